@@ -1,0 +1,57 @@
+// Capability detection; see capabilities.h.
+#include "engine/capabilities.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/gl_entry.h"
+
+namespace {
+bool has(const char* extensions, const char* name) {
+    return extensions && std::strstr(extensions, name) != nullptr;
+}
+}  // namespace
+
+CapabilityReport detectCapabilities(Engine& e, const char* ext, bool swapControl,
+                                    int glMaxTextureSize) {
+    CapabilityReport r;
+    if (e.programsAvailable)
+        e.programsAvailable = has(ext, "GL_ARB_fragment_program") && has(ext, "GL_ARB_vertex_program");
+    r.swapControl = swapControl;
+    r.multitexture = has(ext, "GL_ARB_multitexture");
+    r.programs = e.programsAvailable;
+    if (e.multisample) e.multisample = has(ext, "GL_ARB_multisample");
+    r.multisampleFilterHint = e.multisample && has(ext, "GL_NV_multisample_filter_hint");
+    if (e.anisotropic) {
+        e.anisotropic = has(ext, "GL_EXT_texture_filter_anisotropic");
+        if (!e.anisotropic) e.anisotropyLevel = 0;
+    }
+    if (e.textureCompression) e.textureCompression = has(ext, "GL_EXT_texture_compression_s3tc");
+    if (e.normalMaps)
+        e.normalMaps = e.programsAvailable && has(ext, "GL_ARB_texture_env_combine") &&
+                       has(ext, "GL_ARB_texture_env_dot3") && has(ext, "GL_EXT_secondary_color");
+    r.secondaryColor = e.normalMaps;
+    if (e.maxTextureSize > glMaxTextureSize) e.maxTextureSize = static_cast<int16_t>(glMaxTextureSize);
+    return r;
+}
+
+CapabilityReport detectAndApplyCapabilities(Engine& e) {
+    platformMakeCurrent(e.hwnd, e.hglrc);
+    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    CapabilityReport r = detectCapabilities(e, ext, platformHasSwapControl(), maxSize);
+    if (r.multitexture) fetchMultitextureEntryPoints();
+    if (r.programs) fetchProgramEntryPoints();
+    if (e.multisample) {
+        glEnable(GL_MULTISAMPLE_ARB);
+        if (r.multisampleFilterHint) glHint(GL_MULTISAMPLE_FILTER_HINT_NV, GL_FASTEST);
+    } else {
+        glDisable(GL_MULTISAMPLE_ARB);
+    }
+    if (r.secondaryColor) fetchSecondaryColorEntryPoint();
+    return r;
+}

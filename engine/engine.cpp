@@ -1,0 +1,64 @@
+// Engine start-up and shutdown.
+#include "engine/engine.h"
+
+#include <FreeImage.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "dispatch/registry.h"
+#include "engine/window_context.h"
+#include "resources/texture_bank.h"
+
+Engine* engine = nullptr;
+
+namespace {
+
+// dataFolder := override (with a trailing "/") or exeFolder + "Data/".
+bool buildPaths(Engine& e, const char* dataFolderOverride) {
+    if (!platformExecutableFolder(e.exeFolder, sizeof e.exeFolder)) return false;
+    int n;
+    if (dataFolderOverride) {
+        size_t len = std::strlen(dataFolderOverride);
+        bool slash = len > 0 && dataFolderOverride[len - 1] == '/';
+        n = std::snprintf(e.dataFolder, sizeof e.dataFolder, "%s%s", dataFolderOverride,
+                          slash ? "" : "/");
+    } else {
+        n = std::snprintf(e.dataFolder, sizeof e.dataFolder, "%sData/", e.exeFolder);
+    }
+    return n > 0 && n < static_cast<int>(sizeof e.dataFolder);
+}
+
+}  // namespace
+
+bool createEngine(const char* dataFolderOverride) {
+    if (engine) return false;
+    engine = new Engine();
+    Engine& e = *engine;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    FreeImage_Initialise(FALSE);
+    if (!buildPaths(e, dataFolderOverride)) {
+        std::fprintf(stderr, "tessark: the data folder path is too long\n");
+        return false;
+    }
+    if (!createWindowAndContext(e)) return false;
+    e.running = true;
+    return true;
+}
+
+void destroyEngine() {
+    if (!engine) return;
+    Engine& e = *engine;
+    e.running = false;
+    removeAllElements(e);
+    if (e.hglrc) {
+        platformMakeCurrent(e.hwnd, e.hglrc);
+        deleteAllTextures(e);
+    }
+    FreeImage_DeInitialise();
+    destroyWindowAndContext(e);
+    delete engine;
+    engine = nullptr;
+}

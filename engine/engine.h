@@ -1,0 +1,215 @@
+// The Engine record: all render-side state of the running program, owned by
+// the main thread and reached through the one global pointer `engine`.
+//
+// Field order follows the engine's documented layout: settings and switches,
+// key bindings, the element slot arrays, camera, folders, clock, fog and clip,
+// the texture table, the view, the per-frame statistic and the slot counts,
+// window handles, font, cube map and fade. Defaults are the values after
+// start-up; the capability check may clear switches (see capabilities.h).
+#pragma once
+#include <GL/gl.h>
+#include <climits>
+#include <cstdint>
+
+#include "platform/messages.h"
+#include "platform/platform.h"
+#include "resources/texture_slot.h"
+
+struct cObject;
+struct cShadow;
+struct cFlare;
+struct cCSG;
+struct cLight;
+struct cWater;
+struct cFluide;
+struct cTexgfx;
+struct cParticle;
+struct cSkybox;
+struct cBlur;
+struct cGlow;
+struct cBloom;
+struct ScriptRunner;
+struct cRadio;
+struct cDeform;
+struct cFramer;
+struct FontChar;
+struct FontKerning;
+
+// Capacities of the element slot arrays. A full array makes creation return -1.
+constexpr int objectCapacity = 999;
+constexpr int shadowCapacity = 999;
+constexpr int flareCapacity = 999;
+constexpr int csgCapacity = 999;
+constexpr int lightCapacity = 8;
+constexpr int waterCapacity = 999;
+constexpr int fluidCapacity = 999;
+constexpr int texViewCapacity = 999;
+constexpr int particleCapacity = 999;
+constexpr int deformCapacity = 999;
+constexpr int framerCapacity = 999;
+
+// Paths are built into buffers of this size; a longer path counts as not found.
+constexpr int pathCapacity = PATH_MAX;
+
+struct MousePoint {
+    int16_t y = 0;
+    int16_t x = 0;
+};
+
+// Key bindings, Windows virtual-key codes, fixed at start.
+struct KeyBindings {
+    int32_t keyBack = VK_DOWN;
+    int32_t keyForward = VK_UP;
+    int32_t keyLeft = VK_LEFT;
+    int32_t keyRight = VK_RIGHT;
+    int32_t keyGrab = 'G';
+    int32_t keyQuit = VK_ESCAPE;
+    int32_t keyStereo = 'S';
+    int32_t keyEyeDown = '1';
+    int32_t keyEyeUp = '2';
+    int32_t keyLensDown = '3';
+    int32_t keyLensUp = '4';
+    int32_t keySelect = 'C';
+    int32_t keyDrawMode = 'D';
+    int32_t keyDebugView = 'I';
+    int32_t keyHud = 'F';
+};
+
+struct Engine {
+    int32_t inputState = 0;  // last key; -1 / -2 while the left / right button is held
+    MousePoint mousePrev;
+    MousePoint mouse;
+    int16_t windowHeight = 800;
+    int16_t windowWidth = 1200;
+    int16_t windowY = 140;
+    int16_t windowX = 360;
+    int32_t wantFps = 1000;   // 100 or more: no pacing
+    int32_t frameDelay = 0;   // ms between rendered frames, adapted every frame
+    int32_t fps = 0;
+    int32_t frameCount = 0;
+    int16_t maxTextureSize = 0;  // 0: no limit
+    float moveSpeed = 10.0f;
+    float turnSpeed = 1.0f;
+    float stereoEye = 0.3f;
+    float stereoLens = 0.4f;
+    int32_t filterMode = 6;
+    bool stereo = false;
+    bool anisotropic = true;
+    int32_t anisotropyLevel = 2;
+    bool trilinear = true;
+    bool vsync = true;
+    bool multisample = true;
+    int32_t samples = 2;
+    bool envMaps = true;
+    bool stencilEffects = true;
+    bool fogOn = false;
+    bool programsAvailable = true;
+    bool bumpMaps = true;
+    bool normalMaps = true;
+    bool textureCompression = false;
+    bool flareOcclusion = true;
+    bool renderingView = false;
+    float alphaRef = 0.0f;
+    bool hud = false;
+    int32_t debugView = 0;
+    bool lightMaps = true;
+    int32_t collide = 0;
+    int32_t keyboard = 1;
+    int32_t focus = -1;  // -1 free camera, -2 orbit, >= 0 selected object
+    KeyBindings keys;
+
+    cObject* objects[objectCapacity] = {};
+    cShadow* shadows[shadowCapacity] = {};
+    cFlare* flares[flareCapacity] = {};
+    cCSG* csgElements[csgCapacity] = {};
+    cLight* lights[lightCapacity] = {};
+    cWater* waters[waterCapacity] = {};
+    cFluide* fluids[fluidCapacity] = {};
+    cTexgfx* texViews[texViewCapacity] = {};
+    cParticle* particleSystems[particleCapacity] = {};
+    cSkybox* skybox = nullptr;
+    cBlur* blur = nullptr;
+    cGlow* glow = nullptr;
+    cBloom* bloom = nullptr;
+    ScriptRunner* scriptRunner = nullptr;
+    cRadio* radio = nullptr;
+    cDeform* deforms[deformCapacity] = {};
+    cFramer* framers[framerCapacity] = {};
+
+    float fov = 60.0f;
+    float cameraPos[3] = {0, 0, 0};  // translation applied to the scene: the eye is at -cameraPos
+    float cameraRot[3] = {0, 0, 0};  // degrees about X, Y, Z
+    float orbitElevation = 0.0f;
+    float orbitAzimuth = 90.0f;
+    float orbitRadius = 0.0f;
+    float viewScale[3] = {1, 1, 1};
+    char dataFolder[pathCapacity] = {};
+    char exeFolder[pathCapacity] = {};
+    int32_t builtinPrograms[3] = {-1, -1, -1};
+    int32_t clock = 0;  // frame clock in ms, sampled at every pass of the main loop
+    int32_t fpsTime = 0;
+    int32_t lastFrameTime = 0;
+    int32_t drawMode = GL_TRIANGLES;
+    float fogStart = 1.0f;
+    float fogEnd = 1.0f;
+    float clearColor[4] = {0, 0, 0, 1};
+    float farClip = 80000.0f;
+    float nearClip = 1.0f;
+    int32_t viewport[4] = {0, 0, 0, 0};
+    bool running = false;
+    TextureSlot textures[textureSlotCapacity];
+    bool viewChanged = true;
+    float viewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float frustum[6][4] = {};
+    int32_t trianglesDrawn = 0;
+
+    int32_t objectCount = 0;
+    int32_t shadowCount = 0;
+    int32_t csgCount = 0;
+    int32_t lightCount = 0;
+    int32_t flareCount = 0;
+    int32_t waterCount = 0;
+    int32_t fluidCount = 0;
+    int32_t texViewCount = 0;
+    int32_t particleCount = 0;
+    int32_t deformCount = 0;
+    int32_t framerCount = 0;
+
+    PlatformContext hglrc = nullptr;
+    PlatformWindow* hwnd = nullptr;
+    PlatformWindow* hdc = nullptr;  // the window is its own drawable here
+
+    int32_t fontTexture = 0;
+    FontChar* fontChars = nullptr;
+    FontKerning* fontKerning = nullptr;
+    int32_t fontCharCount = 0;
+    int32_t fontKerningCount = 0;
+    int32_t cubeMapSlot = 0;
+    float fadeColor[4] = {1, 1, 1, 1};
+    int32_t fadeNextStep = 0;
+    float fadeStep = 0.0f;
+    bool fadeActive = false;
+
+    // Cheap counters for the HUD and for tests: passes of the main loop that
+    // ran the animation pass, and frames actually rendered.
+    int32_t animationPasses = 0;
+    int32_t framesRendered = 0;
+    // Depth at the centre of the last finished frame, read before its swap
+    // (the back buffer is undefined afterwards); picking unprojects it.
+    float pickDepth = 1.0f;
+};
+
+// The one Engine of the process; null before start-up and after shutdown.
+extern Engine* engine;
+
+// Start-up: allocates the Engine, finds the data folder (dataFolderOverride,
+// when not null, replaces executable folder + "Data/"), opens the window and
+// context and starts the script runner. Returns false when an Engine already
+// exists or the window or context cannot be made; `running` is then false.
+bool createEngine(const char* dataFolderOverride = nullptr);
+// Shutdown: releases every element, texture, the context and the window and
+// frees the Engine. Does nothing when no Engine exists.
+void destroyEngine();
+
+// Runs the main loop until `running` is cleared; returns the exit status.
+int runMainLoop();

@@ -1,0 +1,116 @@
+// The frame pipeline; see frame.h.
+//
+// Pacing is deliberately coarse: every rendered frame moves frameDelay by one
+// millisecond towards the delay that holds the target rate, and a pass that
+// arrives early sleeps 10 ms. Animation and the command drain run on every
+// pass, so a held-back frame still advances the scene.
+#include "engine/frame.h"
+
+#include <GL/gl.h>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/picking.h"
+#include "models/object.h"
+#include "platform/platform.h"
+
+void runAnimationPass(Engine& e) { ++e.animationPasses; }
+
+bool pacingHoldsFrame(const Engine& e) {
+    return static_cast<int64_t>(e.lastFrameTime) + e.frameDelay > e.clock;
+}
+
+bool frameBeginAt(Engine& e, int32_t now) {
+    e.clock = now;
+    e.trianglesDrawn = 0;
+    if (!e.running || !e.hglrc) return false;
+    platformMakeCurrent(e.hwnd, e.hglrc);
+    runAnimationPass(e);
+    if (pacingHoldsFrame(e)) {
+        platformSleep(10);
+        return false;
+    }
+    glDrawBuffer(GL_BACK);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    return true;
+}
+
+bool frameBegin() { return frameBeginAt(*engine, static_cast<int32_t>(platformTicks())); }
+
+void drawScenePass(Engine& e) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    if (e.objectCount == 0) return;
+}
+
+void drawTransparentPass(Engine& e) {
+    glDisable(GL_LIGHTING);
+    glFrontFace(GL_CW);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDisable(GL_FOG);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    if (e.alphaRef != 0.0f) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GEQUAL, e.alphaRef);
+    }
+
+    glDisable(GL_ALPHA_TEST);
+    glFrontFace(GL_CCW);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void frameDraw() {
+    Engine& e = *engine;
+    if (!e.stereo) applyMonoView(e);
+    if (e.viewChanged) captureView(e);
+    drawScenePass(e);
+    drawTransparentPass(e);
+}
+
+void updateFrameStatistics(Engine& e) {
+    ++e.frameCount;
+    if (static_cast<int64_t>(e.clock) > static_cast<int64_t>(e.fpsTime) + 1000) {
+        e.fps = e.frameCount - 1;
+        e.frameCount = 0;
+        e.fpsTime = e.clock;
+    }
+}
+
+void adaptFrameDelay(Engine& e) {
+    if (e.wantFps >= 100) {
+        e.frameDelay = 0;
+        return;
+    }
+    int64_t elapsed = static_cast<int64_t>(e.clock) - e.lastFrameTime;
+    // A frame in the same millisecond as the last one counts as slower than
+    // any target, as does a clock that went backwards.
+    bool below = elapsed <= 0;
+    int rate = below ? 0 : static_cast<int>(1000.0f / static_cast<float>(elapsed));
+    if ((below || rate < e.wantFps) && e.frameDelay > 0)
+        --e.frameDelay;
+    else if (!below && rate > e.wantFps)
+        ++e.frameDelay;
+    e.lastFrameTime = e.clock;
+}
+
+void frameEnd() {
+    Engine& e = *engine;
+    glViewport(0, 0, e.windowWidth, e.windowHeight);
+    if (e.objectCount != 0) capturePickDepth(e);
+    platformSwapBuffers(e.hdc);
+    for (int i = 0; i < e.objectCount; ++i)
+        if (e.objects[i]) e.objects[i]->update = false;
+    ++e.framesRendered;
+    updateFrameStatistics(e);
+    adaptFrameDelay(e);
+}

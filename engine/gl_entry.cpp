@@ -1,0 +1,41 @@
+// Fetching OpenGL entry points by name.
+#include "engine/gl_entry.h"
+
+#include "platform/platform.h"
+
+GlEntryPoints glEntry;
+
+namespace {
+template <typename F>
+void fetch(F& slot, const char* name) {
+    slot = reinterpret_cast<F>(platformGetProcAddress(name));
+}
+}  // namespace
+
+#define FETCH(name) fetch(glEntry.name, #name)
+
+void fetchMultitextureEntryPoints() {
+    FETCH(glActiveTextureARB);
+    FETCH(glClientActiveTextureARB);
+    FETCH(glMultiTexCoord2fARB);
+    FETCH(glMultiTexCoord2fvARB);
+    FETCH(glMultiTexCoord3fvARB);
+}
+
+void fetchProgramEntryPoints() {
+    FETCH(glGenProgramsARB);
+    FETCH(glBindProgramARB);
+    FETCH(glProgramStringARB);
+    FETCH(glProgramLocalParameter4fARB);
+    FETCH(glDeleteProgramsARB);
+    FETCH(glCreateShader);
+    FETCH(glShaderSource);
+    FETCH(glCompileShader);
+    FETCH(glCreateProgram);
+    FETCH(glAttachShader);
+    FETCH(glLinkProgram);
+    FETCH(glUseProgram);
+    FETCH(glDeleteProgram);
+}
+
+void fetchSecondaryColorEntryPoint() { FETCH(glSecondaryColor3fvEXT); }

@@ -1,0 +1,39 @@
+// OpenGL entry points beyond 1.1, fetched by name at start-up. A pointer is
+// null when its group was not fetched; callers test the capability switch
+// that guards the group (see capabilities.h), never the pointer's origin.
+#pragma once
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+struct GlEntryPoints {
+    // multitexture ("GL_ARB_multitexture")
+    PFNGLACTIVETEXTUREARBPROC glActiveTextureARB = nullptr;
+    PFNGLCLIENTACTIVETEXTUREARBPROC glClientActiveTextureARB = nullptr;
+    PFNGLMULTITEXCOORD2FARBPROC glMultiTexCoord2fARB = nullptr;
+    PFNGLMULTITEXCOORD2FVARBPROC glMultiTexCoord2fvARB = nullptr;
+    PFNGLMULTITEXCOORD3FVARBPROC glMultiTexCoord3fvARB = nullptr;
+    // ARB programs (programsAvailable)
+    PFNGLGENPROGRAMSARBPROC glGenProgramsARB = nullptr;
+    PFNGLBINDPROGRAMARBPROC glBindProgramARB = nullptr;
+    PFNGLPROGRAMSTRINGARBPROC glProgramStringARB = nullptr;
+    PFNGLPROGRAMLOCALPARAMETER4FARBPROC glProgramLocalParameter4fARB = nullptr;
+    PFNGLDELETEPROGRAMSARBPROC glDeleteProgramsARB = nullptr;
+    // GLSL (programsAvailable)
+    PFNGLCREATESHADERPROC glCreateShader = nullptr;
+    PFNGLSHADERSOURCEPROC glShaderSource = nullptr;
+    PFNGLCOMPILESHADERPROC glCompileShader = nullptr;
+    PFNGLCREATEPROGRAMPROC glCreateProgram = nullptr;
+    PFNGLATTACHSHADERPROC glAttachShader = nullptr;
+    PFNGLLINKPROGRAMPROC glLinkProgram = nullptr;
+    PFNGLUSEPROGRAMPROC glUseProgram = nullptr;
+    PFNGLDELETEPROGRAMPROC glDeleteProgram = nullptr;
+    // secondary colour (normalMaps)
+    PFNGLSECONDARYCOLOR3FVEXTPROC glSecondaryColor3fvEXT = nullptr;
+};
+
+// The process's entry points; filled on the main thread at start-up.
+extern GlEntryPoints glEntry;
+
+void fetchMultitextureEntryPoints();
+void fetchProgramEntryPoints();
+void fetchSecondaryColorEntryPoint();

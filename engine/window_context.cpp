@@ -1,0 +1,75 @@
+// Window and context creation; see window_context.h.
+#include "engine/window_context.h"
+
+#include <GL/gl.h>
+
+#include "engine/camera.h"
+#include "engine/capabilities.h"
+#include "engine/engine.h"
+#include "engine/fog.h"
+#include "resources/texture_bank.h"
+
+void applyDefaultGlState() {
+    glFrontFace(GL_CW);
+    glEnable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glCullFace(GL_BACK);
+    glClearColor(0, 0, 0, 1);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    glShadeModel(GL_FLAT);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_AUTO_NORMAL);
+    glEnable(GL_NORMALIZE);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glLineWidth(1.0f);
+}
+
+bool createWindowAndContext(Engine& e) {
+    WindowRequest request;
+    request.title = "Tessark";
+    request.x = e.windowX;
+    request.y = e.windowY;
+    request.width = e.windowWidth;
+    request.height = e.windowHeight;
+    request.multisample = e.multisample;
+    request.samples = e.samples;
+    e.hwnd = platformCreateWindow(request, nullptr);
+    e.hdc = e.hwnd;
+    if (!e.hwnd) return false;
+    e.hglrc = platformCreateContext(e.hwnd);
+    if (!e.hglrc || !platformMakeCurrent(e.hwnd, e.hglrc)) return false;
+
+    applyDefaultGlState();
+    CapabilityReport caps = detectAndApplyCapabilities(e);
+    if (caps.swapControl) {
+        platformSetSwapInterval(e.vsync ? 1 : 0);
+        platformGetSwapInterval();
+    }
+    applyFog(e);
+    resizeView(e, -1, -1, 0);
+    deleteAllTextures(e);
+    e.frameDelay = 0;
+    e.frameCount = 0;
+    e.fps = 0;
+    platformShowWindow(e.hwnd);
+    return true;
+}
+
+void destroyWindowAndContext(Engine& e) {
+    if (e.hglrc) {
+        platformMakeCurrent(nullptr, nullptr);
+        platformDeleteContext(e.hglrc);
+        e.hglrc = nullptr;
+    }
+    platformDestroyWindow(e.hwnd);
+    e.hwnd = nullptr;
+    e.hdc = nullptr;
+}

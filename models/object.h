@@ -1,0 +1,87 @@
+// cObject: one model instance in the scene, with the mesh it owns (surfaces,
+// each with its materials), its placement and its render switches.
+#pragma once
+#include <GL/gl.h>
+#include <cstdint>
+
+struct Engine;
+
+struct Material {
+    uint16_t* indices = nullptr;  // 3 vertex indices per triangle
+    float* faceNormals = nullptr; // 3 per triangle
+    int32_t faceCount = 0;
+    float ambient[4] = {0, 0, 0, 1};
+    float diffuse[4] = {0, 0, 0, 1};  // alpha is the opacity; 0 is never drawn
+    float specular[4] = {0, 0, 0, 1};
+    float shininess = 0;
+    int16_t baseTexture = 0;
+    int16_t bumpTexture = 0;
+    int16_t bumpTexture2 = 0;
+    int16_t normalTexture = 0;
+    int16_t specularTexture = 0;
+    int16_t envTexture = 0;
+    int16_t lightTexture = 0;
+    bool translucent = false;
+    int32_t* lightMapData = nullptr;  // (s, t, r, q) per triangle corner
+    float* tangents = nullptr;        // 9 per triangle
+    float* binormals = nullptr;       // 9 per triangle
+};
+
+struct Surface {
+    float* vertices = nullptr;   // 3 per vertex
+    float* texCoords = nullptr;  // 2 per vertex
+    Material* materials = nullptr;
+    float* normals = nullptr;    // 3 per vertex
+    int32_t vertexCount = 0;
+    int32_t texCoordCount = 0;
+    int32_t materialCount = 0;
+    float localBox[8][3] = {};
+    float worldBox[8][3] = {};
+    int16_t visible = 0;
+    int32_t blendMode = 0;
+    char name[9] = {};
+};
+
+struct cObject {
+    float matrixScale[3] = {1, 1, 1};
+    float position[3] = {0, 0, 0};  // the script's z is stored negated
+    float rotation[3] = {0, 0, 0};  // degrees about X, Y, Z
+    float modelMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float envColor[4] = {0.75f, 0.75f, 0.75f, 1.0f};
+    int32_t surfaceCount = 0;
+    Surface* surfaces = nullptr;
+    GLenum drawMode = GL_TRIANGLES;
+    bool active = false;
+    Engine* engine = nullptr;
+    bool useMatrixScale = false;
+    int32_t vertexProgram = -1;
+    int32_t fragmentProgram = -1;
+    int32_t glslProgram = -1;
+    bool test = true;
+    bool mask = true;
+    bool transp = false;
+    bool unlit = true;
+    bool envmode = true;
+    bool lmmode = false;
+    bool fog = true;
+    bool smooth = true;
+    int16_t visible = 0;
+    bool alpha = false;
+    bool normalMapped = false;
+    bool csgOwned = false;
+    int16_t fixed = 0;
+    int32_t cubeMap = 0;
+    GLenum frontFace = GL_CCW;
+    float localBox[8][3] = {};
+    float worldBox[8][3] = {};
+    bool update = true;
+    float bumpLevel = 0.008f;
+    char modelName[256] = {};
+};
+
+// modelMatrix := T(position) * Rx * Ry * Rz; every worldBox corner (the
+// object's and each surface's) := modelMatrix * localBox corner.
+void updateMatrix(cObject& object);
+
+// Frees every array the object owns and leaves it without surfaces.
+void releaseMesh(cObject& object);

@@ -1,0 +1,71 @@
+// The engine's view of the operating system: one window with an OpenGL
+// compatibility context, a message pump, a millisecond clock, sleeping,
+// threads, a mutex and debugger output. Nothing above this folder includes
+// the window-system headers; everything goes through these functions.
+#pragma once
+#include <cstdint>
+
+#include "platform/messages.h"
+
+struct PlatformWindow;  // opaque: the window and its drawable
+using PlatformContext = void*;
+
+struct WindowRequest {
+    const char* title = "";
+    int x = 0, y = 0;
+    int width = 0, height = 0;  // outer size asked for
+    bool multisample = false;
+    int samples = 0;
+};
+
+// Opens the window with a double-buffered RGBA8 + 16 depth + 8 stencil
+// compatibility-profile format. When the multisampled format is refused the
+// window is made again without it and *gotMultisample says so. Returns null
+// (and prints the reason to standard error) when no window can be made.
+PlatformWindow* platformCreateWindow(const WindowRequest& request, bool* gotMultisample);
+// Creates an OpenGL compatibility context for the window; null on failure.
+PlatformContext platformCreateContext(PlatformWindow* window);
+bool platformMakeCurrent(PlatformWindow* window, PlatformContext context);
+void platformDeleteContext(PlatformContext context);
+void platformDestroyWindow(PlatformWindow* window);
+void platformShowWindow(PlatformWindow* window);
+void platformSwapBuffers(PlatformWindow* window);
+// Size of the drawable area in pixels; 0 x 0 when there is no window.
+void platformClientSize(PlatformWindow* window, int* width, int* height);
+void platformWindowPosition(PlatformWindow* window, int* x, int* y);
+
+// Swap-interval control (stands in for WGL_EXT_swap_control).
+bool platformHasSwapControl();
+bool platformSetSwapInterval(int interval);
+int platformGetSwapInterval();
+// OpenGL entry point by name; null when absent.
+void* platformGetProcAddress(const char* name);
+
+// Removes one pending message into *out; false when none is pending.
+bool platformPeekMessage(PlatformMessage* out);
+// Queues WM_CLOSE for the window, like PostMessage(hwnd, WM_CLOSE). Safe from any thread.
+void platformPostClose();
+// Queues WM_QUIT with the exit code, like PostQuitMessage.
+void platformPostQuit(int exitCode);
+
+// Milliseconds since program start (wraps after 49 days).
+uint32_t platformTicks();
+void platformSleep(uint32_t milliseconds);
+
+// Runs entry(argument) on a new thread with the given stack size; the thread
+// is detached. False when the thread could not be started.
+bool platformStartThread(void (*entry)(void*), void* argument, uint32_t stackSize);
+
+// Text to the debugger output (standard error), flushed at once.
+void platformDebugOutput(const char* text);
+
+// A non-recursive mutual-exclusion lock.
+struct PlatformMutex;
+PlatformMutex* platformCreateMutex();
+void platformDestroyMutex(PlatformMutex* mutex);
+void platformLock(PlatformMutex* mutex);
+void platformUnlock(PlatformMutex* mutex);
+
+// Folder of the running executable with a trailing "/", written to out;
+// false when it does not fit in capacity bytes.
+bool platformExecutableFolder(char* out, uint32_t capacity);

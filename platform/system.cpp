@@ -1,0 +1,85 @@
+// Clock, sleep, threads, mutex, debugger output and the executable's folder.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/platform.h"
+
+namespace {
+// Taken while the program loads, so the clock counts from program start.
+const auto programStart = std::chrono::steady_clock::now();
+
+struct ThreadStart {
+    void (*entry)(void*);
+    void* argument;
+};
+
+void* threadMain(void* p) {
+    ThreadStart start = *static_cast<ThreadStart*>(p);
+    delete static_cast<ThreadStart*>(p);
+    start.entry(start.argument);
+    return nullptr;
+}
+}  // namespace
+
+uint32_t platformTicks() {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - programStart);
+    return static_cast<uint32_t>(ms.count());
+}
+
+void platformSleep(uint32_t milliseconds) {
+    struct timespec t;
+    t.tv_sec = milliseconds / 1000;
+    t.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    while (nanosleep(&t, &t) != 0) {
+    }
+}
+
+bool platformStartThread(void (*entry)(void*), void* argument, uint32_t stackSize) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    size_t size = std::max<size_t>(stackSize, PTHREAD_STACK_MIN);
+    pthread_attr_setstacksize(&attr, size);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    auto* start = new ThreadStart{entry, argument};
+    pthread_t thread;
+    int rc = pthread_create(&thread, &attr, threadMain, start);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete start;
+        return false;
+    }
+    return true;
+}
+
+void platformDebugOutput(const char* text) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+struct PlatformMutex {
+    std::mutex m;
+};
+
+PlatformMutex* platformCreateMutex() { return new PlatformMutex; }
+void platformDestroyMutex(PlatformMutex* mutex) { delete mutex; }
+void platformLock(PlatformMutex* mutex) { mutex->m.lock(); }
+void platformUnlock(PlatformMutex* mutex) { mutex->m.unlock(); }
+
+bool platformExecutableFolder(char* out, uint32_t capacity) {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return false;
+    path[n] = '\0';
+    char* slash = std::strrchr(path, '/');
+    if (!slash) return false;
+    slash[1] = '\0';
+    return std::snprintf(out, capacity, "%s", path) < static_cast<int>(capacity);
+}

@@ -1,0 +1,119 @@
+// Window, OpenGL context, buffer swap and swap interval on SDL2.
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/platform.h"
+
+struct PlatformWindow {
+    SDL_Window* window;
+};
+
+namespace {
+
+bool ensureVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "tessark: cannot start the video subsystem: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void setFormatAttributes(bool multisample, int samples) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? samples : 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
+
+SDL_Window* openWindow(const WindowRequest& r) {
+    return SDL_CreateWindow(r.title, r.x, r.y, r.width, r.height,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+}
+
+}  // namespace
+
+PlatformWindow* platformCreateWindow(const WindowRequest& request, bool* gotMultisample) {
+    if (gotMultisample) *gotMultisample = false;
+    if (!ensureVideo()) return nullptr;
+    bool multisample = request.multisample && request.samples > 0;
+    setFormatAttributes(multisample, request.samples);
+    SDL_Window* w = openWindow(request);
+    if (!w && multisample) {
+        std::fprintf(stderr, "tessark: no %d-sample pixel format (%s); using one sample\n",
+                     request.samples, SDL_GetError());
+        multisample = false;
+        setFormatAttributes(false, 0);
+        w = openWindow(request);
+    }
+    if (!w) {
+        std::fprintf(stderr, "tessark: cannot create the window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    if (gotMultisample) *gotMultisample = multisample;
+    return new PlatformWindow{w};
+}
+
+PlatformContext platformCreateContext(PlatformWindow* window) {
+    if (!window) return nullptr;
+    SDL_GLContext c = SDL_GL_CreateContext(window->window);
+    if (!c) std::fprintf(stderr, "tessark: cannot create the OpenGL context: %s\n", SDL_GetError());
+    return c;
+}
+
+bool platformMakeCurrent(PlatformWindow* window, PlatformContext context) {
+    return SDL_GL_MakeCurrent(window ? window->window : nullptr, context) == 0;
+}
+
+void platformDeleteContext(PlatformContext context) {
+    if (context) SDL_GL_DeleteContext(context);
+}
+
+void platformDestroyWindow(PlatformWindow* window) {
+    if (!window) return;
+    SDL_DestroyWindow(window->window);
+    delete window;
+}
+
+void platformShowWindow(PlatformWindow* window) {
+    if (!window) return;
+    SDL_ShowWindow(window->window);
+    SDL_RaiseWindow(window->window);
+}
+
+void platformSwapBuffers(PlatformWindow* window) {
+    if (window) SDL_GL_SwapWindow(window->window);
+}
+
+void platformClientSize(PlatformWindow* window, int* width, int* height) {
+    *width = 0;
+    *height = 0;
+    if (window) SDL_GL_GetDrawableSize(window->window, width, height);
+}
+
+void platformWindowPosition(PlatformWindow* window, int* x, int* y) {
+    *x = 0;
+    *y = 0;
+    if (window) SDL_GetWindowPosition(window->window, x, y);
+}
+
+bool platformHasSwapControl() {
+    // Setting the interval it already has fails only when the driver offers
+    // no swap-control extension at all.
+    return SDL_GL_GetCurrentContext() != nullptr &&
+           SDL_GL_SetSwapInterval(SDL_GL_GetSwapInterval()) == 0;
+}
+
+bool platformSetSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+int platformGetSwapInterval() { return SDL_GL_GetSwapInterval(); }
+
+void* platformGetProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
