@@ -1,0 +1,26 @@
+#include "tests/engine/gl_fixture.h"
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+void GlEngineTest::SetUp() {
+    char pattern[] = "/tmp/tessark-gl-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dataFolder = pattern;
+    ASSERT_TRUE(createEngine(dataFolder.c_str())) << "needs a display (./test starts Xvfb)";
+    ASSERT_TRUE(engine->running);
+}
+
+void GlEngineTest::TearDown() {
+    destroyEngine();
+    EXPECT_EQ(engine, nullptr);
+    std::filesystem::remove_all(dataFolder);
+}
+
+void GlEngineTest::readPixel(int x, int y, unsigned char rgb[3]) {
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+}
