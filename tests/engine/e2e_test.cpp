@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -130,14 +131,19 @@ TEST_F(EngineProcess, TerminationSignalClosesCleanly) {
 
 TEST_F(EngineProcess, NoDisplayFailsWithStatusOneAndOneLine) {
     const char* argv[] = {TESSARK_BINARY, "--data", dataFolder.c_str(), nullptr};
-    const char* env[] = {"DISPLAY=:999", "SDL_VIDEODRIVER=x11", nullptr};
+    // A display that does not exist; sanitizer settings pass through.
+    std::vector<std::string> vars = {"DISPLAY=:999", "SDL_VIDEODRIVER=x11"};
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+        if (const char* v = getenv(name)) vars.push_back(std::string(name) + "=" + v);
+    std::vector<char*> env;
+    for (std::string& v : vars) env.push_back(v.data());
+    env.push_back(nullptr);
     int err[2];
     ASSERT_EQ(pipe(err), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    ASSERT_EQ(posix_spawn(&pid, TESSARK_BINARY, &actions, nullptr, const_cast<char**>(argv),
-                          const_cast<char**>(env)), 0);
+    ASSERT_EQ(posix_spawn(&pid, TESSARK_BINARY, &actions, nullptr, const_cast<char**>(argv), env.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(err[1]);
     std::string text;
