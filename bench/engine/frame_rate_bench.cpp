@@ -1,0 +1,104 @@
+// Frames per second of the engine's empty scene with pacing and vsync off,
+// side by side with the floor: a bare SDL2 + OpenGL program that only clears
+// and swaps a window of the same size and format. Runs both alternately,
+// several rounds, in one process run, and prints the medians and their ratio.
+//
+//   frame_rate_bench [seconds per run] [rounds]
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/frame.h"
+#include "engine/input.h"
+#include "platform/platform.h"
+
+namespace {
+
+double runEngine(double seconds, const char* dataFolder) {
+    if (!createEngine(dataFolder)) return 0;
+    Engine& e = *engine;
+    e.wantFps = 1000;
+    e.vsync = false;
+    platformSetSwapInterval(0);
+    int start = e.framesRendered;
+    uint32_t t0 = platformTicks();
+    uint32_t limit = static_cast<uint32_t>(seconds * 1000);
+    // The mono branch of the main loop.
+    while (e.running && platformTicks() - t0 < limit) {
+        PlatformMessage m;
+        if (platformPeekMessage(&m)) {
+            windowProcedure(m);
+            continue;
+        }
+        glViewport(0, 0, e.windowWidth, e.windowHeight);
+        if (!frameBegin()) continue;
+        frameDraw();
+        frameEnd();
+    }
+    double fps = (e.framesRendered - start) * 1000.0 / (platformTicks() - t0);
+    destroyEngine();
+    return fps;
+}
+
+double runFloor(double seconds) {
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_Window* w = SDL_CreateWindow("floor", 360, 140, 1200, 800, SDL_WINDOW_OPENGL);
+    if (!w) return 0;
+    SDL_GLContext c = SDL_GL_CreateContext(w);
+    SDL_GL_SetSwapInterval(0);
+    int frames = 0;
+    Uint32 t0 = SDL_GetTicks();
+    Uint32 limit = static_cast<Uint32>(seconds * 1000);
+    SDL_Event ev;
+    while (SDL_GetTicks() - t0 < limit) {
+        while (SDL_PollEvent(&ev)) {
+        }
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        SDL_GL_SwapWindow(w);
+        ++frames;
+    }
+    double fps = frames * 1000.0 / (SDL_GetTicks() - t0);
+    SDL_GL_DeleteContext(c);
+    SDL_DestroyWindow(w);
+    return fps;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    char pattern[] = "/tmp/tessark-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    std::vector<double> engineFps, floorFps;
+    for (int r = 0; r < rounds; ++r) {
+        floorFps.push_back(runFloor(seconds));
+        engineFps.push_back(runEngine(seconds, pattern));
+        std::printf("round %d: floor %.0f fps, engine %.0f fps\n", r + 1, floorFps.back(), engineFps.back());
+    }
+    std::filesystem::remove_all(pattern);
+    double f = median(floorFps), e = median(engineFps);
+    std::printf("median: floor %.0f fps, engine %.0f fps, engine / floor = %.3f\n", f, e, f > 0 ? e / f : 0.0);
+    return 0;
+}
