@@ -25,6 +25,7 @@ CapabilityReport detectCapabilities(Engine& e, const char* ext, bool swapControl
     r.programs = e.programsAvailable;
     if (e.multisample) e.multisample = has(ext, "GL_ARB_multisample");
     r.multisampleFilterHint = e.multisample && has(ext, "GL_NV_multisample_filter_hint");
+    e.driverAnisotropy = has(ext, "GL_EXT_texture_filter_anisotropic");
     if (e.anisotropic) {
         e.anisotropic = has(ext, "GL_EXT_texture_filter_anisotropic");
         if (!e.anisotropic) e.anisotropyLevel = 0;

@@ -197,6 +197,9 @@ struct Engine {
     // Depth at the centre of the last finished frame, read before its swap
     // (the back buffer is undefined afterwards); picking unprojects it.
     float pickDepth = 1.0f;
+    // The driver filters anisotropically: a filter mode may switch
+    // `anisotropic` on again only when this holds.
+    bool driverAnisotropy = true;
 };
 
 // The one Engine of the process; null before start-up and after shutdown.

@@ -6,7 +6,7 @@
 
 #include "engine/camera.h"
 #include "engine/matrix.h"
-#include "tests/engine/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 
 namespace {
 

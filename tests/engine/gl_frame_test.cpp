@@ -3,7 +3,7 @@
 
 #include "engine/frame.h"
 #include "models/object.h"
-#include "tests/engine/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 
 namespace {
 

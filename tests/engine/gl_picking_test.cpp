@@ -8,7 +8,7 @@
 #include "engine/input.h"
 #include "engine/picking.h"
 #include "models/object.h"
-#include "tests/engine/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 
 namespace {
 

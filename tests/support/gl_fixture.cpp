@@ -1,4 +1,4 @@
-#include "tests/engine/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 
 #include <GL/gl.h>
 

@@ -1,0 +1,70 @@
+// Data-folder file lookup; see data_files.h.
+#include "engine/data_files.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+bool isReadableFile(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, R_OK) == 0;
+}
+
+namespace {
+
+// Appends `component` (length n) to the path in out, matching case
+// insensitively when no entry has the exact name. False when it does not fit.
+bool appendComponent(char* out, size_t capacity, size_t* length, const char* component, size_t n,
+                     bool last) {
+    if (*length + n + 2 > capacity) return false;
+    char* slot = out + *length;
+    std::memcpy(slot, component, n);
+    slot[n] = '\0';
+    struct stat st;
+    if (stat(out, &st) != 0) {
+        slot[0] = '\0';  // out is the folder again
+        bool found = false;
+        if (DIR* dir = opendir(out)) {
+            while (dirent* entry = readdir(dir)) {
+                if (std::strlen(entry->d_name) == n && strncasecmp(entry->d_name, component, n) == 0) {
+                    std::memcpy(slot, entry->d_name, n);
+                    found = true;
+                    break;
+                }
+            }
+            closedir(dir);
+        }
+        if (!found) std::memcpy(slot, component, n);
+        slot[n] = '\0';
+    }
+    *length += n;
+    if (!last) {
+        out[(*length)++] = '/';
+        out[*length] = '\0';
+    }
+    return true;
+}
+
+}  // namespace
+
+bool findDataFile(const char* dataFolder, const char* name, char* out, size_t capacity) {
+    if (!name || !name[0] || name[0] == '/' || name[0] == '\\') return false;
+    int n = std::snprintf(out, capacity, "%s", dataFolder);
+    if (n < 0 || static_cast<size_t>(n) >= capacity) return false;
+    size_t length = static_cast<size_t>(n);
+    const char* p = name;
+    while (*p) {
+        const char* end = p;
+        while (*end && *end != '/' && *end != '\\') ++end;
+        size_t size = static_cast<size_t>(end - p);
+        if (size == 2 && p[0] == '.' && p[1] == '.') return false;
+        bool last = *end == '\0';
+        if (size > 0 && !appendComponent(out, capacity, &length, p, size, last)) return false;
+        p = last ? end : end + 1;
+    }
+    return isReadableFile(out);
+}
