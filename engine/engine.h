@@ -200,6 +200,8 @@ struct Engine {
     // The driver filters anisotropically: a filter mode may switch
     // `anisotropic` on again only when this holds.
     bool driverAnisotropy = true;
+    // Screenshots asked for since the last frame end.
+    int32_t screenshotsPending = 0;
 };
 
 // The one Engine of the process; null before start-up and after shutdown.

@@ -10,6 +10,8 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/fade.h"
+#include "engine/screenshot.h"
 #include "engine/picking.h"
 #include "models/object.h"
 #include "platform/platform.h"
@@ -106,6 +108,8 @@ void adaptFrameDelay(Engine& e) {
 void frameEnd() {
     Engine& e = *engine;
     glViewport(0, 0, e.windowWidth, e.windowHeight);
+    if (e.fadeActive) drawFade(e);
+    takePendingScreenshots(e);
     if (e.objectCount != 0) capturePickDepth(e);
     platformSwapBuffers(e.hdc);
     for (int i = 0; i < e.objectCount; ++i)

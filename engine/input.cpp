@@ -8,6 +8,8 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/picking.h"
+#include "engine/scene_commands.h"
+#include "engine/screenshot.h"
 #include "models/object.h"
 #include "platform/platform.h"
 
@@ -25,12 +27,6 @@ void moveCamera(Engine& e, float direction) {
     markSceneChanged(e);
     e.cameraPos[1] += std::sin(pitch) * step;
     markSceneChanged(e);
-}
-
-void setDrawMode(Engine& e, int32_t mode) {
-    e.drawMode = mode;
-    for (int i = 0; i < e.objectCount; ++i)
-        if (e.objects[i]) e.objects[i]->drawMode = static_cast<GLenum>(mode);
 }
 
 void cycleFocus(Engine& e) {
@@ -93,7 +89,10 @@ void handleKey(Engine& e, int32_t key) {
     if (!e.running || !e.keyboard) return;
     float before[3] = {e.cameraPos[0], e.cameraPos[1], e.cameraPos[2]};
     if (handleMovementKey(e, key) && e.collide == 1) resolveCameraCollision(e, before);
-    if (key == e.keys.keyQuit) platformPostClose();
+    if (key == e.keys.keyQuit)
+        platformPostClose();
+    else if (key == e.keys.keyGrab)
+        requestScreenshot(e);
     handleSwitchKey(e, key);
 }
 

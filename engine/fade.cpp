@@ -1,0 +1,55 @@
+// The full-screen fade; see fade.h.
+#include "engine/fade.h"
+
+#include <GL/gl.h>
+
+#include "engine/engine.h"
+
+void advanceFade(Engine& e) {
+    if (static_cast<int64_t>(e.clock) <= static_cast<int64_t>(e.fadeNextStep) + 10) return;
+    e.fadeColor[3] += e.fadeStep;
+    e.fadeNextStep = e.clock + 10;
+    if (e.fadeColor[3] <= 0.0f || e.fadeColor[3] >= 1.0f) e.fadeActive = false;
+}
+
+void drawFade(Engine& e) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glFrontFace(GL_CW);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor4fv(e.fadeColor);
+    glBegin(GL_QUADS);
+    glVertex3f(-1, 1, 0);
+    glVertex3f(1, 1, 0);
+    glVertex3f(1, -1, 0);
+    glVertex3f(-1, -1, 0);
+    glEnd();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    advanceFade(e);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void fadeCommand(Engine& e, float r, float g, float b, float a, float step) {
+    if (e.fadeActive) {
+        drawFade(e);
+        return;
+    }
+    e.fadeActive = true;
+    e.fadeColor[0] = r;
+    e.fadeColor[1] = g;
+    e.fadeColor[2] = b;
+    e.fadeColor[3] = a;
+    e.fadeStep = step;
+    e.fadeNextStep = 0;
+}

@@ -1,0 +1,18 @@
+// Screenshots: "screenN.png" in the data folder, N the first number whose
+// file does not exist yet, so no file is ever overwritten.
+//
+// On this platform the front buffer does not read back what was last shown,
+// so a requested screenshot is taken from the back buffer of the next
+// finished frame, just before its swap.
+#pragma once
+
+struct Engine;
+
+// Asks for one screenshot at the next frame end.
+void requestScreenshot(Engine& e);
+// Saves every requested screenshot from the current back buffer. Called at
+// frame end before the swap.
+void takePendingScreenshots(Engine& e);
+// Saves the viewport's pixels of the back buffer; false when no free name
+// exists or the file cannot be written (nothing is left behind then).
+bool saveScreenshot(Engine& e);
