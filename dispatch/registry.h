@@ -1,7 +1,27 @@
-// The scene registry: element slot arrays, their counts, and removal.
+// The scene registry: the element slot arrays of the Engine, and the four
+// registry statements of the script: "load", "delete", "new" and "status".
+// Class names are matched as keywords (first keyword of the list found in
+// the name wins), each statement with its own list and order.
 #pragma once
+#include <cstdint>
 
 struct Engine;
 
-// Deletes every scene element and sets every count to 0. Returns 1.
+// "load": the first of name.gfx, .3ds, .obj (model), .png, .jpg (texture),
+// .vp, .fp (ARB program), .vert, .frag (GLSL program) that exists decides
+// the kind. Returns 0 and the kind's result in `out`, or 1 (unrecognised)
+// when no such file exists.
+int loadResource(Engine& e, const char* name, int32_t& out);
+// "new": creates an element of the class named; `out` is its slot (-1 when
+// the array is full or the class cannot be created), or 1 / 0 for singletons.
+int createElement(Engine& e, const char* className, float a, float b, int32_t& out);
+// "delete": removes the element in slot trunc(a); `out` is always 1.
+int deleteElement(Engine& e, const char* className, float a, int32_t& out);
+// "status": an element's active flag, a stored position or rotation, key
+// state or the picked object. Empty and out-of-range slots give 0.
+int queryStatus(Engine& e, const char* query, float value, int32_t& out);
+
+// Deletes every scene element and the script runner, frees the font tables,
+// deletes the font texture and the scene cube map, sets every count to 0.
+// Returns 1.
 int removeAllElements(Engine& e);

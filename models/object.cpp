@@ -1,6 +1,10 @@
 // cObject transform and mesh release.
 #include "models/object.h"
 
+#include <cstdio>
+
+#include "dispatch/slots.h"
+#include "engine/engine.h"
 #include "engine/matrix.h"
 
 namespace {
@@ -40,4 +44,32 @@ void releaseMesh(cObject& o) {
     delete[] o.surfaces;
     o.surfaces = nullptr;
     o.surfaceCount = 0;
+}
+
+int createObject(Engine& e, const char* name) {
+    int slot = lowestEmptySlot(e.objects);
+    if (slot < 0) return -1;
+    auto* o = new cObject;
+    o->engine = &e;
+    o->drawMode = static_cast<GLenum>(e.drawMode);
+    e.objects[slot] = o;
+    countAfterCreate(e.objectCount, slot);
+    loadModel(e, *o, name);
+    return slot;
+}
+
+int loadModel(Engine&, cObject& object, const char* name) {
+    std::snprintf(object.modelName, sizeof object.modelName, "%s", name);
+    // No model reader is built in yet: every model loads without surfaces.
+    return 0;
+}
+
+void deleteObject(Engine& e, int32_t slot) {
+    cObject* o = slotElement(e.objects, slot);
+    if (!o) return;
+    o->active = false;
+    releaseMesh(*o);
+    delete o;
+    e.objects[slot] = nullptr;
+    countAfterDelete(e.objects, e.objectCount);
 }

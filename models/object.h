@@ -79,6 +79,18 @@ struct cObject {
     char modelName[256] = {};
 };
 
+// Creates an object in the lowest empty slot and loads the model `name`
+// into it; the slot is returned even when no model file could be read (the
+// object then has no surfaces). -1 when all slots are used.
+int createObject(Engine& e, const char* name);
+// Reads the model `name` (".gfx", ".3ds", then ".obj") into the object.
+// 1 when a model was read, 0 otherwise.
+int loadModel(Engine& e, cObject& object, const char* name);
+// Clears `active`, releases the object and empties its slot; the count
+// becomes one more than the highest slot in use. Empty or out-of-range slots
+// are ignored.
+void deleteObject(Engine& e, int32_t slot);
+
 // modelMatrix := T(position) * Rx * Ry * Rz; every worldBox corner (the
 // object's and each surface's) := modelMatrix * localBox corner.
 void updateMatrix(cObject& object);
