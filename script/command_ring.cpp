@@ -1,0 +1,84 @@
+// The command ring; see command_ring.h for the hand-over protocol.
+#include "script/command_ring.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+#include "script/numbers.h"
+
+CommandRing commandRing;
+
+Command& Command::operator=(const Command& other) {
+    category.store(other.category.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    std::memcpy(name, other.name, sizeof name);
+    index = other.index;
+    std::memcpy(args, other.args, sizeof args);
+    return *this;
+}
+
+void setCommandName(Command& command, const char* name) {
+    size_t length = std::strlen(name);
+    if (length > commandNameLength) length = commandNameLength;
+    std::memcpy(command.name, name, length);
+    command.name[length] = '\0';
+}
+
+CommandRing::CommandRing() {
+    for (Command& slot : slots) slot.category.store(CATEGORY_FREE, std::memory_order_relaxed);
+}
+
+uint32_t resetRing() {
+    CommandRing& ring = commandRing;
+    uint32_t generation = ring.generation.fetch_add(1, std::memory_order_seq_cst) + 1;
+    while (ring.producerInside.load(std::memory_order_seq_cst)) platformSleep(1);
+    ring.writeIndex = 0;
+    ring.readIndex = 0;
+    for (Command& slot : ring.slots) slot.category.store(CATEGORY_FREE, std::memory_order_release);
+    return generation;
+}
+
+namespace {
+// True when the caller may touch the ring until leaveProducer.
+bool enterProducer(uint32_t generation) {
+    CommandRing& ring = commandRing;
+    ring.producerInside.store(true, std::memory_order_seq_cst);
+    if (ring.generation.load(std::memory_order_seq_cst) == generation) return true;
+    ring.producerInside.store(false, std::memory_order_release);
+    return false;
+}
+
+void leaveProducer() { commandRing.producerInside.store(false, std::memory_order_release); }
+
+void pollPause() { platformSleep(commandRing.pollMilliseconds.load(std::memory_order_relaxed)); }
+}  // namespace
+
+PushResult pushCommand(const Command& command, bool wait, uint32_t generation, int32_t* result) {
+    CommandRing& ring = commandRing;
+    *result = 0;
+    for (;;) {
+        if (!enterProducer(generation)) return PushResult::superseded;
+        if (ring.slots[ring.writeIndex].category.load(std::memory_order_acquire) == CATEGORY_FREE)
+            break;
+        leaveProducer();
+        pollPause();
+    }
+    Command& slot = ring.slots[ring.writeIndex];
+    std::memcpy(slot.name, command.name, sizeof slot.name);
+    slot.index = command.index;
+    std::memcpy(slot.args, command.args, sizeof slot.args);
+    slot.category.store(command.category.load(std::memory_order_relaxed), std::memory_order_release);
+    if (wait) {
+        for (;;) {
+            if (slot.category.load(std::memory_order_acquire) == CATEGORY_FREE) {
+                *result = truncToInt(slot.index);
+                break;
+            }
+            leaveProducer();
+            pollPause();
+            if (!enterProducer(generation)) return PushResult::superseded;
+        }
+    }
+    ring.writeIndex = ring.writeIndex + 1 == ringCapacity ? 0 : ring.writeIndex + 1;
+    leaveProducer();
+    return PushResult::done;
+}

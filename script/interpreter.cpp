@@ -1,0 +1,808 @@
+// The script interpreter; see interpreter.h.
+//
+// Translation. Every node's result lives where the tree says: in the node's
+// `value` field, or for a plain variable in its symbol's `value`. An
+// instruction reads its operands through pointers to those fields and writes
+// its node's field, so a parent reads what its children left, as in a walk of
+// the tree. Two shortcuts keep the hot paths short and stay faithful:
+//  - A plain variable operand is read straight from its symbol, unless code
+//    that runs after it and before its parent could store into a variable;
+//    then it is first copied into its node (the value it had when "evaluated").
+//  - A compound assignment or ++/-- on an array element evaluates its index
+//    twice, side effects included. When the index has no side effects and
+//    nothing in between can store, one evaluation gives the same element;
+//    otherwise the index code becomes a subroutine called twice.
+// The translator walks the tree with an explicit stack, and the instruction
+// loop has none, so no script that parses can exhaust the native stack.
+#include "script/interpreter.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+#include "script/numbers.h"
+
+namespace {
+
+enum Op : uint8_t {
+    OP_HALT,
+    OP_JMP,
+    OP_GOSUB,
+    OP_RET,
+    // Forward jumps taken when a condition is false.
+    OP_JF, OP_JF_EQ, OP_JF_NE, OP_JF_GT, OP_JF_LT, OP_JF_GE, OP_JF_LE,
+    // Loop back-edges taken when a condition is true.
+    OP_LOOP, OP_LOOP_EQ, OP_LOOP_NE, OP_LOOP_GT, OP_LOOP_LT, OP_LOOP_GE, OP_LOOP_LE,
+    OP_MOV,
+    OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_REM,
+    OP_NEG, OP_INT, OP_NOT, OP_AND, OP_OR,
+    OP_EQ, OP_NE, OP_GT, OP_LT, OP_GE, OP_LE,
+    OP_SIN, OP_COS, OP_TAN, OP_ASIN, OP_ACOS, OP_ATAN, OP_SQRT,
+    OP_TIME, OP_RAND0, OP_RAND2,
+    OP_LOADIDX,
+    OP_ASSIGN_VAR, OP_ASSIGN_IDX, OP_STORE_VAR, OP_STORE_IDX,
+    OP_ADDTO_VAR, OP_SUBFROM_VAR, OP_MULBY_VAR, OP_DIVBY_VAR, OP_REMFROM_VAR,
+    OP_ADDTO_IDX, OP_SUBFROM_IDX, OP_MULBY_IDX, OP_DIVBY_IDX, OP_REMFROM_IDX,
+    OP_INC_VAR, OP_DEC_VAR, OP_INC_IDX, OP_DEC_IDX,
+    OP_SLEEP, OP_COMMAND, OP_REGISTRY, OP_EXIT,
+};
+
+struct Instr {
+    Op op;
+    int32_t target;  // jump target, or the index of a command site
+    float* d;        // result
+    float* a;
+    float* b;
+    Symbol* sym;
+};
+
+struct CommandSite {
+    float* operand[5];  // index, then args; null where the statement gave none
+    const Symbol* name;
+    uint8_t category;
+};
+
+inline bool truthy(float v) { return v != 0.0f; }  // NaN counts as true
+
+inline float readElement(const Symbol* s, float index) {
+    int32_t i = truncToInt(index);
+    return static_cast<uint32_t>(i) < static_cast<uint32_t>(s->arraySize) ? s->arrayData[i] : 0.0f;
+}
+
+inline void writeElement(Symbol* s, float index, float v) {
+    int32_t i = truncToInt(index);
+    if (static_cast<uint32_t>(i) < static_cast<uint32_t>(s->arraySize)) s->arrayData[i] = v;
+}
+
+inline float remainder(float a, float b) {
+    return static_cast<float>(intRemainder(truncToInt(a), truncToInt(b)));
+}
+
+// lo + (r mod (hi - lo + 1)) in the 32-bit wrapping arithmetic of the
+// original; a divisor of 0 (hi = lo - 1) yields lo.
+inline float randomBetween(float low, float high, uint32_t& state) {
+    int32_t lo = truncToInt(low);
+    int32_t r = nextRandom(state);
+    int32_t hi = truncToInt(high);
+    auto span = static_cast<int32_t>(static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo) + 1u);
+    if (span == 0) return static_cast<float>(lo);
+    int32_t offset = r % span;
+    return static_cast<float>(
+        static_cast<int32_t>(static_cast<uint32_t>(lo) + static_cast<uint32_t>(offset)));
+}
+
+bool isComparison(int32_t kind) { return kind >= N_EQUAL && kind <= N_LTE; }
+
+bool isCompound(int32_t kind) {
+    return kind == N_ADDTO || kind == N_SUBFROM || kind == N_MULBY || kind == N_DIVBY ||
+           kind == N_REMFROM;
+}
+
+bool isSceneStatement(int32_t kind) {
+    return (kind >= N_OBJECT && kind <= N_FRAMER) || kind == N_TEXGFX || kind == N_PARTICLE ||
+           kind == N_RADIO;
+}
+
+uint8_t sceneCategory(int32_t kind) {
+    switch (kind) {
+        case N_SCENE: return CATEGORY_SCENE;
+        case N_OBJECT: return CATEGORY_OBJECT;
+        case N_TEXGFX: return CATEGORY_TEXGFX;
+        case N_WATER: return CATEGORY_WATER;
+        case N_PARTICLE: return CATEGORY_PARTICLE;
+        case N_FLARE: return CATEGORY_FLARE;
+        case N_LIGHT: return CATEGORY_LIGHT;
+        case N_SKYBOX: return CATEGORY_SKYBOX;
+        case N_FRAMER: return CATEGORY_FRAMER;
+        case N_DEFORM: return CATEGORY_DEFORM;
+        case N_RADIO: return CATEGORY_RADIO;
+        case N_BLOOM: return CATEGORY_BLOOM;
+        case N_BLUR: return CATEGORY_BLUR;
+        case N_SHADOW: return CATEGORY_SHADOW;
+        case N_CSG: return CATEGORY_CSG;
+        case N_FLUIDE: return CATEGORY_FLUIDE;
+        case N_GLOW: return CATEGORY_GLOW;
+        case N_LOAD: return CATEGORY_LOAD;
+        case N_DELETE: return CATEGORY_DELETE;
+        case N_NEW: return CATEGORY_NEW;
+        case N_STATUS: return CATEGORY_STATUS;
+        default: assert(false && "not a command statement"); return CATEGORY_FREE;
+    }
+}
+
+// The arithmetic behind a compound assignment.
+Op compoundOp(int32_t kind) {
+    switch (kind) {
+        case N_ADDTO: return OP_ADD;
+        case N_SUBFROM: return OP_SUB;
+        case N_MULBY: return OP_MUL;
+        case N_DIVBY: return OP_DIV;
+        default: return OP_REM;
+    }
+}
+
+int compoundIndex(int32_t kind) {
+    switch (kind) {
+        case N_ADDTO: return 0;
+        case N_SUBFROM: return 1;
+        case N_MULBY: return 2;
+        case N_DIVBY: return 3;
+        default: return 4;
+    }
+}
+
+// A read that takes the symbol's own value: a plain variable, a name of a
+// variable with an index (the index is ignored), or an array name without one.
+bool isScalarRead(const SyntaxNode* n) {
+    return n->kind == N_VAR && !(n->symbol->arrayData && n->child[0]);
+}
+
+bool isElementTarget(const SyntaxNode* target) {
+    return target->symbol->arrayData && target->child[0];
+}
+
+}  // namespace
+
+struct ScriptMachine {
+    ParsedScript* script = nullptr;
+    std::vector<Instr> code;
+    std::vector<CommandSite> sites;
+    std::vector<int32_t> returns;  // return addresses of index subroutines
+    uint32_t randomState = 0;
+    float one = 1.0f;
+};
+
+namespace {
+
+class Translator {
+public:
+    explicit Translator(ScriptMachine& m) : m_(m) {}
+
+    void translate(SyntaxNode* root) {
+        push(root, STMT);
+        while (!tasks_.empty()) {
+            size_t at = tasks_.size() - 1;
+            Task t = tasks_[at];
+            if (step(t)) {
+                assert(tasks_.size() == at + 1 && "a finished task pushed children");
+                tasks_.pop_back();
+            } else {
+                tasks_[at] = t;
+            }
+        }
+        emit(OP_HALT);
+    }
+
+private:
+    enum Mode : uint8_t { STMT, VALUE, COND_FALSE, COND_LOOP, SEQUENCE };
+    enum Flag : uint8_t { HAS_STORE = 1, IMPURE = 2 };
+
+    struct Task {
+        SyntaxNode* node;
+        Mode mode;
+        uint8_t phase;
+        uint8_t count;  // operands in `list`, evaluated in order
+        uint8_t snap;   // bit i: list[i] was copied into its node
+        uint8_t plan;   // VALUE: 0 not chosen, 1 operands then one instruction, 2 own steps
+        int32_t mark0;  // jump to patch, or position in statements_
+        int32_t mark1;  // start of a loop body or subroutine, or end in statements_
+        int32_t mark2;  // start in statements_
+        SyntaxNode* list[5];
+    };
+
+    ScriptMachine& m_;
+    std::vector<Task> tasks_;
+    std::vector<SyntaxNode*> statements_;  // flattened statement lists being translated
+    std::unordered_map<const SyntaxNode*, uint8_t> flags_;
+
+    void push(SyntaxNode* n, Mode mode, int32_t mark0 = -1) {
+        Task t{};
+        t.node = n;
+        t.mode = mode;
+        t.mark0 = mark0;
+        tasks_.push_back(t);
+    }
+
+    int32_t emit(Op op, float* d = nullptr, float* a = nullptr, float* b = nullptr,
+                 Symbol* sym = nullptr, int32_t target = -1) {
+        m_.code.push_back(Instr{op, target, d, a, b, sym});
+        return static_cast<int32_t>(m_.code.size() - 1);
+    }
+
+    int32_t here() const { return static_cast<int32_t>(m_.code.size()); }
+
+    // Whether evaluating the subtree may store into a variable (HAS_STORE) or
+    // may give another result when evaluated again (IMPURE). Memoised; walks
+    // the subtree with an explicit stack.
+    uint8_t flagsOf(const SyntaxNode* root) {
+        if (!root) return 0;
+        if (auto f = flags_.find(root); f != flags_.end()) return f->second;
+        struct Visit {
+            const SyntaxNode* node;
+            int next;
+        };
+        std::vector<Visit> stack{{root, 0}};
+        while (!stack.empty()) {
+            Visit& v = stack.back();
+            if (v.next < 5) {
+                const SyntaxNode* c = v.node->child[v.next++];
+                if (c && !flags_.count(c)) stack.push_back({c, 0});
+                continue;
+            }
+            const SyntaxNode* n = v.node;
+            uint8_t f = 0;
+            for (const SyntaxNode* c : n->child)
+                if (c) f |= flags_[c];
+            switch (n->kind) {
+                case N_ASSIGN: case N_INC: case N_DEC: case N_ADDTO: case N_SUBFROM:
+                case N_MULBY: case N_DIVBY: case N_REMFROM:
+                    f |= HAS_STORE | IMPURE;
+                    break;
+                case N_TIME: case N_RANDOM: case N_LOAD: case N_DELETE: case N_NEW: case N_STATUS:
+                    f |= IMPURE;
+                    break;
+                default:
+                    break;
+            }
+            flags_[n] = f;
+            stack.pop_back();
+        }
+        return flags_[root];
+    }
+
+    bool hasStore(const SyntaxNode* n) { return flagsOf(n) & HAS_STORE; }
+    bool isPure(const SyntaxNode* n) { return !(flagsOf(n) & IMPURE); }
+
+    static bool needsCode(const SyntaxNode* n) {
+        return n->kind != N_NUM && n->kind != N_EMPTY && !isScalarRead(n);
+    }
+
+    static float* locationOf(SyntaxNode* n, bool copied) {
+        return isScalarRead(n) && !copied ? &n->symbol->value : &n->value;
+    }
+
+    float* operand(const Task& t, int i) const {
+        return locationOf(t.list[i], (t.snap >> i) & 1);
+    }
+
+    // Fills the operand list of a node whose operands are evaluated in order
+    // and then combined by one instruction. False for nodes that need their
+    // own sequence of steps.
+    bool setOperands(Task& t) {
+        SyntaxNode* n = t.node;
+        auto add = [&](SyntaxNode* c) {
+            if (c) t.list[t.count++] = c;
+        };
+        if (n->kind == N_ASSIGN) {
+            SyntaxNode* target = n->child[0];
+            add(n->child[1]);
+            if (isElementTarget(target)) add(target->child[0]);
+            return true;
+        }
+        if (n->kind == N_INC || n->kind == N_DEC) {
+            SyntaxNode* target = n->child[0];
+            if (!isElementTarget(target)) return true;
+            if (!isPure(target->child[0])) return false;
+            add(target->child[0]);
+            return true;
+        }
+        if (isCompound(n->kind)) {
+            SyntaxNode* target = n->child[0];
+            SyntaxNode* value = n->child[1];
+            if (hasStore(value)) return false;
+            if (isElementTarget(target)) {
+                if (!isPure(target->child[0])) return false;
+                add(target->child[0]);
+            }
+            add(value);
+            return true;
+        }
+        if (n->kind == N_VAR) {
+            add(n->child[0]);  // reached only for element reads
+            return true;
+        }
+        for (SyntaxNode* c : n->child) add(c);
+        return true;
+    }
+
+    // Evaluates the remaining operands of t; true once all are done.
+    bool evaluateOperands(Task& t) {
+        while (t.phase < t.count) {
+            int i = t.phase++;
+            SyntaxNode* c = t.list[i];
+            if (needsCode(c)) {
+                push(c, VALUE);
+                return false;
+            }
+            if (isScalarRead(c)) {
+                bool laterStore = false;
+                for (int j = i + 1; j < t.count && !laterStore; ++j) laterStore = hasStore(t.list[j]);
+                if (laterStore) {
+                    emit(OP_MOV, &c->value, &c->symbol->value);
+                    t.snap |= 1u << i;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool step(Task& t) {
+        SyntaxNode* n = t.node;
+        if (!n) return true;
+        switch (t.mode) {
+            case SEQUENCE: return stepSequence(t);
+            case COND_FALSE:
+            case COND_LOOP: return stepCondition(t);
+            case STMT: return stepStatement(t);
+            case VALUE: return stepValue(t);
+        }
+        return true;
+    }
+
+    // A statement list is left-deep; it is flattened into statements_ and
+    // translated one statement at a time.
+    bool stepSequence(Task& t) {
+        if (t.phase == 0) {
+            t.phase = 1;
+            size_t begin = statements_.size();
+            const SyntaxNode* n = t.node;
+            for (; n && n->kind == N_SEQUENCE; n = n->child[0])
+                if (n->child[1]) statements_.push_back(n->child[1]);
+            if (n) statements_.push_back(const_cast<SyntaxNode*>(n));
+            std::reverse(statements_.begin() + begin, statements_.end());
+            t.mark0 = t.mark2 = static_cast<int32_t>(begin);
+            t.mark1 = static_cast<int32_t>(statements_.size());
+        }
+        if (t.mark0 < t.mark1) {
+            push(statements_[t.mark0++], STMT);
+            return false;
+        }
+        statements_.resize(t.mark2);
+        return true;
+    }
+
+    bool stepStatement(Task& t) {
+        SyntaxNode* n = t.node;
+        switch (n->kind) {
+            case N_SEQUENCE:
+                t.mode = SEQUENCE;
+                return stepSequence(t);
+            case N_EMPTY:
+            case N_PRINT:
+            case N_ERRORSTMT:
+            case N_NUM:
+                return true;
+            case N_EXPRSTMT:
+                if (t.phase++ == 0 && n->child[0] && needsCode(n->child[0])) {
+                    push(n->child[0], VALUE);
+                    return false;
+                }
+                return true;
+            case N_IF:
+                switch (t.phase++) {
+                    case 0: push(n->child[0], COND_FALSE); return false;
+                    case 1: t.mark0 = here() - 1; push(n->child[1], STMT); return false;
+                    default: m_.code[t.mark0].target = here(); return true;
+                }
+            case N_IFELSE:
+                switch (t.phase++) {
+                    case 0: push(n->child[0], COND_FALSE); return false;
+                    case 1: t.mark0 = here() - 1; push(n->child[1], STMT); return false;
+                    case 2:
+                        t.mark1 = emit(OP_JMP);
+                        m_.code[t.mark0].target = here();
+                        push(n->child[2], STMT);
+                        return false;
+                    default: m_.code[t.mark1].target = here(); return true;
+                }
+            case N_WHILE:
+                switch (t.phase++) {
+                    case 0:
+                        t.mark0 = emit(OP_JMP);
+                        t.mark1 = here();
+                        push(n->child[1], STMT);
+                        return false;
+                    case 1:
+                        m_.code[t.mark0].target = here();
+                        push(n->child[0], COND_LOOP, t.mark1);
+                        return false;
+                    default: return true;
+                }
+            case N_FOR:
+                switch (t.phase++) {
+                    case 0: push(n->child[0], VALUE); return false;
+                    case 1:
+                        t.mark0 = emit(OP_JMP);
+                        t.mark1 = here();
+                        push(n->child[3], STMT);
+                        return false;
+                    case 2: push(n->child[2], VALUE); return false;
+                    case 3:
+                        m_.code[t.mark0].target = here();
+                        push(n->child[1], COND_LOOP, t.mark1);
+                        return false;
+                    default: return true;
+                }
+            case N_EXIT:
+                emit(OP_EXIT);
+                return true;
+            default:
+                // Sleep, scene statements and any expression: operands, then one instruction.
+                t.mode = VALUE;
+                return stepValue(t);
+        }
+    }
+
+    bool stepCondition(Task& t) {
+        SyntaxNode* n = t.node;
+        bool loop = t.mode == COND_LOOP;
+        if (isComparison(n->kind)) {
+            if (t.phase == 0) setOperands(t);
+            if (!evaluateOperands(t)) return false;
+            int offset = n->kind - N_EQUAL;
+            emit(static_cast<Op>((loop ? OP_LOOP_EQ : OP_JF_EQ) + offset), nullptr, operand(t, 0),
+                 operand(t, 1), nullptr, t.mark0);
+            return true;
+        }
+        if (t.phase++ == 0 && needsCode(n)) {
+            push(n, VALUE);
+            return false;
+        }
+        emit(loop ? OP_LOOP : OP_JF, nullptr, locationOf(n, false), nullptr, nullptr, t.mark0);
+        return true;
+    }
+
+    bool stepValue(Task& t) {
+        if (t.plan == 0) {
+            if (!needsCode(t.node)) return true;
+            t.plan = setOperands(t) ? 1 : 2;
+        }
+        if (t.plan == 2) return stepReadModifyWrite(t);
+        if (!evaluateOperands(t)) return false;
+        finish(t);
+        return true;
+    }
+
+    // Compound assignments and ++/-- whose target is read, then (after the
+    // value) stored, with the index evaluated for each access.
+    bool stepReadModifyWrite(Task& t) {
+        SyntaxNode* n = t.node;
+        SyntaxNode* target = n->child[0];
+        SyntaxNode* value = isCompound(n->kind) ? n->child[1] : nullptr;
+        Symbol* sym = target->symbol;
+        Op op = value ? compoundOp(n->kind) : n->kind == N_INC ? OP_ADD : OP_SUB;
+        if (!isElementTarget(target)) {
+            // A plain variable whose new value is computed by code that stores.
+            if (t.phase == 0) {
+                t.phase = 1;
+                emit(OP_MOV, &target->value, &sym->value);
+                push(value, VALUE);
+                return false;
+            }
+            emit(op, &n->value, &target->value, locationOf(value, false));
+            emit(OP_STORE_VAR, nullptr, &n->value, nullptr, sym);
+            return true;
+        }
+        SyntaxNode* index = target->child[0];
+        float* indexAt = locationOf(index, false);
+        if (t.phase == 0) {
+            t.phase = 1;
+            t.mark0 = emit(OP_JMP);
+            t.mark1 = here();  // the index subroutine
+            if (needsCode(index)) {
+                push(index, VALUE);
+                return false;
+            }
+        }
+        if (t.phase == 1) {
+            t.phase = 2;
+            emit(OP_RET);
+            m_.code[t.mark0].target = here();
+            emit(OP_GOSUB, nullptr, nullptr, nullptr, nullptr, t.mark1);
+            emit(OP_LOADIDX, &target->value, indexAt, nullptr, sym);
+            if (value) {
+                if (needsCode(value)) {
+                    push(value, VALUE);
+                    return false;
+                }
+                if (isScalarRead(value) && hasStore(index)) {
+                    emit(OP_MOV, &value->value, &value->symbol->value);
+                    t.snap = 1;
+                }
+            }
+        }
+        emit(OP_GOSUB, nullptr, nullptr, nullptr, nullptr, t.mark1);
+        float* amount = value ? locationOf(value, t.snap) : &m_.one;
+        emit(op, &n->value, &target->value, amount);
+        emit(OP_STORE_IDX, nullptr, &n->value, indexAt, sym);
+        return true;
+    }
+
+    int32_t addSite(const Task& t, uint8_t category) {
+        CommandSite site{};
+        for (int i = 0; i < t.count; ++i) site.operand[i] = operand(t, i);
+        site.name = t.node->symbol;
+        site.category = category;
+        m_.sites.push_back(site);
+        return static_cast<int32_t>(m_.sites.size() - 1);
+    }
+
+    // The instruction that combines the evaluated operands of t.
+    void finish(const Task& t) {
+        SyntaxNode* n = t.node;
+        float* d = &n->value;
+        auto a = [&] { return operand(t, 0); };
+        auto b = [&] { return operand(t, 1); };
+        switch (n->kind) {
+            case N_ADD: emit(OP_ADD, d, a(), b()); return;
+            case N_SUB: emit(OP_SUB, d, a(), b()); return;
+            case N_MUL: emit(OP_MUL, d, a(), b()); return;
+            case N_DIV: emit(OP_DIV, d, a(), b()); return;
+            case N_REM: emit(OP_REM, d, a(), b()); return;
+            case N_AND: emit(OP_AND, d, a(), b()); return;
+            case N_OR: emit(OP_OR, d, a(), b()); return;
+            case N_EQUAL: case N_NEQUAL: case N_GT: case N_LT: case N_GTE: case N_LTE:
+                emit(static_cast<Op>(OP_EQ + (n->kind - N_EQUAL)), d, a(), b());
+                return;
+            case N_NEG: emit(OP_NEG, d, a()); return;
+            case N_INT: emit(OP_INT, d, a()); return;
+            case N_NOT: emit(OP_NOT, d, a()); return;
+            case N_SIN: case N_COS: case N_TAN: case N_ASIN: case N_ACOS: case N_ATAN: case N_SQRT:
+                emit(static_cast<Op>(OP_SIN + (n->kind - N_SIN)), d, a());
+                return;
+            case N_TIME: emit(OP_TIME, d); return;
+            case N_RANDOM:
+                if (t.count == 2)
+                    emit(OP_RAND2, d, a(), b());
+                else
+                    emit(OP_RAND0, d);
+                return;
+            case N_VAR:
+                if (t.count == 1) emit(OP_LOADIDX, d, a(), nullptr, n->symbol);
+                return;
+            case N_ASSIGN:
+                if (t.count == 2)
+                    emit(OP_ASSIGN_IDX, d, a(), b(), n->child[0]->symbol);
+                else
+                    emit(OP_ASSIGN_VAR, d, a(), nullptr, n->child[0]->symbol);
+                return;
+            case N_INC:
+            case N_DEC: {
+                bool inc = n->kind == N_INC;
+                if (t.count == 1)
+                    emit(inc ? OP_INC_IDX : OP_DEC_IDX, d, a(), nullptr, n->child[0]->symbol);
+                else
+                    emit(inc ? OP_INC_VAR : OP_DEC_VAR, d, nullptr, nullptr, n->child[0]->symbol);
+                return;
+            }
+            case N_ADDTO: case N_SUBFROM: case N_MULBY: case N_DIVBY: case N_REMFROM: {
+                int which = compoundIndex(n->kind);
+                Symbol* sym = n->child[0]->symbol;
+                if (t.count == 2)
+                    emit(static_cast<Op>(OP_ADDTO_IDX + which), d, a(), b(), sym);
+                else
+                    emit(static_cast<Op>(OP_ADDTO_VAR + which), d, nullptr, a(), sym);
+                return;
+            }
+            case N_SLEEP: emit(OP_SLEEP, nullptr, a()); return;
+            case N_LOAD: case N_DELETE: case N_NEW: case N_STATUS:
+                emit(OP_REGISTRY, d, nullptr, nullptr, nullptr, addSite(t, sceneCategory(n->kind)));
+                return;
+            default:
+                if (isSceneStatement(n->kind))
+                    emit(OP_COMMAND, nullptr, nullptr, nullptr, nullptr,
+                         addSite(t, sceneCategory(n->kind)));
+                // N_CALL, N_LIST, N_EMPTY, N_NUM: the operands were all there is.
+                return;
+        }
+    }
+};
+
+}  // namespace
+
+ScriptMachine* createMachine(ParsedScript& script) {
+    assert(script.root && "only a script that parsed to its end can run");
+    auto* m = new ScriptMachine;
+    m->script = &script;
+    Translator(*m).translate(script.root);
+    return m;
+}
+
+void destroyMachine(ScriptMachine* machine) { delete machine; }
+
+void seedRandom(ScriptMachine& machine, uint32_t seed) { machine.randomState = seed; }
+
+size_t instructionCount(const ScriptMachine& machine) { return machine.code.size(); }
+
+RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
+    // Loop back-edges charge the length of their loop against `credit`; when
+    // it runs out the budget and keepRunning are consulted.
+    constexpr int64_t creditChunk = int64_t{1} << 20;
+    constexpr int64_t gosubCharge = 8;
+    int64_t remaining = budget < 0 ? INT64_MAX : budget;
+    int64_t credit = remaining < creditChunk ? remaining : creditChunk;
+    remaining -= credit;
+    auto moreCredit = [&]() -> RunEnd {
+        if (hooks.keepRunning && !hooks.keepRunning(hooks.context)) return RunEnd::stopped;
+        if (remaining <= 0) return RunEnd::budgetSpent;
+        int64_t next = remaining < creditChunk ? remaining : creditChunk;
+        credit += next;
+        remaining -= next;
+        return RunEnd::finished;  // meaning: go on
+    };
+
+    const Instr* const code = m.code.data();
+    const Instr* ip = code;
+    m.returns.clear();
+
+#define BACK_EDGE()                                               \
+    do {                                                          \
+        credit -= (ip - code) - in.target;                        \
+        if (credit < 0) {                                         \
+            RunEnd why = moreCredit();                            \
+            if (why != RunEnd::finished) return why;              \
+        }                                                         \
+        ip = code + in.target;                                    \
+    } while (0)
+
+    for (;;) {
+        const Instr& in = *ip++;
+        switch (in.op) {
+            case OP_HALT: return RunEnd::finished;
+            case OP_JMP: ip = code + in.target; break;
+            case OP_GOSUB:
+                // Nested index subroutines can double the work per level, so
+                // calls are charged too.
+                credit -= gosubCharge;
+                if (credit < 0) {
+                    RunEnd why = moreCredit();
+                    if (why != RunEnd::finished) return why;
+                }
+                m.returns.push_back(static_cast<int32_t>(ip - code));
+                ip = code + in.target;
+                break;
+            case OP_RET:
+                ip = code + m.returns.back();
+                m.returns.pop_back();
+                break;
+            case OP_JF: if (!truthy(*in.a)) ip = code + in.target; break;
+            case OP_JF_EQ: if (!(*in.a == *in.b)) ip = code + in.target; break;
+            case OP_JF_NE: if (!(*in.a != *in.b)) ip = code + in.target; break;
+            case OP_JF_GT: if (!(*in.a > *in.b)) ip = code + in.target; break;
+            case OP_JF_LT: if (!(*in.a < *in.b)) ip = code + in.target; break;
+            case OP_JF_GE: if (!(*in.a >= *in.b)) ip = code + in.target; break;
+            case OP_JF_LE: if (!(*in.a <= *in.b)) ip = code + in.target; break;
+            case OP_LOOP: if (truthy(*in.a)) BACK_EDGE(); break;
+            case OP_LOOP_EQ: if (*in.a == *in.b) BACK_EDGE(); break;
+            case OP_LOOP_NE: if (*in.a != *in.b) BACK_EDGE(); break;
+            case OP_LOOP_GT: if (*in.a > *in.b) BACK_EDGE(); break;
+            case OP_LOOP_LT: if (*in.a < *in.b) BACK_EDGE(); break;
+            case OP_LOOP_GE: if (*in.a >= *in.b) BACK_EDGE(); break;
+            case OP_LOOP_LE: if (*in.a <= *in.b) BACK_EDGE(); break;
+            case OP_MOV: *in.d = *in.a; break;
+            case OP_ADD: *in.d = *in.a + *in.b; break;
+            case OP_SUB: *in.d = *in.a - *in.b; break;
+            case OP_MUL: *in.d = *in.a * *in.b; break;
+            case OP_DIV: *in.d = *in.a / *in.b; break;
+            case OP_REM: *in.d = remainder(*in.a, *in.b); break;
+            case OP_NEG: *in.d = -*in.a; break;
+            case OP_INT: *in.d = static_cast<float>(truncToInt(*in.a)); break;
+            case OP_NOT: *in.d = truncToInt(*in.a) == 0 ? 1.0f : 0.0f; break;
+            case OP_AND: *in.d = truncToInt(*in.a) != 0 && truncToInt(*in.b) != 0 ? 1.0f : 0.0f; break;
+            case OP_OR: *in.d = truncToInt(*in.a) != 0 || truncToInt(*in.b) != 0 ? 1.0f : 0.0f; break;
+            case OP_EQ: *in.d = *in.a == *in.b ? 1.0f : 0.0f; break;
+            case OP_NE: *in.d = *in.a != *in.b ? 1.0f : 0.0f; break;
+            case OP_GT: *in.d = *in.a > *in.b ? 1.0f : 0.0f; break;
+            case OP_LT: *in.d = *in.a < *in.b ? 1.0f : 0.0f; break;
+            case OP_GE: *in.d = *in.a >= *in.b ? 1.0f : 0.0f; break;
+            case OP_LE: *in.d = *in.a <= *in.b ? 1.0f : 0.0f; break;
+            case OP_SIN: *in.d = static_cast<float>(std::sin(static_cast<double>(*in.a))); break;
+            case OP_COS: *in.d = static_cast<float>(std::cos(static_cast<double>(*in.a))); break;
+            case OP_TAN: *in.d = static_cast<float>(std::tan(static_cast<double>(*in.a))); break;
+            case OP_ASIN: *in.d = static_cast<float>(std::asin(static_cast<double>(*in.a))); break;
+            case OP_ACOS: *in.d = static_cast<float>(std::acos(static_cast<double>(*in.a))); break;
+            case OP_ATAN: *in.d = static_cast<float>(std::atan(static_cast<double>(*in.a))); break;
+            case OP_SQRT: *in.d = static_cast<float>(std::sqrt(static_cast<double>(*in.a))); break;
+            case OP_TIME: *in.d = static_cast<float>(platformTicks()); break;
+            case OP_RAND0: *in.d = static_cast<float>(nextRandom(m.randomState)) / 32767.0f; break;
+            case OP_RAND2: *in.d = randomBetween(*in.a, *in.b, m.randomState); break;
+            case OP_LOADIDX: *in.d = readElement(in.sym, *in.a); break;
+            case OP_ASSIGN_VAR: {
+                float v = *in.a;
+                *in.d = v;
+                in.sym->value = v;
+                break;
+            }
+            case OP_ASSIGN_IDX: {
+                float v = *in.a;
+                *in.d = v;
+                writeElement(in.sym, *in.b, v);
+                break;
+            }
+            case OP_STORE_VAR: in.sym->value = *in.a; break;
+            case OP_STORE_IDX: writeElement(in.sym, *in.b, *in.a); break;
+            case OP_ADDTO_VAR: *in.d = in.sym->value = in.sym->value + *in.b; break;
+            case OP_SUBFROM_VAR: *in.d = in.sym->value = in.sym->value - *in.b; break;
+            case OP_MULBY_VAR: *in.d = in.sym->value = in.sym->value * *in.b; break;
+            case OP_DIVBY_VAR: *in.d = in.sym->value = in.sym->value / *in.b; break;
+            case OP_REMFROM_VAR: *in.d = in.sym->value = remainder(in.sym->value, *in.b); break;
+            case OP_ADDTO_IDX: case OP_SUBFROM_IDX: case OP_MULBY_IDX: case OP_DIVBY_IDX:
+            case OP_REMFROM_IDX: {
+                float index = *in.a;
+                float old = readElement(in.sym, index);
+                float v;
+                switch (in.op) {
+                    case OP_ADDTO_IDX: v = old + *in.b; break;
+                    case OP_SUBFROM_IDX: v = old - *in.b; break;
+                    case OP_MULBY_IDX: v = old * *in.b; break;
+                    case OP_DIVBY_IDX: v = old / *in.b; break;
+                    default: v = remainder(old, *in.b); break;
+                }
+                writeElement(in.sym, index, v);
+                *in.d = v;
+                break;
+            }
+            case OP_INC_VAR: *in.d = in.sym->value = in.sym->value + 1.0f; break;
+            case OP_DEC_VAR: *in.d = in.sym->value = in.sym->value - 1.0f; break;
+            case OP_INC_IDX:
+            case OP_DEC_IDX: {
+                float index = *in.a;
+                float v = readElement(in.sym, index) + (in.op == OP_INC_IDX ? 1.0f : -1.0f);
+                writeElement(in.sym, index, v);
+                *in.d = v;
+                break;
+            }
+            case OP_SLEEP: {
+                int32_t ms = truncToInt(*in.a);
+                if (ms > 0 && hooks.sleep) hooks.sleep(hooks.context, ms);
+                break;
+            }
+            case OP_COMMAND:
+            case OP_REGISTRY: {
+                const CommandSite& site = m.sites[in.target];
+                bool registry = in.op == OP_REGISTRY;
+                Command c;
+                if (registry) {
+                    c.index = site.operand[0] ? *site.operand[0] : -1.0f;
+                    if (site.operand[1]) c.args[0] = *site.operand[1];
+                } else {
+                    if (site.operand[0]) c.index = *site.operand[0];
+                    for (int i = 1; i < 5; ++i)
+                        if (site.operand[i]) c.args[i - 1] = *site.operand[i];
+                }
+                setCommandName(c, site.name->name);
+                c.category.store(site.category, std::memory_order_relaxed);
+                int32_t result = 0;
+                if (!hooks.send || !hooks.send(hooks.context, c, registry, &result))
+                    return RunEnd::stopped;
+                if (registry) *in.d = static_cast<float>(result);
+                break;
+            }
+            case OP_EXIT: return RunEnd::exited;
+        }
+    }
+#undef BACK_EDGE
+}

@@ -1,0 +1,50 @@
+// The script interpreter. A parsed script is first translated into a flat
+// list of instructions whose operands point straight at the `value` fields of
+// nodes and symbols; running it then needs no native recursion however long
+// the statement lists or deep the expressions are, and the values end up in
+// the same fields a node-by-node walk of the tree would fill.
+#pragma once
+#include <cstdint>
+
+#include "script/command.h"
+#include "script/syntax.h"
+
+// How a running script reaches the world outside it.
+struct ScriptHooks {
+    void* context = nullptr;
+    // Hands a command over; with wait, stores its result. Returns false when
+    // the script must stop at once (its ring now belongs to another script).
+    bool (*send)(void* context, const Command& command, bool wait, int32_t* result) = nullptr;
+    // Suspends the script; called only with a positive duration.
+    void (*sleep)(void* context, int32_t milliseconds) = nullptr;
+    // Asked now and then on loop back-edges; false stops the script.
+    bool (*keepRunning)(void* context) = nullptr;
+};
+
+enum class RunEnd {
+    finished,     // the end of the script was reached
+    exited,       // an "exit" statement ran
+    stopped,      // a hook asked to stop
+    budgetSpent,  // the step budget ran out
+};
+
+struct ScriptMachine;
+
+// Translates the script (which must have a root and must outlive the machine).
+ScriptMachine* createMachine(ParsedScript& script);
+void destroyMachine(ScriptMachine* machine);
+// Seeds the random generator of the script.
+void seedRandom(ScriptMachine& machine, uint32_t seed);
+// Runs the script from its start. `budget` bounds the work: every loop pass
+// is charged the length of its loop and every call of an index subroutine a
+// small constant; negative means no bound.
+RunEnd runScript(ScriptMachine& machine, const ScriptHooks& hooks, int64_t budget = -1);
+// Number of instructions the script was translated into (for tests).
+size_t instructionCount(const ScriptMachine& machine);
+
+// The random generator: state := state * 214013 + 2531011 (mod 2^32); the
+// number drawn is bits 16 to 30 of the new state, 0 to 32767.
+inline int32_t nextRandom(uint32_t& state) {
+    state = state * 214013u + 2531011u;
+    return static_cast<int32_t>((state >> 16) & 0x7fff);
+}

@@ -1,0 +1,169 @@
+// The script runner; see runner.h.
+#include "script/runner.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "engine/engine.h"
+#include "platform/platform.h"
+#include "script/command_ring.h"
+#include "script/debug_message.h"
+#include "script/interpreter.h"
+#include "script/parser.h"
+
+// One started script. Never freed: its thread may outlive every runner.
+struct ScriptRun {
+    ParsedScript* script;
+    ScriptMachine* machine;
+    uint32_t generation;  // the ring generation the thread may use
+    std::atomic<bool> done{false};
+    ScriptRun* older;  // every run stays reachable from allRuns
+};
+
+namespace {
+std::atomic<bool> exitRequested{false};
+ScriptRun* allRuns = nullptr;  // main thread only
+
+// Opens a regular file of the data folder: the exact name first, then the
+// first name (in byte order) that matches it ignoring case. Null when none.
+FILE* openDataFile(const char* folder, const char* name) {
+    char path[pathCapacity];
+    auto openRegular = [&](const char* entry) -> FILE* {
+        int n = std::snprintf(path, sizeof path, "%s%s", folder, entry);
+        if (n < 0 || n >= static_cast<int>(sizeof path)) return nullptr;
+        struct stat st;
+        if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+        return std::fopen(path, "r");
+    };
+    if (FILE* f = openRegular(name)) return f;
+    DIR* dir = opendir(folder);
+    if (!dir) return nullptr;
+    std::string best;
+    while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, name) != 0 || std::strcmp(entry->d_name, name) == 0) continue;
+        struct stat st;
+        int n = std::snprintf(path, sizeof path, "%s%s", folder, entry->d_name);
+        if (n < 0 || n >= static_cast<int>(sizeof path)) continue;
+        if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (best.empty() || best > entry->d_name) best = entry->d_name;
+    }
+    closedir(dir);
+    return best.empty() ? nullptr : openRegular(best.c_str());
+}
+
+bool sendThroughRing(void* context, const Command& command, bool wait, int32_t* result) {
+    auto* run = static_cast<ScriptRun*>(context);
+    return pushCommand(command, wait, run->generation, result) == PushResult::done;
+}
+
+void sleepScript(void*, int32_t milliseconds) { platformSleep(static_cast<uint32_t>(milliseconds)); }
+
+// A thread whose ring was reset for a newer runner stops at its next loop pass.
+bool ringStillOurs(void* context) {
+    auto* run = static_cast<ScriptRun*>(context);
+    return commandRing.generation.load(std::memory_order_relaxed) == run->generation;
+}
+
+void scriptThread(void* argument) {
+    auto* run = static_cast<ScriptRun*>(argument);
+    ScriptHooks hooks;
+    hooks.context = run;
+    hooks.send = sendThroughRing;
+    hooks.sleep = sleepScript;
+    hooks.keepRunning = ringStillOurs;
+    RunEnd end = runScript(*run->machine, hooks);
+    bool exiting = end == RunEnd::exited && ringStillOurs(run);
+    if (exiting) exitRequested.store(true, std::memory_order_release);
+    run->done.store(true, std::memory_order_release);
+    // The main loop ends the process; this thread must not run on meanwhile.
+    while (exiting) platformSleep(1000);
+}
+}  // namespace
+
+ScriptRunner* startScriptRunner(Engine& e) {
+    removeScriptRunner(e);
+    auto* runner = new ScriptRunner;
+    e.scriptRunner = runner;
+    runner->engine = &e;
+    runner->active = false;
+    uint32_t generation = resetRing();
+    runner->drainInterval = 10;
+    auto seed = static_cast<uint32_t>(std::time(nullptr));
+    runner->nextDrain = static_cast<int32_t>(static_cast<int64_t>(e.clock) + runner->drainInterval);
+    runner->thread = false;
+
+    FILE* file = openDataFile(e.dataFolder, "script.txt");
+    if (!file) return runner;
+    ScriptSource source;
+    source.file = file;
+    ParsedScript* script = parseScript(source);
+    std::fclose(file);
+    if (script->errors != 0 || !script->root) {
+        delete script;
+        return runner;
+    }
+
+    auto* run = new ScriptRun{script, createMachine(*script), generation, {}, allRuns};
+    seedRandom(*run->machine, seed);
+    allRuns = run;
+    runner->run = run;
+    if (!platformStartThread(scriptThread, run, scriptThreadStackSize)) {
+        debugMessage("script error\nthe script thread could not be started");
+        return runner;
+    }
+    runner->thread = true;
+    runner->active = true;
+    return runner;
+}
+
+void removeScriptRunner(Engine& e) {
+    ScriptRunner* runner = e.scriptRunner;
+    if (!runner) return;
+    runner->active = false;
+    e.scriptRunner = nullptr;
+    delete runner;
+}
+
+bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
+    if (!runner.active) return false;
+    Engine& e = *runner.engine;
+    if (e.clock < runner.nextDrain) return false;
+    runner.nextDrain = static_cast<int32_t>(static_cast<int64_t>(e.clock) + runner.drainInterval);
+    CommandRing& ring = commandRing;
+    const ScriptRunner* self = &runner;
+    for (;;) {
+        Command& slot = ring.slots[ring.readIndex];
+        if (slot.category.load(std::memory_order_acquire) == CATEGORY_FREE) break;
+        int32_t out = 0;
+        if (dispatch(e, slot, out) != 0) {
+            runner.active = false;
+            std::printf("script error\nunrecognized command: <%s>\n", slot.name);
+            std::fflush(stdout);
+            return false;
+        }
+        // The command may have removed (and freed) this runner: from here on
+        // only the ring is touched until that is known.
+        bool removed = e.scriptRunner != self;
+        slot.index = static_cast<float>(out);
+        slot.category.store(CATEGORY_FREE, std::memory_order_release);
+        ring.readIndex = ring.readIndex + 1 == ringCapacity ? 0 : ring.readIndex + 1;
+        if (removed) break;
+    }
+    return true;
+}
+
+bool scriptExitRequested() { return exitRequested.load(std::memory_order_acquire); }
+
+void endProcessIfScriptExited() {
+    if (scriptExitRequested()) std::exit(0);
+}
+
+bool scriptRunDone(const ScriptRun* run) { return run && run->done.load(std::memory_order_acquire); }
