@@ -107,6 +107,10 @@ bool findImageFile(const char* dataFolder, const char* name, char* path, size_t 
 
 namespace {
 
+// FreeImage's XBM reader loops forever on a file whose data ends before the
+// declared size; such a file in the data folder would hang the engine.
+bool hangsOnBadInput(FREE_IMAGE_FORMAT fif) { return fif == FIF_XBM; }
+
 // Decodes an image held in memory. `fallback` is the format to assume when
 // the bytes carry no recognisable signature (formats such as TGA have none).
 bool decode(const uint8_t* bytes, size_t size, FREE_IMAGE_FORMAT fallback, int maxTextureSize,
@@ -117,7 +121,7 @@ bool decode(const uint8_t* bytes, size_t size, FREE_IMAGE_FORMAT fallback, int m
     if (!mem) return false;
     FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(mem, 0);
     if (fif == FIF_UNKNOWN) fif = fallback;
-    bool ok = fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif);
+    bool ok = fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif) && !hangsOnBadInput(fif);
     if (ok && FreeImage_FIFSupportsNoPixels(fif)) {
         FIBITMAP* header = FreeImage_LoadFromMemory(fif, mem, FIF_LOAD_NOPIXELS);
         ok = header && plausibleSize(FreeImage_GetWidth(header), FreeImage_GetHeight(header));

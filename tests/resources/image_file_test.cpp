@@ -114,6 +114,10 @@ TEST_F(ImageFiles, RefusesWhatCannotBeATexture) {
     EXPECT_FALSE(readImageFile((folder + "text.png").c_str(), 0, &image));
     EXPECT_FALSE(readImageFile((folder + "empty.png").c_str(), 0, &image));
     EXPECT_FALSE(readImageFile((folder + "none.png").c_str(), 0, &image));
+    // An XBM whose data stops early sends FreeImage into an endless loop.
+    std::ofstream(folder + "short.xbm") << "#define s_width 69\n#define s_height 64\n"
+                                           "static unsigned char s_bits[] = { 0xff, 0x1f };\n";
+    EXPECT_FALSE(readImageFile((folder + "short.xbm").c_str(), 0, &image));
     EXPECT_EQ(image.pixels, nullptr);
 }
 
