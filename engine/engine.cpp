@@ -11,6 +11,7 @@
 #include "dispatch/registry.h"
 #include "engine/window_context.h"
 #include "resources/texture_bank.h"
+#include "script/runner.h"
 
 Engine* engine = nullptr;
 
@@ -44,6 +45,7 @@ bool createEngine(const char* dataFolderOverride) {
         return false;
     }
     if (!createWindowAndContext(e)) return false;
+    startScriptRunner(e);
     e.running = true;
     return true;
 }

@@ -15,6 +15,7 @@
 #include "engine/picking.h"
 #include "models/object.h"
 #include "platform/platform.h"
+#include "script/runner.h"
 
 void runAnimationPass(Engine& e) { ++e.animationPasses; }
 
@@ -25,6 +26,7 @@ bool pacingHoldsFrame(const Engine& e) {
 bool frameBeginAt(Engine& e, int32_t now) {
     e.clock = now;
     e.trianglesDrawn = 0;
+    if (e.scriptRunner && e.scriptRunner->active) drainCommands(*e.scriptRunner);
     if (!e.running || !e.hglrc) return false;
     platformMakeCurrent(e.hwnd, e.hglrc);
     runAnimationPass(e);

@@ -5,9 +5,11 @@
 #include "engine/engine.h"
 #include "engine/frame.h"
 #include "engine/input.h"
+#include "script/runner.h"
 
 int runMainLoop() {
     while (engine && engine->running) {
+        endProcessIfScriptExited();  // "exit" in the script: status 0, no orderly shutdown
         PlatformMessage message;
         if (platformPeekMessage(&message)) {
             windowProcedure(message);
