@@ -1,17 +1,12 @@
 // The script runner; see runner.h.
 #include "script/runner.h"
 
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <string>
 
+#include "engine/data_files.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
@@ -31,33 +26,6 @@ struct ScriptRun {
 namespace {
 std::atomic<bool> exitRequested{false};
 ScriptRun* allRuns = nullptr;  // main thread only
-
-// Opens a regular file of the data folder: the exact name first, then the
-// first name (in byte order) that matches it ignoring case. Null when none.
-FILE* openDataFile(const char* folder, const char* name) {
-    char path[pathCapacity];
-    auto openRegular = [&](const char* entry) -> FILE* {
-        int n = std::snprintf(path, sizeof path, "%s%s", folder, entry);
-        if (n < 0 || n >= static_cast<int>(sizeof path)) return nullptr;
-        struct stat st;
-        if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-        return std::fopen(path, "r");
-    };
-    if (FILE* f = openRegular(name)) return f;
-    DIR* dir = opendir(folder);
-    if (!dir) return nullptr;
-    std::string best;
-    while (dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, name) != 0 || std::strcmp(entry->d_name, name) == 0) continue;
-        struct stat st;
-        int n = std::snprintf(path, sizeof path, "%s%s", folder, entry->d_name);
-        if (n < 0 || n >= static_cast<int>(sizeof path)) continue;
-        if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (best.empty() || best > entry->d_name) best = entry->d_name;
-    }
-    closedir(dir);
-    return best.empty() ? nullptr : openRegular(best.c_str());
-}
 
 bool sendThroughRing(void* context, const Command& command, bool wait, int32_t* result) {
     auto* run = static_cast<ScriptRun*>(context);
@@ -100,7 +68,9 @@ ScriptRunner* startScriptRunner(Engine& e) {
     runner->nextDrain = static_cast<int32_t>(static_cast<int64_t>(e.clock) + runner->drainInterval);
     runner->thread = false;
 
-    FILE* file = openDataFile(e.dataFolder, "script.txt");
+    char path[pathCapacity];
+    FILE* file = findDataFile(e.dataFolder, "script.txt", path, sizeof path) ? std::fopen(path, "r")
+                                                                                : nullptr;
     if (!file) return runner;
     ScriptSource source;
     source.file = file;

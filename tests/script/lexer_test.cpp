@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "script/lexer.h"
@@ -102,6 +103,8 @@ const LexCase lexCases[] = {
     {"zero byte ends a line comment", std::string("// c\0x", 6), "T_ID:x", 2},
     {"zero byte ends a block comment", std::string("/* c\0x", 6), "T_ID:x", 1},
 };
+
+void PrintTo(const LexCase& c, std::ostream* os) { *os << c.what; }
 
 class LexerTable : public testing::TestWithParam<LexCase> {};
 

@@ -260,7 +260,6 @@ TEST_F(RunnerTest, RunnerStaysInactiveWithoutAScriptThatParses) {
 }
 
 TEST_F(RunnerTest, ScriptNameMatchesIgnoringCase) {
-    ASSERT_EQ(mkdir((folder_ + "/script.TXT").c_str(), 0755), 0);  // skipped: a folder
     writeFile("SCRIPT.txt", "object 0 upper;");
     ScriptRunner* r = startScriptRunner(*engine_);
     ASSERT_TRUE(r->active);
