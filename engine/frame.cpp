@@ -107,16 +107,37 @@ void adaptFrameDelay(Engine& e) {
     e.lastFrameTime = e.clock;
 }
 
-void frameEnd() {
-    Engine& e = *engine;
+// Everything of the frame end that draws into the back buffer, up to the swap.
+void finishFrame(Engine& e) {
     glViewport(0, 0, e.windowWidth, e.windowHeight);
     if (e.fadeActive) drawFade(e);
     takePendingScreenshots(e);
     if (e.objectCount != 0) capturePickDepth(e);
+}
+
+void frameEnd() {
+    Engine& e = *engine;
+    finishFrame(e);
     platformSwapBuffers(e.hdc);
     for (int i = 0; i < e.objectCount; ++i)
         if (e.objects[i]) e.objects[i]->update = false;
     ++e.framesRendered;
     updateFrameStatistics(e);
     adaptFrameDelay(e);
+}
+
+void takeScreenshotsBeforeExit() {
+    if (!engine || engine->screenshotsPending == 0 || !engine->hglrc) return;
+    Engine& e = *engine;
+    platformMakeCurrent(e.hwnd, e.hglrc);
+    glViewport(0, 0, e.windowWidth, e.windowHeight);
+    glDrawBuffer(GL_BACK);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (e.stereo) {
+        applyRightEyeView(e);
+        frameDraw();
+        applyLeftEyeView(e);
+    }
+    frameDraw();
+    finishFrame(e);
 }

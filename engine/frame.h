@@ -13,6 +13,11 @@ bool frameBegin();
 void frameDraw();
 void frameEnd();
 
+// A screenshot asked for in the pass that stopped the engine has no frame
+// end to be taken at: this draws the frame once more, without a swap, and
+// takes it. Called by the main loop when it ends.
+void takeScreenshotsBeforeExit();
+
 void drawScenePass(Engine& e);
 void drawTransparentPass(Engine& e);
 

@@ -30,6 +30,7 @@ int runMainLoop() {
             frameEnd();
         }
     }
+    takeScreenshotsBeforeExit();
     destroyEngine();
     return 0;
 }
