@@ -1,7 +1,10 @@
 // The frame pipeline on a real context with a fake clock.
 #include <GL/gl.h>
 
+#include <fstream>
+
 #include "engine/frame.h"
+#include "script/runner.h"
 #include "models/object.h"
 #include "tests/support/gl_fixture.h"
 
@@ -33,6 +36,23 @@ TEST_F(GlFrame, HeldBackPassStillAnimatesButDrawsNothing) {
     EXPECT_EQ(e().animationPasses, passes + 2);
     EXPECT_EQ(e().framesRendered, frames + 1);
     EXPECT_EQ(e().lastFrameTime, 1020);
+}
+
+TEST_F(GlFrame, HeldBackPassStillDrainsTheRing) {
+    {
+        std::ofstream script(dataFolder + "/script.txt");
+        script << "scene geometry(3);\n";
+    }
+    ASSERT_NE(startScriptRunner(e()), nullptr);
+    e().wantFps = 30;
+    e().frameDelay = 1000000;  // hold back every pass
+    e().lastFrameTime = 0;
+    int32_t clock = 1000;
+    for (int i = 0; i < 300 && e().debugView != 3; ++i) {
+        EXPECT_FALSE(frameBeginAt(e(), clock += 11));
+    }
+    EXPECT_EQ(e().debugView, 3) << "the command was executed while no frame was drawn";
+    EXPECT_EQ(e().framesRendered, 0);
 }
 
 TEST_F(GlFrame, PacedFramesMoveTheDelayBothWays) {
