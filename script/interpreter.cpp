@@ -27,27 +27,32 @@
 
 namespace {
 
+// The instruction set; the run loop's label table follows the same list.
+#define SCRIPT_OP_LIST(X)                                                                   \
+    X(HALT) X(JMP) X(GOSUB) X(RET)                                                          \
+    /* forward jumps taken when a condition is false */                                     \
+    X(JF) X(JF_EQ) X(JF_NE) X(JF_GT) X(JF_LT) X(JF_GE) X(JF_LE)                             \
+    /* loop back-edges taken when a condition is true */                                    \
+    X(LOOP) X(LOOP_EQ) X(LOOP_NE) X(LOOP_GT) X(LOOP_LT) X(LOOP_GE) X(LOOP_LE)               \
+    /* a for loop's "v++" or "v--" step fused with its back-edge */                         \
+    X(INC_LOOP_EQ) X(INC_LOOP_NE) X(INC_LOOP_GT) X(INC_LOOP_LT) X(INC_LOOP_GE)              \
+    X(INC_LOOP_LE) X(DEC_LOOP_EQ) X(DEC_LOOP_NE) X(DEC_LOOP_GT) X(DEC_LOOP_LT)              \
+    X(DEC_LOOP_GE) X(DEC_LOOP_LE)                                                           \
+    X(MOV) X(ADD) X(SUB) X(MUL) X(DIV) X(REM) X(NEG) X(INT) X(NOT) X(AND) X(OR)             \
+    X(EQ) X(NE) X(GT) X(LT) X(GE) X(LE)                                                     \
+    X(SIN) X(COS) X(TAN) X(ASIN) X(ACOS) X(ATAN) X(SQRT)                                    \
+    X(TIME) X(RAND0) X(RAND2) X(LOADIDX)                                                    \
+    X(ASSIGN_VAR) X(ASSIGN_IDX) X(STORE_VAR) X(STORE_IDX)                                   \
+    X(ADDTO_VAR) X(SUBFROM_VAR) X(MULBY_VAR) X(DIVBY_VAR) X(REMFROM_VAR)                    \
+    X(ADDTO_IDX) X(SUBFROM_IDX) X(MULBY_IDX) X(DIVBY_IDX) X(REMFROM_IDX)                    \
+    X(INC_VAR) X(DEC_VAR) X(INC_IDX) X(DEC_IDX)                                             \
+    X(SLEEP) X(COMMAND) X(REGISTRY) X(EXIT)
+
 enum Op : uint8_t {
-    OP_HALT,
-    OP_JMP,
-    OP_GOSUB,
-    OP_RET,
-    // Forward jumps taken when a condition is false.
-    OP_JF, OP_JF_EQ, OP_JF_NE, OP_JF_GT, OP_JF_LT, OP_JF_GE, OP_JF_LE,
-    // Loop back-edges taken when a condition is true.
-    OP_LOOP, OP_LOOP_EQ, OP_LOOP_NE, OP_LOOP_GT, OP_LOOP_LT, OP_LOOP_GE, OP_LOOP_LE,
-    OP_MOV,
-    OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_REM,
-    OP_NEG, OP_INT, OP_NOT, OP_AND, OP_OR,
-    OP_EQ, OP_NE, OP_GT, OP_LT, OP_GE, OP_LE,
-    OP_SIN, OP_COS, OP_TAN, OP_ASIN, OP_ACOS, OP_ATAN, OP_SQRT,
-    OP_TIME, OP_RAND0, OP_RAND2,
-    OP_LOADIDX,
-    OP_ASSIGN_VAR, OP_ASSIGN_IDX, OP_STORE_VAR, OP_STORE_IDX,
-    OP_ADDTO_VAR, OP_SUBFROM_VAR, OP_MULBY_VAR, OP_DIVBY_VAR, OP_REMFROM_VAR,
-    OP_ADDTO_IDX, OP_SUBFROM_IDX, OP_MULBY_IDX, OP_DIVBY_IDX, OP_REMFROM_IDX,
-    OP_INC_VAR, OP_DEC_VAR, OP_INC_IDX, OP_DEC_IDX,
-    OP_SLEEP, OP_COMMAND, OP_REGISTRY, OP_EXIT,
+#define SCRIPT_OP_ENUM(name) OP_##name,
+    SCRIPT_OP_LIST(SCRIPT_OP_ENUM)
+#undef SCRIPT_OP_ENUM
+    opCount
 };
 
 struct Instr {
@@ -439,8 +444,12 @@ private:
                         t.mark1 = here();
                         push(n->child[3], STMT);
                         return false;
-                    case 2: push(n->child[2], VALUE); return false;
+                    case 2:
+                        if (fusesStep(n)) return false;
+                        push(n->child[2], VALUE);
+                        return false;
                     case 3:
+                        if (fusesStep(n)) emitFusedStep(n, t.mark1);
                         m_.code[t.mark0].target = here();
                         push(n->child[1], COND_LOOP, t.mark1);
                         return false;
@@ -454,6 +463,28 @@ private:
                 t.mode = VALUE;
                 return stepValue(t);
         }
+    }
+
+    // A for loop whose step is "v++" or "v--" on a plain variable and whose
+    // condition compares two operands that need no code: the step and the
+    // test run as one instruction at the end of the body. The condition
+    // that follows it (entered from the loop's start) then only re-tests
+    // the same, unchanged operands when the fused test has failed.
+    static bool fusesStep(const SyntaxNode* forNode) {
+        const SyntaxNode* step = forNode->child[2];
+        const SyntaxNode* cond = forNode->child[1];
+        return step && cond && (step->kind == N_INC || step->kind == N_DEC) &&
+               !isElementTarget(step->child[0]) && isComparison(cond->kind) &&
+               !needsCode(cond->child[0]) && !needsCode(cond->child[1]);
+    }
+
+    void emitFusedStep(SyntaxNode* forNode, int32_t body) {
+        SyntaxNode* step = forNode->child[2];
+        SyntaxNode* cond = forNode->child[1];
+        Op first = step->kind == N_INC ? OP_INC_LOOP_EQ : OP_DEC_LOOP_EQ;
+        emit(static_cast<Op>(first + (cond->kind - N_EQUAL)), &step->value,
+             locationOf(cond->child[0], false), locationOf(cond->child[1], false),
+             step->child[0]->symbol, body);
     }
 
     bool stepCondition(Task& t) {
@@ -638,171 +669,272 @@ void seedRandom(ScriptMachine& machine, uint32_t seed) { machine.randomState = s
 size_t instructionCount(const ScriptMachine& machine) { return machine.code.size(); }
 
 RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
-    // Loop back-edges charge the length of their loop against `credit`; when
-    // it runs out the budget and keepRunning are consulted.
+    // Loop back-edges charge the length of their loop against `credit`, calls
+    // of index subroutines a constant; when it runs out the budget and
+    // keepRunning are consulted.
     constexpr int64_t creditChunk = int64_t{1} << 20;
     constexpr int64_t gosubCharge = 8;
     int64_t remaining = budget < 0 ? INT64_MAX : budget;
     int64_t credit = remaining < creditChunk ? remaining : creditChunk;
     remaining -= credit;
-    auto moreCredit = [&]() -> RunEnd {
-        if (hooks.keepRunning && !hooks.keepRunning(hooks.context)) return RunEnd::stopped;
-        if (remaining <= 0) return RunEnd::budgetSpent;
+    RunEnd why = RunEnd::finished;
+    // False when the run must end (why says how).
+    auto moreCredit = [&]() -> bool {
+        if (hooks.keepRunning && !hooks.keepRunning(hooks.context)) {
+            why = RunEnd::stopped;
+            return false;
+        }
+        if (remaining <= 0) {
+            why = RunEnd::budgetSpent;
+            return false;
+        }
         int64_t next = remaining < creditChunk ? remaining : creditChunk;
         credit += next;
         remaining -= next;
-        return RunEnd::finished;  // meaning: go on
+        return true;
     };
+
+    // Threaded dispatch: every instruction ends with its own indirect jump.
+    static const void* const labels[] = {
+#define SCRIPT_OP_LABEL(name) &&L_##name,
+        SCRIPT_OP_LIST(SCRIPT_OP_LABEL)
+#undef SCRIPT_OP_LABEL
+    };
+    static_assert(sizeof labels / sizeof labels[0] == opCount);
 
     const Instr* const code = m.code.data();
     const Instr* ip = code;
+    const Instr* in;
     m.returns.clear();
 
-#define BACK_EDGE()                                               \
-    do {                                                          \
-        credit -= (ip - code) - in.target;                        \
-        if (credit < 0) {                                         \
-            RunEnd why = moreCredit();                            \
-            if (why != RunEnd::finished) return why;              \
-        }                                                         \
-        ip = code + in.target;                                    \
+#define NEXT()                   \
+    do {                         \
+        in = ip++;               \
+        goto* labels[in->op];    \
     } while (0)
-
-    for (;;) {
-        const Instr& in = *ip++;
-        switch (in.op) {
-            case OP_HALT: return RunEnd::finished;
-            case OP_JMP: ip = code + in.target; break;
-            case OP_GOSUB:
-                // Nested index subroutines can double the work per level, so
-                // calls are charged too.
-                credit -= gosubCharge;
-                if (credit < 0) {
-                    RunEnd why = moreCredit();
-                    if (why != RunEnd::finished) return why;
-                }
-                m.returns.push_back(static_cast<int32_t>(ip - code));
-                ip = code + in.target;
-                break;
-            case OP_RET:
-                ip = code + m.returns.back();
-                m.returns.pop_back();
-                break;
-            case OP_JF: if (!truthy(*in.a)) ip = code + in.target; break;
-            case OP_JF_EQ: if (!(*in.a == *in.b)) ip = code + in.target; break;
-            case OP_JF_NE: if (!(*in.a != *in.b)) ip = code + in.target; break;
-            case OP_JF_GT: if (!(*in.a > *in.b)) ip = code + in.target; break;
-            case OP_JF_LT: if (!(*in.a < *in.b)) ip = code + in.target; break;
-            case OP_JF_GE: if (!(*in.a >= *in.b)) ip = code + in.target; break;
-            case OP_JF_LE: if (!(*in.a <= *in.b)) ip = code + in.target; break;
-            case OP_LOOP: if (truthy(*in.a)) BACK_EDGE(); break;
-            case OP_LOOP_EQ: if (*in.a == *in.b) BACK_EDGE(); break;
-            case OP_LOOP_NE: if (*in.a != *in.b) BACK_EDGE(); break;
-            case OP_LOOP_GT: if (*in.a > *in.b) BACK_EDGE(); break;
-            case OP_LOOP_LT: if (*in.a < *in.b) BACK_EDGE(); break;
-            case OP_LOOP_GE: if (*in.a >= *in.b) BACK_EDGE(); break;
-            case OP_LOOP_LE: if (*in.a <= *in.b) BACK_EDGE(); break;
-            case OP_MOV: *in.d = *in.a; break;
-            case OP_ADD: *in.d = *in.a + *in.b; break;
-            case OP_SUB: *in.d = *in.a - *in.b; break;
-            case OP_MUL: *in.d = *in.a * *in.b; break;
-            case OP_DIV: *in.d = *in.a / *in.b; break;
-            case OP_REM: *in.d = remainder(*in.a, *in.b); break;
-            case OP_NEG: *in.d = -*in.a; break;
-            case OP_INT: *in.d = static_cast<float>(truncToInt(*in.a)); break;
-            case OP_NOT: *in.d = truncToInt(*in.a) == 0 ? 1.0f : 0.0f; break;
-            case OP_AND: *in.d = truncToInt(*in.a) != 0 && truncToInt(*in.b) != 0 ? 1.0f : 0.0f; break;
-            case OP_OR: *in.d = truncToInt(*in.a) != 0 || truncToInt(*in.b) != 0 ? 1.0f : 0.0f; break;
-            case OP_EQ: *in.d = *in.a == *in.b ? 1.0f : 0.0f; break;
-            case OP_NE: *in.d = *in.a != *in.b ? 1.0f : 0.0f; break;
-            case OP_GT: *in.d = *in.a > *in.b ? 1.0f : 0.0f; break;
-            case OP_LT: *in.d = *in.a < *in.b ? 1.0f : 0.0f; break;
-            case OP_GE: *in.d = *in.a >= *in.b ? 1.0f : 0.0f; break;
-            case OP_LE: *in.d = *in.a <= *in.b ? 1.0f : 0.0f; break;
-            case OP_SIN: *in.d = static_cast<float>(std::sin(static_cast<double>(*in.a))); break;
-            case OP_COS: *in.d = static_cast<float>(std::cos(static_cast<double>(*in.a))); break;
-            case OP_TAN: *in.d = static_cast<float>(std::tan(static_cast<double>(*in.a))); break;
-            case OP_ASIN: *in.d = static_cast<float>(std::asin(static_cast<double>(*in.a))); break;
-            case OP_ACOS: *in.d = static_cast<float>(std::acos(static_cast<double>(*in.a))); break;
-            case OP_ATAN: *in.d = static_cast<float>(std::atan(static_cast<double>(*in.a))); break;
-            case OP_SQRT: *in.d = static_cast<float>(std::sqrt(static_cast<double>(*in.a))); break;
-            case OP_TIME: *in.d = static_cast<float>(platformTicks()); break;
-            case OP_RAND0: *in.d = static_cast<float>(nextRandom(m.randomState)) / 32767.0f; break;
-            case OP_RAND2: *in.d = randomBetween(*in.a, *in.b, m.randomState); break;
-            case OP_LOADIDX: *in.d = readElement(in.sym, *in.a); break;
-            case OP_ASSIGN_VAR: {
-                float v = *in.a;
-                *in.d = v;
-                in.sym->value = v;
-                break;
-            }
-            case OP_ASSIGN_IDX: {
-                float v = *in.a;
-                *in.d = v;
-                writeElement(in.sym, *in.b, v);
-                break;
-            }
-            case OP_STORE_VAR: in.sym->value = *in.a; break;
-            case OP_STORE_IDX: writeElement(in.sym, *in.b, *in.a); break;
-            case OP_ADDTO_VAR: *in.d = in.sym->value = in.sym->value + *in.b; break;
-            case OP_SUBFROM_VAR: *in.d = in.sym->value = in.sym->value - *in.b; break;
-            case OP_MULBY_VAR: *in.d = in.sym->value = in.sym->value * *in.b; break;
-            case OP_DIVBY_VAR: *in.d = in.sym->value = in.sym->value / *in.b; break;
-            case OP_REMFROM_VAR: *in.d = in.sym->value = remainder(in.sym->value, *in.b); break;
-            case OP_ADDTO_IDX: case OP_SUBFROM_IDX: case OP_MULBY_IDX: case OP_DIVBY_IDX:
-            case OP_REMFROM_IDX: {
-                float index = *in.a;
-                float old = readElement(in.sym, index);
-                float v;
-                switch (in.op) {
-                    case OP_ADDTO_IDX: v = old + *in.b; break;
-                    case OP_SUBFROM_IDX: v = old - *in.b; break;
-                    case OP_MULBY_IDX: v = old * *in.b; break;
-                    case OP_DIVBY_IDX: v = old / *in.b; break;
-                    default: v = remainder(old, *in.b); break;
-                }
-                writeElement(in.sym, index, v);
-                *in.d = v;
-                break;
-            }
-            case OP_INC_VAR: *in.d = in.sym->value = in.sym->value + 1.0f; break;
-            case OP_DEC_VAR: *in.d = in.sym->value = in.sym->value - 1.0f; break;
-            case OP_INC_IDX:
-            case OP_DEC_IDX: {
-                float index = *in.a;
-                float v = readElement(in.sym, index) + (in.op == OP_INC_IDX ? 1.0f : -1.0f);
-                writeElement(in.sym, index, v);
-                *in.d = v;
-                break;
-            }
-            case OP_SLEEP: {
-                int32_t ms = truncToInt(*in.a);
-                if (ms > 0 && hooks.sleep) hooks.sleep(hooks.context, ms);
-                break;
-            }
-            case OP_COMMAND:
-            case OP_REGISTRY: {
-                const CommandSite& site = m.sites[in.target];
-                bool registry = in.op == OP_REGISTRY;
-                Command c;
-                if (registry) {
-                    c.index = site.operand[0] ? *site.operand[0] : -1.0f;
-                    if (site.operand[1]) c.args[0] = *site.operand[1];
-                } else {
-                    if (site.operand[0]) c.index = *site.operand[0];
-                    for (int i = 1; i < 5; ++i)
-                        if (site.operand[i]) c.args[i - 1] = *site.operand[i];
-                }
-                setCommandName(c, site.name->name);
-                c.category.store(site.category, std::memory_order_relaxed);
-                int32_t result = 0;
-                if (!hooks.send || !hooks.send(hooks.context, c, registry, &result))
-                    return RunEnd::stopped;
-                if (registry) *in.d = static_cast<float>(result);
-                break;
-            }
-            case OP_EXIT: return RunEnd::exited;
-        }
+#define BACK_EDGE()                                    \
+    do {                                               \
+        credit -= (ip - code) - in->target;            \
+        if (credit < 0 && !moreCredit()) return why;   \
+        ip = code + in->target;                        \
+    } while (0)
+#define BINARY(name, expr)          \
+    L_##name : {                    \
+        float a = *in->a, b = *in->b; \
+        *in->d = (expr);            \
+        NEXT();                     \
     }
+#define UNARY(name, expr)  \
+    L_##name : {           \
+        float a = *in->a;  \
+        *in->d = (expr);   \
+        NEXT();            \
+    }
+#define JUMP_IF_FALSE(name, cmp)                   \
+    L_##name : {                                   \
+        if (!(*in->a cmp *in->b)) ip = code + in->target; \
+        NEXT();                                    \
+    }
+#define LOOP_IF(name, cmp)                   \
+    L_##name : {                             \
+        if (*in->a cmp *in->b) BACK_EDGE();  \
+        NEXT();                              \
+    }
+#define STEP_LOOP_IF(name, delta, cmp)               \
+    L_##name : {                                     \
+        float v = in->sym->value + (delta);          \
+        in->sym->value = v;                          \
+        *in->d = v;                                  \
+        if (*in->a cmp *in->b) BACK_EDGE();          \
+        NEXT();                                      \
+    }
+#define COMPOUND_VAR(name, expr)            \
+    L_##name : {                            \
+        float a = in->sym->value, b = *in->b; \
+        float v = (expr);                   \
+        in->sym->value = v;                 \
+        *in->d = v;                         \
+        NEXT();                             \
+    }
+#define COMPOUND_IDX(name, expr)                    \
+    L_##name : {                                    \
+        float index = *in->a;                       \
+        float a = readElement(in->sym, index), b = *in->b; \
+        float v = (expr);                           \
+        writeElement(in->sym, index, v);            \
+        *in->d = v;                                 \
+        NEXT();                                     \
+    }
+
+    NEXT();
+
+L_HALT:
+    return RunEnd::finished;
+L_JMP:
+    ip = code + in->target;
+    NEXT();
+L_GOSUB:
+    // Nested index subroutines can double the work per level: calls are charged.
+    credit -= gosubCharge;
+    if (credit < 0 && !moreCredit()) return why;
+    m.returns.push_back(static_cast<int32_t>(ip - code));
+    ip = code + in->target;
+    NEXT();
+L_RET:
+    ip = code + m.returns.back();
+    m.returns.pop_back();
+    NEXT();
+L_JF:
+    if (!truthy(*in->a)) ip = code + in->target;
+    NEXT();
+    JUMP_IF_FALSE(JF_EQ, ==)
+    JUMP_IF_FALSE(JF_NE, !=)
+    JUMP_IF_FALSE(JF_GT, >)
+    JUMP_IF_FALSE(JF_LT, <)
+    JUMP_IF_FALSE(JF_GE, >=)
+    JUMP_IF_FALSE(JF_LE, <=)
+L_LOOP:
+    if (truthy(*in->a)) BACK_EDGE();
+    NEXT();
+    LOOP_IF(LOOP_EQ, ==)
+    LOOP_IF(LOOP_NE, !=)
+    LOOP_IF(LOOP_GT, >)
+    LOOP_IF(LOOP_LT, <)
+    LOOP_IF(LOOP_GE, >=)
+    LOOP_IF(LOOP_LE, <=)
+    STEP_LOOP_IF(INC_LOOP_EQ, 1.0f, ==)
+    STEP_LOOP_IF(INC_LOOP_NE, 1.0f, !=)
+    STEP_LOOP_IF(INC_LOOP_GT, 1.0f, >)
+    STEP_LOOP_IF(INC_LOOP_LT, 1.0f, <)
+    STEP_LOOP_IF(INC_LOOP_GE, 1.0f, >=)
+    STEP_LOOP_IF(INC_LOOP_LE, 1.0f, <=)
+    STEP_LOOP_IF(DEC_LOOP_EQ, -1.0f, ==)
+    STEP_LOOP_IF(DEC_LOOP_NE, -1.0f, !=)
+    STEP_LOOP_IF(DEC_LOOP_GT, -1.0f, >)
+    STEP_LOOP_IF(DEC_LOOP_LT, -1.0f, <)
+    STEP_LOOP_IF(DEC_LOOP_GE, -1.0f, >=)
+    STEP_LOOP_IF(DEC_LOOP_LE, -1.0f, <=)
+L_MOV:
+    *in->d = *in->a;
+    NEXT();
+    BINARY(ADD, a + b)
+    BINARY(SUB, a - b)
+    BINARY(MUL, a * b)
+    BINARY(DIV, a / b)
+    BINARY(REM, remainder(a, b))
+    UNARY(NEG, -a)
+    UNARY(INT, static_cast<float>(truncToInt(a)))
+    UNARY(NOT, truncToInt(a) == 0 ? 1.0f : 0.0f)
+    BINARY(AND, truncToInt(a) != 0 && truncToInt(b) != 0 ? 1.0f : 0.0f)
+    BINARY(OR, truncToInt(a) != 0 || truncToInt(b) != 0 ? 1.0f : 0.0f)
+    BINARY(EQ, a == b ? 1.0f : 0.0f)
+    BINARY(NE, a != b ? 1.0f : 0.0f)
+    BINARY(GT, a > b ? 1.0f : 0.0f)
+    BINARY(LT, a < b ? 1.0f : 0.0f)
+    BINARY(GE, a >= b ? 1.0f : 0.0f)
+    BINARY(LE, a <= b ? 1.0f : 0.0f)
+    UNARY(SIN, static_cast<float>(std::sin(static_cast<double>(a))))
+    UNARY(COS, static_cast<float>(std::cos(static_cast<double>(a))))
+    UNARY(TAN, static_cast<float>(std::tan(static_cast<double>(a))))
+    UNARY(ASIN, static_cast<float>(std::asin(static_cast<double>(a))))
+    UNARY(ACOS, static_cast<float>(std::acos(static_cast<double>(a))))
+    UNARY(ATAN, static_cast<float>(std::atan(static_cast<double>(a))))
+    UNARY(SQRT, static_cast<float>(std::sqrt(static_cast<double>(a))))
+L_TIME:
+    *in->d = static_cast<float>(platformTicks());
+    NEXT();
+L_RAND0:
+    *in->d = static_cast<float>(nextRandom(m.randomState)) / 32767.0f;
+    NEXT();
+L_RAND2:
+    *in->d = randomBetween(*in->a, *in->b, m.randomState);
+    NEXT();
+L_LOADIDX:
+    *in->d = readElement(in->sym, *in->a);
+    NEXT();
+L_ASSIGN_VAR : {
+    float v = *in->a;
+    *in->d = v;
+    in->sym->value = v;
+    NEXT();
+}
+L_ASSIGN_IDX : {
+    float v = *in->a;
+    *in->d = v;
+    writeElement(in->sym, *in->b, v);
+    NEXT();
+}
+L_STORE_VAR:
+    in->sym->value = *in->a;
+    NEXT();
+L_STORE_IDX:
+    writeElement(in->sym, *in->b, *in->a);
+    NEXT();
+    COMPOUND_VAR(ADDTO_VAR, a + b)
+    COMPOUND_VAR(SUBFROM_VAR, a - b)
+    COMPOUND_VAR(MULBY_VAR, a * b)
+    COMPOUND_VAR(DIVBY_VAR, a / b)
+    COMPOUND_VAR(REMFROM_VAR, remainder(a, b))
+    COMPOUND_IDX(ADDTO_IDX, a + b)
+    COMPOUND_IDX(SUBFROM_IDX, a - b)
+    COMPOUND_IDX(MULBY_IDX, a * b)
+    COMPOUND_IDX(DIVBY_IDX, a / b)
+    COMPOUND_IDX(REMFROM_IDX, remainder(a, b))
+L_INC_VAR : {
+    float v = in->sym->value + 1.0f;
+    in->sym->value = v;
+    *in->d = v;
+    NEXT();
+}
+L_DEC_VAR : {
+    float v = in->sym->value - 1.0f;
+    in->sym->value = v;
+    *in->d = v;
+    NEXT();
+}
+L_INC_IDX:
+L_DEC_IDX : {
+    float index = *in->a;
+    float v = readElement(in->sym, index) + (in->op == OP_INC_IDX ? 1.0f : -1.0f);
+    writeElement(in->sym, index, v);
+    *in->d = v;
+    NEXT();
+}
+L_SLEEP : {
+    int32_t ms = truncToInt(*in->a);
+    if (ms > 0 && hooks.sleep) hooks.sleep(hooks.context, ms);
+    NEXT();
+}
+L_COMMAND:
+L_REGISTRY : {
+    const CommandSite& site = m.sites[in->target];
+    bool registry = in->op == OP_REGISTRY;
+    Command c;
+    if (registry) {
+        c.index = site.operand[0] ? *site.operand[0] : -1.0f;
+        if (site.operand[1]) c.args[0] = *site.operand[1];
+    } else {
+        if (site.operand[0]) c.index = *site.operand[0];
+        for (int i = 1; i < 5; ++i)
+            if (site.operand[i]) c.args[i - 1] = *site.operand[i];
+    }
+    setCommandName(c, site.name->name);
+    c.category.store(site.category, std::memory_order_relaxed);
+    int32_t result = 0;
+    if (!hooks.send || !hooks.send(hooks.context, c, registry, &result)) return RunEnd::stopped;
+    if (registry) *in->d = static_cast<float>(result);
+    NEXT();
+}
+L_EXIT:
+    return RunEnd::exited;
+
+#undef NEXT
 #undef BACK_EDGE
+#undef BINARY
+#undef UNARY
+#undef JUMP_IF_FALSE
+#undef LOOP_IF
+#undef STEP_LOOP_IF
+#undef COMPOUND_VAR
+#undef COMPOUND_IDX
 }

@@ -75,6 +75,12 @@ const ValueCase valueCases[] = {
     {"s = 0; for (i = 1; i <= 10; i++) s += i;", {{"s", 55}, {"i", 11}}},
     {"i = 0; while (i < 5) i = i + 2;", {{"i", 6}}},
     {"n = 0; while (0) n = 1; for (i = 7; 0; i++) n = 2;", {{"n", 0}, {"i", 7}}},
+    // Loops whose step and test run as one instruction, each comparison once.
+    {"a = 0; for (i = 10; i > 0; i--) a++; b = 0; for (j = 0; j != 5; j++) b++;"
+     "c = 0; for (k = 3; k >= 1; k--) c++; d = 0; for (m = 0; m == 0; m++) d++;"
+     "e = 0; for (p = 9; p < 3; p++) e++; f = 0; lim = 4; for (q = 0; q < lim; q++) lim = 2;",
+     {{"a", 10}, {"i", 0}, {"b", 5}, {"j", 5}, {"c", 3}, {"k", 0}, {"d", 1}, {"m", 1}, {"e", 0},
+      {"p", 9}, {"q", 2}}},
     {"if (1) a = 1; else a = 2; if (0) b = 1; else b = 2; if (0) if (1) c = 1; else c = 2;",
      {{"a", 1}, {"b", 2}, {"c", 0}}},
     {"count = 0; for (n = 2; n < 50; n++) { p = 1; for (d = 2; d * d <= n; d++) if (n % d == 0) p = 0;"
