@@ -66,7 +66,8 @@ PushResult pushCommand(const Command& command, bool wait, uint32_t generation, i
     std::memcpy(slot.name, command.name, sizeof slot.name);
     slot.index = command.index;
     std::memcpy(slot.args, command.args, sizeof slot.args);
-    slot.category.store(command.category.load(std::memory_order_relaxed), std::memory_order_release);
+    slot.category.store(command.category.load(std::memory_order_relaxed),
+                        std::memory_order_release);
     if (wait) {
         for (;;) {
             if (slot.category.load(std::memory_order_acquire) == CATEGORY_FREE) {

@@ -28,6 +28,7 @@
 namespace {
 
 // The instruction set; the run loop's label table follows the same list.
+// clang-format off
 #define SCRIPT_OP_LIST(X)                                                                   \
     X(HALT) X(JMP) X(GOSUB) X(RET)                                                          \
     /* forward jumps taken when a condition is false */                                     \
@@ -47,12 +48,13 @@ namespace {
     X(ADDTO_IDX) X(SUBFROM_IDX) X(MULBY_IDX) X(DIVBY_IDX) X(REMFROM_IDX)                    \
     X(INC_VAR) X(DEC_VAR) X(INC_IDX) X(DEC_IDX)                                             \
     X(SLEEP) X(COMMAND) X(REGISTRY) X(EXIT)
+// clang-format on
 
 enum Op : uint8_t {
 #define SCRIPT_OP_ENUM(name) OP_##name,
     SCRIPT_OP_LIST(SCRIPT_OP_ENUM)
 #undef SCRIPT_OP_ENUM
-    opCount
+        opCount
 };
 
 struct Instr {
@@ -113,49 +115,82 @@ bool isSceneStatement(int32_t kind) {
 
 uint8_t sceneCategory(int32_t kind) {
     switch (kind) {
-        case N_SCENE: return CATEGORY_SCENE;
-        case N_OBJECT: return CATEGORY_OBJECT;
-        case N_TEXGFX: return CATEGORY_TEXGFX;
-        case N_WATER: return CATEGORY_WATER;
-        case N_PARTICLE: return CATEGORY_PARTICLE;
-        case N_FLARE: return CATEGORY_FLARE;
-        case N_LIGHT: return CATEGORY_LIGHT;
-        case N_SKYBOX: return CATEGORY_SKYBOX;
-        case N_FRAMER: return CATEGORY_FRAMER;
-        case N_DEFORM: return CATEGORY_DEFORM;
-        case N_RADIO: return CATEGORY_RADIO;
-        case N_BLOOM: return CATEGORY_BLOOM;
-        case N_BLUR: return CATEGORY_BLUR;
-        case N_SHADOW: return CATEGORY_SHADOW;
-        case N_CSG: return CATEGORY_CSG;
-        case N_FLUIDE: return CATEGORY_FLUIDE;
-        case N_GLOW: return CATEGORY_GLOW;
-        case N_LOAD: return CATEGORY_LOAD;
-        case N_DELETE: return CATEGORY_DELETE;
-        case N_NEW: return CATEGORY_NEW;
-        case N_STATUS: return CATEGORY_STATUS;
-        default: assert(false && "not a command statement"); return CATEGORY_FREE;
+        case N_SCENE:
+            return CATEGORY_SCENE;
+        case N_OBJECT:
+            return CATEGORY_OBJECT;
+        case N_TEXGFX:
+            return CATEGORY_TEXGFX;
+        case N_WATER:
+            return CATEGORY_WATER;
+        case N_PARTICLE:
+            return CATEGORY_PARTICLE;
+        case N_FLARE:
+            return CATEGORY_FLARE;
+        case N_LIGHT:
+            return CATEGORY_LIGHT;
+        case N_SKYBOX:
+            return CATEGORY_SKYBOX;
+        case N_FRAMER:
+            return CATEGORY_FRAMER;
+        case N_DEFORM:
+            return CATEGORY_DEFORM;
+        case N_RADIO:
+            return CATEGORY_RADIO;
+        case N_BLOOM:
+            return CATEGORY_BLOOM;
+        case N_BLUR:
+            return CATEGORY_BLUR;
+        case N_SHADOW:
+            return CATEGORY_SHADOW;
+        case N_CSG:
+            return CATEGORY_CSG;
+        case N_FLUIDE:
+            return CATEGORY_FLUIDE;
+        case N_GLOW:
+            return CATEGORY_GLOW;
+        case N_LOAD:
+            return CATEGORY_LOAD;
+        case N_DELETE:
+            return CATEGORY_DELETE;
+        case N_NEW:
+            return CATEGORY_NEW;
+        case N_STATUS:
+            return CATEGORY_STATUS;
+        default:
+            assert(false && "not a command statement");
+            return CATEGORY_FREE;
     }
 }
 
 // The arithmetic behind a compound assignment.
 Op compoundOp(int32_t kind) {
     switch (kind) {
-        case N_ADDTO: return OP_ADD;
-        case N_SUBFROM: return OP_SUB;
-        case N_MULBY: return OP_MUL;
-        case N_DIVBY: return OP_DIV;
-        default: return OP_REM;
+        case N_ADDTO:
+            return OP_ADD;
+        case N_SUBFROM:
+            return OP_SUB;
+        case N_MULBY:
+            return OP_MUL;
+        case N_DIVBY:
+            return OP_DIV;
+        default:
+            return OP_REM;
     }
 }
 
 int compoundIndex(int32_t kind) {
     switch (kind) {
-        case N_ADDTO: return 0;
-        case N_SUBFROM: return 1;
-        case N_MULBY: return 2;
-        case N_DIVBY: return 3;
-        default: return 4;
+        case N_ADDTO:
+            return 0;
+        case N_SUBFROM:
+            return 1;
+        case N_MULBY:
+            return 2;
+        case N_DIVBY:
+            return 3;
+        default:
+            return 4;
     }
 }
 
@@ -262,11 +297,22 @@ private:
             for (const SyntaxNode* c : n->child)
                 if (c) f |= flags_[c];
             switch (n->kind) {
-                case N_ASSIGN: case N_INC: case N_DEC: case N_ADDTO: case N_SUBFROM:
-                case N_MULBY: case N_DIVBY: case N_REMFROM:
+                case N_ASSIGN:
+                case N_INC:
+                case N_DEC:
+                case N_ADDTO:
+                case N_SUBFROM:
+                case N_MULBY:
+                case N_DIVBY:
+                case N_REMFROM:
                     f |= HAS_STORE | IMPURE;
                     break;
-                case N_TIME: case N_RANDOM: case N_LOAD: case N_DELETE: case N_NEW: case N_STATUS:
+                case N_TIME:
+                case N_RANDOM:
+                case N_LOAD:
+                case N_DELETE:
+                case N_NEW:
+                case N_STATUS:
                     f |= IMPURE;
                     break;
                 default:
@@ -289,9 +335,7 @@ private:
         return isScalarRead(n) && !copied ? &n->symbol->value : &n->value;
     }
 
-    float* operand(const Task& t, int i) const {
-        return locationOf(t.list[i], (t.snap >> i) & 1);
-    }
+    float* operand(const Task& t, int i) const { return locationOf(t.list[i], (t.snap >> i) & 1); }
 
     // Fills the operand list of a node whose operands are evaluated in order
     // and then combined by one instruction. False for nodes that need their
@@ -344,7 +388,8 @@ private:
             }
             if (isScalarRead(c)) {
                 bool laterStore = false;
-                for (int j = i + 1; j < t.count && !laterStore; ++j) laterStore = hasStore(t.list[j]);
+                for (int j = i + 1; j < t.count && !laterStore; ++j)
+                    laterStore = hasStore(t.list[j]);
                 if (laterStore) {
                     emit(OP_MOV, &c->value, &c->symbol->value);
                     t.snap |= 1u << i;
@@ -358,11 +403,15 @@ private:
         SyntaxNode* n = t.node;
         if (!n) return true;
         switch (t.mode) {
-            case SEQUENCE: return stepSequence(t);
+            case SEQUENCE:
+                return stepSequence(t);
             case COND_FALSE:
-            case COND_LOOP: return stepCondition(t);
-            case STMT: return stepStatement(t);
-            case VALUE: return stepValue(t);
+            case COND_LOOP:
+                return stepCondition(t);
+            case STMT:
+                return stepStatement(t);
+            case VALUE:
+                return stepValue(t);
         }
         return true;
     }
@@ -408,20 +457,34 @@ private:
                 return true;
             case N_IF:
                 switch (t.phase++) {
-                    case 0: push(n->child[0], COND_FALSE); return false;
-                    case 1: t.mark0 = here() - 1; push(n->child[1], STMT); return false;
-                    default: m_.code[t.mark0].target = here(); return true;
+                    case 0:
+                        push(n->child[0], COND_FALSE);
+                        return false;
+                    case 1:
+                        t.mark0 = here() - 1;
+                        push(n->child[1], STMT);
+                        return false;
+                    default:
+                        m_.code[t.mark0].target = here();
+                        return true;
                 }
             case N_IFELSE:
                 switch (t.phase++) {
-                    case 0: push(n->child[0], COND_FALSE); return false;
-                    case 1: t.mark0 = here() - 1; push(n->child[1], STMT); return false;
+                    case 0:
+                        push(n->child[0], COND_FALSE);
+                        return false;
+                    case 1:
+                        t.mark0 = here() - 1;
+                        push(n->child[1], STMT);
+                        return false;
                     case 2:
                         t.mark1 = emit(OP_JMP);
                         m_.code[t.mark0].target = here();
                         push(n->child[2], STMT);
                         return false;
-                    default: m_.code[t.mark1].target = here(); return true;
+                    default:
+                        m_.code[t.mark1].target = here();
+                        return true;
                 }
             case N_WHILE:
                 switch (t.phase++) {
@@ -434,11 +497,14 @@ private:
                         m_.code[t.mark0].target = here();
                         push(n->child[0], COND_LOOP, t.mark1);
                         return false;
-                    default: return true;
+                    default:
+                        return true;
                 }
             case N_FOR:
                 switch (t.phase++) {
-                    case 0: push(n->child[0], VALUE); return false;
+                    case 0:
+                        push(n->child[0], VALUE);
+                        return false;
                     case 1:
                         t.mark0 = emit(OP_JMP);
                         t.mark1 = here();
@@ -453,7 +519,8 @@ private:
                         m_.code[t.mark0].target = here();
                         push(n->child[1], COND_LOOP, t.mark1);
                         return false;
-                    default: return true;
+                    default:
+                        return true;
                 }
             case N_EXIT:
                 emit(OP_EXIT);
@@ -588,23 +655,56 @@ private:
         auto a = [&] { return operand(t, 0); };
         auto b = [&] { return operand(t, 1); };
         switch (n->kind) {
-            case N_ADD: emit(OP_ADD, d, a(), b()); return;
-            case N_SUB: emit(OP_SUB, d, a(), b()); return;
-            case N_MUL: emit(OP_MUL, d, a(), b()); return;
-            case N_DIV: emit(OP_DIV, d, a(), b()); return;
-            case N_REM: emit(OP_REM, d, a(), b()); return;
-            case N_AND: emit(OP_AND, d, a(), b()); return;
-            case N_OR: emit(OP_OR, d, a(), b()); return;
-            case N_EQUAL: case N_NEQUAL: case N_GT: case N_LT: case N_GTE: case N_LTE:
+            case N_ADD:
+                emit(OP_ADD, d, a(), b());
+                return;
+            case N_SUB:
+                emit(OP_SUB, d, a(), b());
+                return;
+            case N_MUL:
+                emit(OP_MUL, d, a(), b());
+                return;
+            case N_DIV:
+                emit(OP_DIV, d, a(), b());
+                return;
+            case N_REM:
+                emit(OP_REM, d, a(), b());
+                return;
+            case N_AND:
+                emit(OP_AND, d, a(), b());
+                return;
+            case N_OR:
+                emit(OP_OR, d, a(), b());
+                return;
+            case N_EQUAL:
+            case N_NEQUAL:
+            case N_GT:
+            case N_LT:
+            case N_GTE:
+            case N_LTE:
                 emit(static_cast<Op>(OP_EQ + (n->kind - N_EQUAL)), d, a(), b());
                 return;
-            case N_NEG: emit(OP_NEG, d, a()); return;
-            case N_INT: emit(OP_INT, d, a()); return;
-            case N_NOT: emit(OP_NOT, d, a()); return;
-            case N_SIN: case N_COS: case N_TAN: case N_ASIN: case N_ACOS: case N_ATAN: case N_SQRT:
+            case N_NEG:
+                emit(OP_NEG, d, a());
+                return;
+            case N_INT:
+                emit(OP_INT, d, a());
+                return;
+            case N_NOT:
+                emit(OP_NOT, d, a());
+                return;
+            case N_SIN:
+            case N_COS:
+            case N_TAN:
+            case N_ASIN:
+            case N_ACOS:
+            case N_ATAN:
+            case N_SQRT:
                 emit(static_cast<Op>(OP_SIN + (n->kind - N_SIN)), d, a());
                 return;
-            case N_TIME: emit(OP_TIME, d); return;
+            case N_TIME:
+                emit(OP_TIME, d);
+                return;
             case N_RANDOM:
                 if (t.count == 2)
                     emit(OP_RAND2, d, a(), b());
@@ -629,7 +729,11 @@ private:
                     emit(inc ? OP_INC_VAR : OP_DEC_VAR, d, nullptr, nullptr, n->child[0]->symbol);
                 return;
             }
-            case N_ADDTO: case N_SUBFROM: case N_MULBY: case N_DIVBY: case N_REMFROM: {
+            case N_ADDTO:
+            case N_SUBFROM:
+            case N_MULBY:
+            case N_DIVBY:
+            case N_REMFROM: {
                 int which = compoundIndex(n->kind);
                 Symbol* sym = n->child[0]->symbol;
                 if (t.count == 2)
@@ -638,8 +742,13 @@ private:
                     emit(static_cast<Op>(OP_ADDTO_VAR + which), d, nullptr, a(), sym);
                 return;
             }
-            case N_SLEEP: emit(OP_SLEEP, nullptr, a()); return;
-            case N_LOAD: case N_DELETE: case N_NEW: case N_STATUS:
+            case N_SLEEP:
+                emit(OP_SLEEP, nullptr, a());
+                return;
+            case N_LOAD:
+            case N_DELETE:
+            case N_NEW:
+            case N_STATUS:
                 emit(OP_REGISTRY, d, nullptr, nullptr, nullptr, addSite(t, sceneCategory(n->kind)));
                 return;
             default:
@@ -707,63 +816,66 @@ RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
     const Instr* in;
     m.returns.clear();
 
-#define NEXT()                   \
-    do {                         \
-        in = ip++;               \
-        goto* labels[in->op];    \
+#define NEXT()                \
+    do {                      \
+        in = ip++;            \
+        goto* labels[in->op]; \
     } while (0)
-#define BACK_EDGE()                                    \
-    do {                                               \
-        credit -= (ip - code) - in->target;            \
-        if (credit < 0 && !moreCredit()) return why;   \
-        ip = code + in->target;                        \
+#define BACK_EDGE()                                  \
+    do {                                             \
+        credit -= (ip - code) - in->target;          \
+        if (credit < 0 && !moreCredit()) return why; \
+        ip = code + in->target;                      \
     } while (0)
-#define BINARY(name, expr)          \
-    L_##name : {                    \
+#define BINARY(name, expr)            \
+    L_##name : {                      \
         float a = *in->a, b = *in->b; \
-        *in->d = (expr);            \
-        NEXT();                     \
+        *in->d = (expr);              \
+        NEXT();                       \
     }
-#define UNARY(name, expr)  \
-    L_##name : {           \
-        float a = *in->a;  \
-        *in->d = (expr);   \
-        NEXT();            \
+#define UNARY(name, expr) \
+    L_##name : {          \
+        float a = *in->a; \
+        *in->d = (expr);  \
+        NEXT();           \
     }
-#define JUMP_IF_FALSE(name, cmp)                   \
-    L_##name : {                                   \
-        if (!(*in->a cmp *in->b)) ip = code + in->target; \
-        NEXT();                                    \
+#define JUMP_IF_FALSE(name, cmp)                \
+    L_##name : {                                \
+        float a = *in->a, b = *in->b;           \
+        if (!(a cmp b)) ip = code + in->target; \
+        NEXT();                                 \
     }
-#define LOOP_IF(name, cmp)                   \
-    L_##name : {                             \
-        if (*in->a cmp *in->b) BACK_EDGE();  \
-        NEXT();                              \
+#define LOOP_IF(name, cmp)            \
+    L_##name : {                      \
+        float a = *in->a, b = *in->b; \
+        if (a cmp b) BACK_EDGE();     \
+        NEXT();                       \
     }
-#define STEP_LOOP_IF(name, delta, cmp)               \
-    L_##name : {                                     \
-        float v = in->sym->value + (delta);          \
-        in->sym->value = v;                          \
-        *in->d = v;                                  \
-        if (*in->a cmp *in->b) BACK_EDGE();          \
-        NEXT();                                      \
-    }
-#define COMPOUND_VAR(name, expr)            \
+#define STEP_LOOP_IF(name, delta, cmp)      \
     L_##name : {                            \
-        float a = in->sym->value, b = *in->b; \
-        float v = (expr);                   \
+        float v = in->sym->value + (delta); \
         in->sym->value = v;                 \
         *in->d = v;                         \
+        float a = *in->a, b = *in->b;       \
+        if (a cmp b) BACK_EDGE();           \
         NEXT();                             \
     }
-#define COMPOUND_IDX(name, expr)                    \
-    L_##name : {                                    \
-        float index = *in->a;                       \
+#define COMPOUND_VAR(name, expr)              \
+    L_##name : {                              \
+        float a = in->sym->value, b = *in->b; \
+        float v = (expr);                     \
+        in->sym->value = v;                   \
+        *in->d = v;                           \
+        NEXT();                               \
+    }
+#define COMPOUND_IDX(name, expr)                           \
+    L_##name : {                                           \
+        float index = *in->a;                              \
         float a = readElement(in->sym, index), b = *in->b; \
-        float v = (expr);                           \
-        writeElement(in->sym, index, v);            \
-        *in->d = v;                                 \
-        NEXT();                                     \
+        float v = (expr);                                  \
+        writeElement(in->sym, index, v);                   \
+        *in->d = v;                                        \
+        NEXT();                                            \
     }
 
     NEXT();

@@ -32,7 +32,9 @@ bool sendThroughRing(void* context, const Command& command, bool wait, int32_t* 
     return pushCommand(command, wait, run->generation, result) == PushResult::done;
 }
 
-void sleepScript(void*, int32_t milliseconds) { platformSleep(static_cast<uint32_t>(milliseconds)); }
+void sleepScript(void*, int32_t milliseconds) {
+    platformSleep(static_cast<uint32_t>(milliseconds));
+}
 
 // A thread whose ring was reset for a newer runner stops at its next loop pass.
 bool ringStillOurs(void* context) {
@@ -70,7 +72,7 @@ ScriptRunner* startScriptRunner(Engine& e) {
 
     char path[pathCapacity];
     FILE* file = findDataFile(e.dataFolder, "script.txt", path, sizeof path) ? std::fopen(path, "r")
-                                                                                : nullptr;
+                                                                             : nullptr;
     if (!file) return runner;
     ScriptSource source;
     source.file = file;
@@ -136,4 +138,6 @@ void endProcessIfScriptExited() {
     if (scriptExitRequested()) std::exit(0);
 }
 
-bool scriptRunDone(const ScriptRun* run) { return run && run->done.load(std::memory_order_acquire); }
+bool scriptRunDone(const ScriptRun* run) {
+    return run && run->done.load(std::memory_order_acquire);
+}

@@ -17,8 +17,8 @@ struct ScriptRun;
 struct ScriptRunner {
     bool thread = false;  // a script thread was started for this runner
     Engine* engine = nullptr;
-    bool active = false;  // the frame begin drains the ring while set
-    int32_t nextDrain = 0;      // engine clock at or after which the next drain may run
+    bool active = false;         // the frame begin drains the ring while set
+    int32_t nextDrain = 0;       // engine clock at or after which the next drain may run
     int32_t drainInterval = 10;  // ms between two drains
     ScriptRun* run = nullptr;    // the script the thread runs, or null
 };

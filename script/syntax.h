@@ -8,23 +8,25 @@
 #include <string_view>
 #include <unordered_map>
 
-#define SCRIPT_NODE_LIST(X)                                                                 \
-    X(N_SEQUENCE) X(N_EMPTY) X(N_EXPRSTMT) X(N_PRINT) X(N_WHILE) X(N_IF) X(N_IFELSE)        \
-    X(N_ERRORSTMT) X(N_SLEEP) X(N_OBJECT) X(N_DEFORM) X(N_SCENE) X(N_SKYBOX) X(N_FLARE)     \
-    X(N_LIGHT) X(N_WATER) X(N_BLOOM) X(N_BLUR) X(N_SHADOW) X(N_CSG) X(N_GLOW) X(N_FLUIDE)   \
-    X(N_FRAMER) X(N_LOAD) X(N_DELETE) X(N_NEW) X(N_TEXGFX) X(N_PARTICLE) X(N_RADIO)         \
-    X(N_STATUS) X(N_SIN) X(N_COS) X(N_TAN) X(N_ASIN) X(N_ACOS) X(N_ATAN) X(N_SQRT)          \
-    X(N_RANDOM) X(N_EQUAL) X(N_NEQUAL) X(N_GT) X(N_LT) X(N_GTE) X(N_LTE) X(N_ASSIGN)        \
-    X(N_ADD) X(N_SUB) X(N_MUL) X(N_DIV) X(N_VAR) X(N_NUM) X(N_NEG) X(N_TIME) X(N_LVALUE)    \
-    X(N_INC) X(N_DEC) X(N_ADDTO) X(N_SUBFROM) X(N_DIVBY) X(N_MULBY) X(N_FOR) X(N_REM)       \
-    X(N_REMFROM) X(N_INT) X(N_AND) X(N_OR) X(N_NOT) X(N_LIST) X(N_CALL) X(N_EXIT)
+#define SCRIPT_NODE_LIST(X)                                                                        \
+    X(N_SEQUENCE)                                                                                  \
+    X(N_EMPTY) X(N_EXPRSTMT) X(N_PRINT) X(N_WHILE) X(N_IF) X(N_IFELSE) X(N_ERRORSTMT) X(N_SLEEP)   \
+        X(N_OBJECT) X(N_DEFORM) X(N_SCENE) X(N_SKYBOX) X(N_FLARE) X(N_LIGHT) X(N_WATER) X(N_BLOOM) \
+            X(N_BLUR) X(N_SHADOW) X(N_CSG) X(N_GLOW) X(N_FLUIDE) X(N_FRAMER) X(N_LOAD) X(N_DELETE) \
+                X(N_NEW) X(N_TEXGFX) X(N_PARTICLE) X(N_RADIO) X(N_STATUS) X(N_SIN) X(N_COS)        \
+                    X(N_TAN) X(N_ASIN) X(N_ACOS) X(N_ATAN) X(N_SQRT) X(N_RANDOM) X(N_EQUAL)        \
+                        X(N_NEQUAL) X(N_GT) X(N_LT) X(N_GTE) X(N_LTE) X(N_ASSIGN) X(N_ADD)         \
+                            X(N_SUB) X(N_MUL) X(N_DIV) X(N_VAR) X(N_NUM) X(N_NEG) X(N_TIME)        \
+                                X(N_LVALUE) X(N_INC) X(N_DEC) X(N_ADDTO) X(N_SUBFROM) X(N_DIVBY)   \
+                                    X(N_MULBY) X(N_FOR) X(N_REM) X(N_REMFROM) X(N_INT) X(N_AND)    \
+                                        X(N_OR) X(N_NOT) X(N_LIST) X(N_CALL) X(N_EXIT)
 
 // Node kinds; the codes are their positions in the list (N_SEQUENCE 0 ... N_EXIT 69).
 enum NodeKind : int32_t {
 #define SCRIPT_NODE_ENUM(name) name,
     SCRIPT_NODE_LIST(SCRIPT_NODE_ENUM)
 #undef SCRIPT_NODE_ENUM
-    nodeKindCount
+        nodeKindCount
 };
 static_assert(N_SLEEP == 8 && N_STATUS == 29 && N_VAR == 49 && N_FOR == 60 && N_EXIT == 69,
               "node kind codes are part of the tree's format");
@@ -91,7 +93,8 @@ struct ParsedScript {
     };
     struct KeyHash {
         size_t operator()(const Key& k) const {
-            return std::hash<std::string_view>()(k.name) ^ (reinterpret_cast<uintptr_t>(k.scope) >> 4);
+            return std::hash<std::string_view>()(k.name) ^
+                   (reinterpret_cast<uintptr_t>(k.scope) >> 4);
         }
     };
     std::unordered_map<Key, Symbol*, KeyHash> index;  // (name, scope) -> symbol

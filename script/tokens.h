@@ -4,6 +4,7 @@
 // never produced by the lexer.
 #pragma once
 
+// clang-format off
 #define SCRIPT_TOKEN_LIST(X)                                                              \
     X(TT_ERROR, 258) X(T_IF, 259) X(T_ELSE, 260) X(T_PRINT, 261) X(T_WHILE, 262)          \
     X(T_FOR, 263) X(T_ASSIGN, 264) X(T_EQUAL, 265) X(T_ENDSTMT, 266) X(T_COMMA, 267)      \
@@ -21,6 +22,7 @@
     X(T_CSG, 321) X(T_GLOW, 322) X(T_ID, 323) X(T_NUM, 324) X(T_GTE, 325) X(T_LTE, 326)   \
     X(T_GT, 327) X(T_LT, 328) X(T_NEQUAL, 329) X(T_ADD, 330) X(T_SUB, 331) X(T_DIV, 332)  \
     X(T_MUL, 333) X(UMINUS, 334)
+// clang-format on
 
 enum ScriptToken : int {
     T_END = 0,

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/engine.h"
 #include "platform/platform.h"
@@ -29,8 +30,7 @@ struct Program {
 };
 
 const Program programs[] = {
-    {"float_loop",
-     "x = 0; for (i = 0; i < 10000000; i++) x += i * 0.5; object 0 result(x);",
+    {"float_loop", "x = 0; for (i = 0; i < 10000000; i++) x += i * 0.5; object 0 result(x);",
      "local x = 0.0\n"
      "for i = 0, 9999999 do x = x + i * 0.5 end\n"
      "result = x\n"},
@@ -102,8 +102,9 @@ double runScriptOnce(const Program& p) {
     auto start = std::chrono::steady_clock::now();
     ScriptRunner* runner = startScriptRunner(*e);
     ScriptRun* run = runner->run;
-    while (!scriptRunDone(run)) platformSleep(1);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    while (!scriptRunDone(run)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     e->clock = runner->nextDrain;
     drainCommands(*runner, captureResult);
     removeScriptRunner(*e);
@@ -118,7 +119,9 @@ double runLuaOnce(const Program& p, std::string* result) {
     std::string folder = makeFolder();
     std::string path = folder + "/program.lua";
     FILE* f = std::fopen(path.c_str(), "w");
-    std::fprintf(f, "local t0 = os.clock()\n%s\nio.write(string.format('%%.9f %%.17g', os.clock() - t0, result))\n",
+    std::fprintf(f,
+                 "local t0 = os.clock()\n%s\nio.write(string.format('%%.9f %%.17g', os.clock() - "
+                 "t0, result))\n",
                  p.lua);
     std::fclose(f);
     std::string command = std::string(TESSARK_LUA) + " " + path;
@@ -167,9 +170,13 @@ void luaBench(benchmark::State& state, const Program* p) {
 int main(int argc, char** argv) {
     for (const Program& p : programs) {
         benchmark::RegisterBenchmark((std::string("script/") + p.name).c_str(), scriptBench, &p)
-            ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("lua54/") + p.name).c_str(), luaBench, &p)
-            ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -182,8 +189,8 @@ int main(int argc, char** argv) {
         if (found == best.end()) continue;
         const Best& b = found->second;
         double ratio = b.lua > 0 ? b.script / b.lua : 0;
-        std::printf("%-24s %12.1f %12.1f %8.2f   %.9g / %s\n", p.name, b.script * 1000, b.lua * 1000,
-                    ratio, b.scriptResult, b.luaResult.c_str());
+        std::printf("%-24s %12.1f %12.1f %8.2f   %.9g / %s\n", p.name, b.script * 1000,
+                    b.lua * 1000, ratio, b.scriptResult, b.luaResult.c_str());
     }
     return 0;
 }

@@ -64,12 +64,24 @@ const ValueCase valueCases[] = {
     // NaN compares false except "!=", is true as a condition, truncates to INT_MIN.
     {"n = 0 / 0; a = (n == n); b = (n != n); c = (n < 1); d = (n > 1); e = (n <= n); f = (n >= n);"
      "if (n) g = 1; h = int(n); k = !n; while (n > 0) n = 1;",
-     {{"a", 0}, {"b", 1}, {"c", 0}, {"d", 0}, {"e", 0}, {"f", 0}, {"g", 1},
-      {"h", -2147483648.0f}, {"k", 0}}},
+     {{"a", 0},
+      {"b", 1},
+      {"c", 0},
+      {"d", 0},
+      {"e", 0},
+      {"f", 0},
+      {"g", 1},
+      {"h", -2147483648.0f},
+      {"k", 0}}},
     // Functions of double precision, stored as floats.
     {"s = sin(0); c = cos(0); q = sqrt(16); t = tan(0); p = atan(1) * 4; b = asin(1); d = acos(1);",
-     {{"s", 0}, {"c", 1}, {"q", 4}, {"t", 0}, {"p", static_cast<float>(M_PI)},
-      {"b", static_cast<float>(M_PI / 2)}, {"d", 0}}},
+     {{"s", 0},
+      {"c", 1},
+      {"q", 4},
+      {"t", 0},
+      {"p", static_cast<float>(M_PI)},
+      {"b", static_cast<float>(M_PI / 2)},
+      {"d", 0}}},
     {"n = sqrt(-1); m = asin(2);", {{"n", nan_}, {"m", nan_}}},
     // Control flow.
     {"s = 0; for (i = 1; i <= 10; i++) s += i;", {{"s", 55}, {"i", 11}}},
@@ -79,11 +91,21 @@ const ValueCase valueCases[] = {
     {"a = 0; for (i = 10; i > 0; i--) a++; b = 0; for (j = 0; j != 5; j++) b++;"
      "c = 0; for (k = 3; k >= 1; k--) c++; d = 0; for (m = 0; m == 0; m++) d++;"
      "e = 0; for (p = 9; p < 3; p++) e++; f = 0; lim = 4; for (q = 0; q < lim; q++) lim = 2;",
-     {{"a", 10}, {"i", 0}, {"b", 5}, {"j", 5}, {"c", 3}, {"k", 0}, {"d", 1}, {"m", 1}, {"e", 0},
-      {"p", 9}, {"q", 2}}},
+     {{"a", 10},
+      {"i", 0},
+      {"b", 5},
+      {"j", 5},
+      {"c", 3},
+      {"k", 0},
+      {"d", 1},
+      {"m", 1},
+      {"e", 0},
+      {"p", 9},
+      {"q", 2}}},
     {"if (1) a = 1; else a = 2; if (0) b = 1; else b = 2; if (0) if (1) c = 1; else c = 2;",
      {{"a", 1}, {"b", 2}, {"c", 0}}},
-    {"count = 0; for (n = 2; n < 50; n++) { p = 1; for (d = 2; d * d <= n; d++) if (n % d == 0) p = 0;"
+    {"count = 0; for (n = 2; n < 50; n++) { p = 1; for (d = 2; d * d <= n; d++) if (n % d == 0) p "
+     "= 0;"
      " count += p; }",
      {{"count", 15}}},
     {"y = never + 1;", {{"y", 1}, {"never", 0}}},
@@ -95,7 +117,8 @@ const ValueCase valueCases[] = {
      "c = a[1.9]; a[1.9] = 8;",
      {{"a[0]", 0}, {"a[1]", 8}, {"b", 0}, {"c", 0}}},
     {"array e[0]; e[0] = 1; f = e[0]; e[0]++; e[0] += 2;", {{"f", 0}}},
-    {"array a[3]; a[0] = 7; a = 5; b = a; c = a[0]; a++;", {{"a", 6}, {"b", 5}, {"c", 7}, {"a[0]", 7}}},
+    {"array a[3]; a[0] = 7; a = 5; b = a; c = a[0]; a++;",
+     {{"a", 6}, {"b", 5}, {"c", 7}, {"a[0]", 7}}},
     {"x = 3; y = x[100]; x[1] = 4; z = x[i++];", {{"x", 4}, {"y", 3}, {"z", 4}, {"i", 0}}},
     {"b = a[1]; array a[3]; a[1] = 2; c = a[1];", {{"b", 0}, {"c", 2}}},
 };
@@ -131,8 +154,8 @@ TEST(Interpreter, RandomGeneratorSequence) {
     EXPECT_EQ(r.var("a"), 41 / 32767.0f);
     EXPECT_EQ(r.var("b"), 18467);
     EXPECT_EQ(r.var("c"), 3);
-    EXPECT_EQ(r.var("d"), 6);   // 26500 mod -3 = 1, sign of the dividend
-    EXPECT_EQ(r.var("e"), 5);   // hi - lo + 1 = 0: the low bound
+    EXPECT_EQ(r.var("d"), 6);  // 26500 mod -3 = 1, sign of the dividend
+    EXPECT_EQ(r.var("e"), 5);  // hi - lo + 1 = 0: the low bound
     EXPECT_EQ(r.var("f"), -10 + 15724 % 21);
 }
 
@@ -201,7 +224,8 @@ const CommandCase commandCases[] = {
     {"texgfx 1 a 2; water 2 b; particle 3 c(1, 2, 3); flare 4 d 1; light 5 e 1; framer 6 f;",
      {"2 a 1 2 0 0 0", "3 b 2 0 0 0 0", "4 c 3 1 2 3 0", "5 d 4 1 0 0 0", "6 e 5 1 0 0 0",
       "8 f 6 0 0 0 0"}},
-    {"deform 7 g 1; bloom 8 h 1; blur 9 i 1; shadow 10 j 1; csg 11 k 1; fluide 12 l 1; glow 13 m 1;",
+    {"deform 7 g 1; bloom 8 h 1; blur 9 i 1; shadow 10 j 1; csg 11 k 1; fluide 12 l 1; glow 13 m "
+     "1;",
      {"9 g 7 1 0 0 0", "11 h 8 1 0 0 0", "12 i 9 1 0 0 0", "13 j 10 1 0 0 0", "14 k 11 1 0 0 0",
       "15 l 12 1 0 0 0", "16 m 13 1 0 0 0"}},
     // Operands are evaluated in order, each keeping its value.
@@ -301,13 +325,17 @@ struct NestingCase {
 
 TEST(Interpreter, DeepestNestingEvaluates) {
     const NestingCase cases[] = {
-        {"parentheses", [](int n) { return "x = " + repeat("(", n) + "1" + repeat(")", n) + ";"; }, "x", 1},
+        {"parentheses", [](int n) { return "x = " + repeat("(", n) + "1" + repeat(")", n) + ";"; },
+         "x", 1},
         {"blocks", [](int n) { return repeat("{", n) + "x = 2;" + repeat("}", n); }, "x", 2},
         {"ifs", [](int n) { return repeat("if (1) ", n) + "x = 3;"; }, "x", 3},
         {"whiles", [](int n) { return repeat("while (i < 1) ", n) + "i = 1;"; }, "i", 1},
         {"unary minus", [](int n) { return "x = " + repeat("- ", n) + "4;"; }, "x", 0},
         {"assignment chain", [](int n) { return repeat("x = ", n) + "5;"; }, "x", 5},
-        {"array indices", [](int n) { return "array a[2]; a[0] = 6; x = " + repeat("a[", n) + "0" + repeat("]", n) + ";"; },
+        {"array indices",
+         [](int n) {
+             return "array a[2]; a[0] = 6; x = " + repeat("a[", n) + "0" + repeat("]", n) + ";";
+         },
          "x", 0},
         {"argument lists",
          [](int n) {

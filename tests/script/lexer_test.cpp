@@ -1,12 +1,13 @@
 // The lexer: longest match, keywords, numbers, comments, line counting, CR LF
 // and invalid characters, as one table of inputs and token streams.
+#include "script/lexer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <ostream>
 #include <string>
 
-#include "script/lexer.h"
 #include "script/tokens.h"
 
 namespace {
@@ -48,7 +49,8 @@ struct LexCase {
 
 const LexCase lexCases[] = {
     {"empty input", "", "", 1},
-    {"keyword prefix stays identifier", "objectx objects iffy", "T_ID:objectx T_ID:objects T_ID:iffy", 1},
+    {"keyword prefix stays identifier", "objectx objects iffy",
+     "T_ID:objectx T_ID:objects T_ID:iffy", 1},
     {"keyword then identifier", "object x", "T_OBJECT T_ID:x", 1},
     {"keywords are case-sensitive", "If IF iF if", "T_ID:If T_ID:IF T_ID:iF T_IF", 1},
     {"both spellings of random", "rnd random", "T_RANDOM T_RANDOM", 1},
@@ -95,7 +97,8 @@ const LexCase lexCases[] = {
     {"blanks and tabs", " \t a\t", "T_ID:a", 1},
     {"form feed and vertical tab", "\f\v", "TT_ERROR TT_ERROR", 1},
     {"printable characters in no rule", "#$':?@\\^`~",
-     "TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR", 1},
+     "TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR",
+     1},
     {"single ampersand and bar", "& |", "TT_ERROR TT_ERROR", 1},
     {"bytes above 127", "\x80\xff", "TT_ERROR TT_ERROR", 1},
     {"zero byte ends an identifier", std::string("ab\0cd", 5), "T_ID:ab TT_ERROR T_ID:cd", 1},

@@ -34,7 +34,8 @@ const ShapeCase shapeCases[] = {
      {"(DEFORM:wave 1 1 2 3 4)", "(FRAMER:go 2)", "(LIGHT:pos 0 1 2 3)", "(LIGHT:on 1 1)"}},
     {"texgfx 0 a(1, 2); water 0 b; fluide 0 c(1, 2, 3, 4); shadow 0 d 1;",
      {"(TEXGFX:a 0 1 2)", "(WATER:b 0)", "(FLUIDE:c 0 1 2 3 4)", "(SHADOW:d 0 1)"}},
-    {"blur 0 e; bloom 0 f(1, 2, 3); glow 0 g(1, 2); csg 0 h; flare 0 k 1; particle 0 m(1, 2, 3, 4);",
+    {"blur 0 e; bloom 0 f(1, 2, 3); glow 0 g(1, 2); csg 0 h; flare 0 k 1; particle 0 m(1, 2, 3, "
+     "4);",
      {"(BLUR:e 0)", "(BLOOM:f 0 1 2 3)", "(GLOW:g 0 1 2)", "(CSG:h 0)", "(FLARE:k 0 1)",
       "(PARTICLE:m 0 1 2 3 4)"}},
     // The three classes without a slot.
@@ -42,7 +43,8 @@ const ShapeCase shapeCases[] = {
      {"(SCENE:fog 1 2 3 4 5)", "(SCENE:a 1 2)", "(SCENE:wantfps 30)", "(SCENE:stop)"}},
     {"skybox rot(1, 2, 3); skybox speed 2; skybox (\"sky\");",
      {"(SKYBOX:rot 1 2 3)", "(SKYBOX:speed 2)", "(SKYBOX:sky)"}},
-    {"radio bake(1, 2); radio bake(1); radio go;", {"(RADIO:bake 1 2)", "(RADIO:bake 1)", "(RADIO:go)"}},
+    {"radio bake(1, 2); radio bake(1); radio go;",
+     {"(RADIO:bake 1 2)", "(RADIO:bake 1)", "(RADIO:go)"}},
     // Other statements.
     {";", {"(EMPTY)"}},
     {"print x; print \"hello\";", {"(PRINT x)", "(PRINT:hello)"}},
@@ -51,7 +53,8 @@ const ShapeCase shapeCases[] = {
      {"(FOR (ASSIGN (LVALUE:i) 0) (LT i 3) (INC (LVALUE:i)) (EMPTY))"}},
     {"if (a) b; else c;", {"(IFELSE a (EXPRSTMT b) (EXPRSTMT c))"}},
     {"if (a) if (b) c; else d;", {"(IF a (IFELSE b (EXPRSTMT c) (EXPRSTMT d)))"}},
-    {"{ a; { b; } }", {"(SEQUENCE (SEQUENCE (EMPTY) (EXPRSTMT a)) (SEQUENCE (EMPTY) (EXPRSTMT b)))"}},
+    {"{ a; { b; } }",
+     {"(SEQUENCE (SEQUENCE (EMPTY) (EXPRSTMT a)) (SEQUENCE (EMPTY) (EXPRSTMT b)))"}},
     {"sleep 100; exit;", {"(SLEEP 100)", "(EXIT)"}},
     {"function f(a, b) { return a; } array v[3];", {"(EMPTY)", "(EMPTY)"}},
     {"function f(a, b, c) { } f(1, 2, 3); f2();",
@@ -60,11 +63,13 @@ const ShapeCase shapeCases[] = {
     // Precedence and associativity.
     {"x = 1 + 2 * 3;", {"(EXPRSTMT (ASSIGN (LVALUE:x) (ADD 1 (MUL 2 3))))"}},
     {"1 - 2 - 3; 8 / 4 / 2; 7 % 3 * 2;",
-     {"(EXPRSTMT (SUB (SUB 1 2) 3))", "(EXPRSTMT (DIV (DIV 8 4) 2))", "(EXPRSTMT (MUL (REM 7 3) 2))"}},
+     {"(EXPRSTMT (SUB (SUB 1 2) 3))", "(EXPRSTMT (DIV (DIV 8 4) 2))",
+      "(EXPRSTMT (MUL (REM 7 3) 2))"}},
     {"a < b == c;", {"(EXPRSTMT (EQUAL (LT a b) c))"}},
     {"a == b = c;", {"(EXPRSTMT (EQUAL a (ASSIGN (LVALUE:b) c)))"}},
     {"a = b += c;", {"(EXPRSTMT (ASSIGN (LVALUE:a) (ADDTO (LVALUE:b) c)))"}},
-    {"a && b || c; a || b != c;", {"(EXPRSTMT (OR (AND a b) c))", "(EXPRSTMT (OR a (NEQUAL b c)))"}},
+    {"a && b || c; a || b != c;",
+     {"(EXPRSTMT (OR (AND a b) c))", "(EXPRSTMT (OR a (NEQUAL b c)))"}},
     {"a >= b <= c > d;", {"(EXPRSTMT (GT (LTE (GTE a b) c) d))"}},
     {"-a * b; !a + +b; - -a;",
      {"(EXPRSTMT (MUL (NEG a) b))", "(EXPRSTMT (ADD (NOT a) b))", "(EXPRSTMT (NEG (NEG a)))"}},
@@ -154,7 +159,8 @@ TEST(Parser, NestedFunctionEndsTheOuterScope) {
 }
 
 TEST(Parser, ArrayDeclarations) {
-    ScriptPtr s = parseText("array a[10]; array b[2.7]; array c[0]; array d[99999999]; array a[5];");
+    ScriptPtr s =
+        parseText("array a[10]; array b[2.7]; array c[0]; array d[99999999]; array a[5];");
     ASSERT_EQ(s->errors, 0);
     struct Expect {
         const char* name;
@@ -180,16 +186,20 @@ struct ArityCase {
 const ArityCase arityCases[] = {
     {"function f(a) { } f(1);", 0, ""},
     {"function f(a) { } f(1, 2);", 1,
-     "Tessark 2.11 - script error\nline 1\nwrong number of arguments in call to 'f' (2 instead of 1)\n"},
+     "Tessark 2.11 - script error\nline 1\nwrong number of arguments in call to 'f' (2 instead of "
+     "1)\n"},
     {"function f(a, b, c) { }\n\nf();", 1,
-     "Tessark 2.11 - script error\nline 3\nwrong number of arguments in call to 'f' (0 instead of 3)\n"},
+     "Tessark 2.11 - script error\nline 3\nwrong number of arguments in call to 'f' (0 instead of "
+     "3)\n"},
     // Defined later: compared with an empty list.
     {"g(1);\nfunction g(a) { }", 1,
-     "Tessark 2.11 - script error\nline 1\nwrong number of arguments in call to 'g' (1 instead of 0)\n"},
+     "Tessark 2.11 - script error\nline 1\nwrong number of arguments in call to 'g' (1 instead of "
+     "0)\n"},
     {"never();", 0, ""},
     // Inside its own body the name is the function's own, parameterless symbol.
     {"function r(a) { r(1); }", 1,
-     "Tessark 2.11 - script error\nline 1\nwrong number of arguments in call to 'r' (1 instead of 0)\n"},
+     "Tessark 2.11 - script error\nline 1\nwrong number of arguments in call to 'r' (1 instead of "
+     "0)\n"},
     // A second definition appends its parameters.
     {"function h(a) { } function h(b, c) { } h(1, 2, 3);", 0, ""},
 };
@@ -225,18 +235,36 @@ struct SyntaxErrorCase {
 
 const SyntaxErrorCase syntaxCases[] = {
     {"x = 1", 1, "Script error\nline 1: syntax error\n", false, {}},
-    {"x = 1 +; y = 2;", 1, "Script error\nline 1: syntax error\n", true,
+    {"x = 1 +; y = 2;",
+     1,
+     "Script error\nline 1: syntax error\n",
+     true,
      {"(ERRORSTMT)", "(EXPRSTMT (ASSIGN (LVALUE:y) 2))"}},
-    {"a;\nb = ;\nc;", 1, "Script error\nline 2: syntax error\n", true,
+    {"a;\nb = ;\nc;",
+     1,
+     "Script error\nline 2: syntax error\n",
+     true,
      {"(EXPRSTMT a)", "(ERRORSTMT)", "(EXPRSTMT c)"}},
     // A second error within three tokens of the last one is not reported.
-    {"x = 1 +; ) y = 2; z = 3;", 1, "Script error\nline 1: syntax error\n", true,
+    {"x = 1 +; ) y = 2; z = 3;",
+     1,
+     "Script error\nline 1: syntax error\n",
+     true,
      {"(ERRORSTMT)", "(ERRORSTMT)", "(EXPRSTMT (ASSIGN (LVALUE:z) 3))"}},
-    {"x = 1 +; y = 2 +; z;", 2, "Script error\nline 1: syntax error\nScript error\nline 1: syntax error\n",
-     true, {"(ERRORSTMT)", "(ERRORSTMT)", "(EXPRSTMT z)"}},
-    {"{ a = ; } b;", 1, "Script error\nline 1: syntax error\n", true,
+    {"x = 1 +; y = 2 +; z;",
+     2,
+     "Script error\nline 1: syntax error\nScript error\nline 1: syntax error\n",
+     true,
+     {"(ERRORSTMT)", "(ERRORSTMT)", "(EXPRSTMT z)"}},
+    {"{ a = ; } b;",
+     1,
+     "Script error\nline 1: syntax error\n",
+     true,
      {"(SEQUENCE (EMPTY) (ERRORSTMT))", "(EXPRSTMT b)"}},
-    {"print \"hello world\"; x;", 1, "Script error\nline 1: syntax error\n", true,
+    {"print \"hello world\"; x;",
+     1,
+     "Script error\nline 1: syntax error\n",
+     true,
      {"(ERRORSTMT)", "(EXPRSTMT x)"}},
     // Forms a class does not have.
     {"light 0 pos(1, 2);", 1, "Script error\nline 1: syntax error\n", true, {"(ERRORSTMT)"}},
