@@ -82,6 +82,7 @@ const LexCase lexCases[] = {
     {"two points", "1.5.2", "T_NUM:1.5 T_NUM:0.200000003", 1},
     {"no sign", "-3", "T_SUB T_NUM:3", 1},
     {"nearest float", "0.1 16777217", "T_NUM:0.100000001 T_NUM:16777216", 1},
+    {"beyond the float range", "1" + std::string(40, '0'), "T_NUM:inf", 1},
     {"line comment", "a // b c\nd", "T_ID:a T_ID:d", 2},
     {"line comment at the end without line feed", "a // b", "T_ID:a", 2},
     {"block comment over three line feeds", "/* a\n\nb\n */c", "T_ID:c", 4},
@@ -160,6 +161,20 @@ TEST(Lexer, ReadsFilesWithCrLfAcrossBufferRefills) {
     EXPECT_EQ(lineNumber(lexer), lines + 1);
     destroyLexer(lexer);
     std::fclose(f);
+}
+
+TEST(Lexer, ReadErrorEndsTheProgramWithStatus2) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ScriptSource source;
+            source.file = std::fopen("/", "r");  // opens, but reading fails
+            if (!source.file) std::_Exit(3);
+            ScriptLexer* lexer = createLexer(source);
+            nextToken(lexer);
+            std::_Exit(4);
+        },
+        testing::ExitedWithCode(2), "input in flex scanner failed");
 }
 
 }  // namespace
