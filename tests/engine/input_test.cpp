@@ -167,6 +167,9 @@ TEST_F(WindowProcedure, SwitchKeys) {
     EXPECT_FLOAT_EQ(e().stereoEye, 0.3f);
     EXPECT_FLOAT_EQ(e().stereoLens, 0.4f);
     EXPECT_EQ(e().inputState, '3');
+    send(WM_KEYDOWN, 'G');
+    send(WM_KEYDOWN, 'G');
+    EXPECT_EQ(e().screenshotsPending, 2) << "the grab key asks for a screenshot at the next frame end";
 }
 
 TEST_F(WindowProcedure, DrawModeKeyReachesEveryObject) {
