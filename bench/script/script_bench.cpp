@@ -1,20 +1,21 @@
 // Script interpreter speed against Lua 5.4. Four programs run through the
 // real runner (parse, translation, script thread; no rendering) and, side by
-// side, through the lua5.4 interpreter, which times itself with os.clock.
+// side, through the lua5.4 interpreter. Both sides are timed in processor
+// time (the script side as the process's CPU time over the run, Lua with
+// os.clock), so that other load on the machine does not tilt the ratio.
 // Each side keeps its best of several runs; the table at the end gives the
 // ratio script / Lua (below 1 means the script engine is faster).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "engine/engine.h"
 #include "platform/platform.h"
@@ -90,7 +91,14 @@ std::string makeFolder() {
     return folder;
 }
 
-// Seconds from the start of the runner (parse included) to the end of the script thread.
+double cpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Processor seconds from the start of the runner (parse included) to the end
+// of the script thread; the waiting main thread adds next to nothing.
 double runScriptOnce(const Program& p) {
     std::string folder = makeFolder();
     std::string path = folder + "/script.txt";
@@ -99,12 +107,11 @@ double runScriptOnce(const Program& p) {
     std::fclose(f);
     auto e = std::make_unique<Engine>();
     std::snprintf(e->dataFolder, sizeof e->dataFolder, "%s/", folder.c_str());
-    auto start = std::chrono::steady_clock::now();
+    double start = cpuSeconds();
     ScriptRunner* runner = startScriptRunner(*e);
     ScriptRun* run = runner->run;
-    while (!scriptRunDone(run)) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    while (!scriptRunDone(run)) platformSleep(1);
+    double seconds = cpuSeconds() - start;
     e->clock = runner->nextDrain;
     drainCommands(*runner, captureResult);
     removeScriptRunner(*e);
