@@ -11,6 +11,7 @@
 #include "dispatch/slots.h"
 #include "engine/engine.h"
 #include "engine/scene_commands.h"
+#include "models/object_commands.h"
 #include "script/command.h"
 #include "script/numbers.h"
 
@@ -54,6 +55,7 @@ int dispatchCommand(Engine& e, Command& c, int32_t& out) {
     default: break;
     }
     if (category > CATEGORY_GLOW || !elementExists(e, category, c.index)) return 0;
+    if (category == CATEGORY_OBJECT) return runObjectCommand(e, *e.objects[truncToInt(c.index)], c, out);
     // An existing element whose class has no command table yet: nothing in
     // the name can be recognised.
     return 1;

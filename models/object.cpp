@@ -2,10 +2,15 @@
 #include "models/object.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "dispatch/slots.h"
 #include "engine/engine.h"
+#include "engine/data_files.h"
+#include "engine/gl_entry.h"
 #include "engine/matrix.h"
+#include "models/mesh.h"
+#include "resources/cube_maps.h"
 
 namespace {
 void transformBox(const float m[16], const float local[8][3], float world[8][3]) {
@@ -46,6 +51,29 @@ void releaseMesh(cObject& o) {
     o.surfaceCount = 0;
 }
 
+namespace {
+
+// Reads the first model file of the name that exists and reads: ".gfx",
+// then ".3ds", then ".obj". 1 when one was read.
+int readModelFile(Engine& e, cObject& object, const char* name) {
+    using Reader = int (*)(Engine&, cObject&, const char*);
+    struct Kind {
+        const char* extension;
+        Reader read;
+    };
+    const Kind kinds[] = {{"gfx", nullptr}, {"3ds", nullptr}, {"obj", nullptr}};
+    for (const Kind& k : kinds) {
+        char file[pathCapacity], path[pathCapacity];
+        int n = std::snprintf(file, sizeof file, "%s.%s", name, k.extension);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof file || !findDataFile(e.dataFolder, file, path, sizeof path))
+            continue;
+        if (k.read && k.read(e, object, path)) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int createObject(Engine& e, const char* name) {
     int slot = lowestEmptySlot(e.objects);
     if (slot < 0) return -1;
@@ -58,17 +86,56 @@ int createObject(Engine& e, const char* name) {
     return slot;
 }
 
-int loadModel(Engine&, cObject& object, const char* name) {
+int loadModel(Engine& e, cObject& object, const char* name) {
     std::snprintf(object.modelName, sizeof object.modelName, "%s", name);
-    // No model reader is built in yet: every model loads without surfaces.
-    return 0;
+    if (!readModelFile(e, object, name)) return 0;
+    char cubeName[sizeof object.modelName + 16];
+    std::snprintf(cubeName, sizeof cubeName, "%s_CUBEMAP", object.modelName);
+    object.cubeMap = loadCubeMap(e, cubeName, false);
+    computeBounds(object);
+    object.position[0] = object.position[1] = 0.0f;
+    object.position[2] = -0.0f;
+    object.rotation[0] = object.rotation[1] = 0.0f;
+    object.rotation[2] = -0.0f;
+    updateMatrix(object);
+    object.update = true;
+    computeTangentSpace(e, object);
+    return 1;
+}
+
+void pushTransform(const Engine& e, const cObject& o) {
+    glPushMatrix();
+    if (o.fixed > 1) glLoadIdentity();
+    if (o.fixed == 1) glTranslatef(-e.cameraPos[0], -e.cameraPos[1], -e.cameraPos[2]);
+    glTranslatef(o.position[0], o.position[1], o.position[2]);
+    glRotatef(o.rotation[0], 1, 0, 0);
+    glRotatef(o.rotation[1], 0, 1, 0);
+    glRotatef(o.rotation[2], 0, 0, 1);
+}
+
+void releaseObject(const Engine& e, cObject& o) {
+    if (e.hglrc) {
+        if (glEntry.glDeleteProgramsARB) {
+            for (int32_t* program : {&o.vertexProgram, &o.fragmentProgram})
+                if (*program != -1) {
+                    auto id = static_cast<GLuint>(*program);
+                    glEntry.glDeleteProgramsARB(1, &id);
+                }
+        }
+        if (o.glslProgram > 0 && glEntry.glUseProgram) {
+            glEntry.glUseProgram(0);
+            glEntry.glDeleteProgram(static_cast<GLuint>(o.glslProgram));
+        }
+    }
+    o.vertexProgram = o.fragmentProgram = o.glslProgram = -1;
+    releaseMesh(o);
 }
 
 void deleteObject(Engine& e, int32_t slot) {
     cObject* o = slotElement(e.objects, slot);
     if (!o) return;
     o->active = false;
-    releaseMesh(*o);
+    releaseObject(e, *o);
     delete o;
     e.objects[slot] = nullptr;
     countAfterDelete(e.objects, e.objectCount);
