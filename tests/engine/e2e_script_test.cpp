@@ -25,25 +25,45 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = std::string(pattern) + "/";
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        std::filesystem::remove_all(folder);
+    }
 
-    // Writes script.txt, runs the engine until it ends (at most `seconds`)
-    // and returns its exit status, or -1 when it had to be killed.
-    int play(const std::string& script, int seconds = 20) {
+    // Writes script.txt and starts the engine on the folder.
+    void start(const std::string& script) {
         std::ofstream(folder + "script.txt") << script;
         const char* argv[] = {TESSARK_BINARY, "--data", folder.c_str(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, TESSARK_BINARY, nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-            return -2;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        ASSERT_EQ(posix_spawn(&pid, TESSARK_BINARY, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    }
+    // Exit status once the engine ends within `limit`, else -1.
+    int waitExit(std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
         return -1;
+    }
+    // Runs a script to its end (20 s at most); the engine's exit status.
+    int play(const std::string& script) {
+        start(script);
+        return waitExit(std::chrono::seconds(20));
+    }
+    bool waitForFile(const std::string& name, std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (std::filesystem::exists(folder + name)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
     // Colour at the centre of screen<n>.png.
@@ -61,6 +81,7 @@ protected:
         return c;
     }
     std::string folder;
+    pid_t pid = 0;
 };
 
 TEST_F(ScriptRun, BackgroundColourIsSavedAndFilesAreNeverOverwritten) {
@@ -113,12 +134,12 @@ TEST_F(ScriptRun, RegistryResultsReachTheScript) {
 }
 
 TEST_F(ScriptRun, UnrecognisedCommandStopsTheScriptButNotTheEngine) {
-    // The script stops at the unknown command; the colour after it never
-    // arrives. The engine keeps running until it is killed.
-    EXPECT_EQ(play("scene color(1, 0, 0);\nscene save;\nscene dance;\nscene color(0, 1, 0);\nscene save;\nscene stop;\n", 3),
-              -1);
-    EXPECT_EQ(centre(1).rgbRed, 255);
+    // The script stops at the unknown command; nothing after it arrives.
+    start("scene color(1, 0, 0);\nscene save;\nscene dance;\nscene color(0, 1, 0);\nscene save;\nscene stop;\n");
+    ASSERT_TRUE(waitForFile("screen1.png", std::chrono::seconds(20)));
+    EXPECT_EQ(waitExit(std::chrono::milliseconds(1500)), -1) << "the engine keeps running";
     EXPECT_FALSE(std::filesystem::exists(folder + "screen2.png"));
+    EXPECT_EQ(centre(1).rgbRed, 255);
 }
 
 }  // namespace

@@ -21,6 +21,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The engine quits within a second. Sanitizer builds add their own work at
+// exit (the leak scan), which is not the engine's, so they get longer.
+#ifdef TESSARK_SANITIZED
+constexpr std::chrono::milliseconds exitLimit{10000};
+#else
+constexpr std::chrono::milliseconds exitLimit{1000};
+#endif
+
 std::string run(const std::string& command) {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
@@ -98,7 +106,7 @@ TEST_F(EngineProcess, QuitKeyEndsWithStatusZeroWithinASecond) {
     run("xdotool windowfocus --sync " + id + " 2>/dev/null");
     auto sent = Clock::now();
     run("xdotool key Escape");  // a real key event through XTEST
-    EXPECT_EQ(waitExit(std::chrono::milliseconds(1000)), 0)
+    EXPECT_EQ(waitExit(exitLimit), 0)
         << "after " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count() << " ms";
 }
 
@@ -119,14 +127,14 @@ TEST_F(EngineProcess, CloseRequestEndsWithStatusZero) {
     XSendEvent(d, window, False, NoEventMask, &ev);
     XFlush(d);
     XCloseDisplay(d);
-    EXPECT_EQ(waitExit(std::chrono::milliseconds(1000)), 0);
+    EXPECT_EQ(waitExit(exitLimit), 0);
 }
 
 TEST_F(EngineProcess, TerminationSignalClosesCleanly) {
     start();
     ASSERT_NE(findWindow(), 0u);
     kill(pid, SIGTERM);
-    EXPECT_EQ(waitExit(std::chrono::milliseconds(1000)), 0);
+    EXPECT_EQ(waitExit(exitLimit), 0);
 }
 
 TEST_F(EngineProcess, NoDisplayFailsWithStatusOneAndOneLine) {
