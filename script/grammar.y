@@ -10,6 +10,7 @@
 %code {
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "script/debug_message.h"
 #include "script/numbers.h"
