@@ -1,0 +1,561 @@
+// Native model reader and writer; see native_format.h.
+//
+// Reading takes the whole file into memory and walks it with a cursor that
+// knows how many bytes remain: every read fails instead of running past the
+// end, and every count is checked against the bytes still unread before
+// anything is allocated, so allocations stay proportional to the file size.
+// The mesh is built in a staging object that one releaseMesh frees on any
+// failure. Only a fully parsed file replaces the object's mesh, and only then
+// are textures looked up, so a rejected file leaves no texture slot used.
+//
+// Writing walks the object once to measure the file and once to store it
+// (one walk, two sinks), then writes it under a temporary name that is
+// renamed over the target when complete.
+#include "models/native_format.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/engine.h"
+#include "models/mesh.h"
+#include "models/object.h"
+#include "resources/texture_bank.h"
+#include "script/debug_message.h"
+
+namespace {
+
+constexpr char banner[] = "IX86 TessarkEngine <****brund****>";
+constexpr size_t bannerLength = sizeof banner - 1;
+static_assert(bannerLength == 34, "the banner is written with 34 bytes");
+constexpr uint8_t currentVersion = 2;
+
+constexpr size_t wordBytes = 4;  // int32 and float
+constexpr size_t indexBytes = 2;
+constexpr size_t vertexBytes = 3 * wordBytes;
+constexpr size_t texCoordBytes = 2 * wordBytes;
+constexpr size_t faceIndexBytes = 3 * indexBytes;
+constexpr size_t faceNormalBytes = 3 * wordBytes;
+constexpr size_t lightMapFaceBytes = 3 * 4 * wordBytes;  // (s, t, r, q) per corner
+constexpr size_t colourBytes = 4 * wordBytes;
+// The smallest records the file can hold: a surface with an empty name and
+// no vertices (index, name length, V, T, M) and a material without name and
+// triangles (name length, F, light-map flag, three colours).
+constexpr size_t minSurfaceBytes = wordBytes + 1 + 3 * wordBytes;
+constexpr size_t minMaterialBytes = 1 + 2 * wordBytes + 3 * colourBytes;
+
+constexpr char unnamedSurface[] = "unknow";
+constexpr size_t surfaceNameLength = sizeof(Surface::name) - 1;
+
+// A material's base texture name as the file gives it: the bytes up to the
+// stored length or the first NUL, pointing into the file's bytes.
+struct NameSpan {
+    const char* text = nullptr;
+    size_t length = 0;
+};
+
+template <typename T>
+T* allocateZeroed(size_t count) {
+    return new (std::nothrow) T[count > 0 ? count : 1]();
+}
+
+// A read position in a file held in memory. Every read fails, consuming
+// nothing, when fewer bytes remain than it needs.
+class Cursor {
+public:
+    Cursor(const uint8_t* data, size_t size) : p_(data), left_(size) {}
+
+    void setSwapped(bool swapped) { swapped_ = swapped; }
+    // True when `count` elements of `elementBytes` each remain.
+    bool holds(size_t count, size_t elementBytes) const { return count <= left_ / elementBytes; }
+
+    bool u8(uint8_t* v) {
+        if (left_ < 1) return false;
+        *v = *p_;
+        advance(1);
+        return true;
+    }
+    bool bytes(size_t n, const uint8_t** out) {
+        if (left_ < n) return false;
+        *out = p_;
+        advance(n);
+        return true;
+    }
+    bool i32(int32_t* v) {
+        if (!holds(1, wordBytes)) return false;
+        uint32_t w = word();
+        std::memcpy(v, &w, sizeof w);
+        return true;
+    }
+    // A count that must be 0 or more and whose elements of `elementBytes`
+    // each must still be in the file.
+    bool count(int32_t* v, size_t elementBytes) {
+        int32_t n = 0;
+        if (!i32(&n) || n < 0 || !holds(static_cast<size_t>(n), elementBytes)) return false;
+        *v = n;
+        return true;
+    }
+    bool floats(float* out, size_t n) {
+        if (!holds(n, wordBytes)) return false;
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t w = word();
+            std::memcpy(out + i, &w, sizeof w);
+        }
+        return true;
+    }
+    bool ints(int32_t* out, size_t n) {
+        if (!holds(n, wordBytes)) return false;
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t w = word();
+            std::memcpy(out + i, &w, sizeof w);
+        }
+        return true;
+    }
+    bool indices(uint16_t* out, size_t n) {
+        if (!holds(n, indexBytes)) return false;
+        for (size_t i = 0; i < n; ++i) {
+            out[i] = swapped_ ? static_cast<uint16_t>(p_[0] << 8 | p_[1])
+                              : static_cast<uint16_t>(p_[1] << 8 | p_[0]);
+            advance(indexBytes);
+        }
+        return true;
+    }
+
+private:
+    // The next 4 bytes in the file's byte order; the caller checked they exist.
+    uint32_t word() {
+        uint32_t w =
+            swapped_ ? uint32_t(p_[0]) << 24 | uint32_t(p_[1]) << 16 | uint32_t(p_[2]) << 8 | p_[3]
+                     : uint32_t(p_[3]) << 24 | uint32_t(p_[2]) << 16 | uint32_t(p_[1]) << 8 | p_[0];
+        advance(wordBytes);
+        return w;
+    }
+    void advance(size_t n) {
+        p_ += n;
+        left_ -= n;
+    }
+
+    const uint8_t* p_;
+    size_t left_;
+    bool swapped_ = false;
+};
+
+// Texture names of the materials in file order, for the texture lookup after
+// a successful parse and for the rewrite of old files.
+struct MaterialNames {
+    NameSpan* spans = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+    ~MaterialNames() { delete[] spans; }
+};
+
+bool readMaterial(Cursor& c, bool hasNormals, int32_t vertexCount, Material& m, NameSpan* name) {
+    uint8_t nameLength = 0;
+    const uint8_t* text = nullptr;
+    if (!c.u8(&nameLength) || !c.bytes(nameLength, &text)) return false;
+    name->text = reinterpret_cast<const char*>(text);
+    name->length = strnlen(name->text, nameLength);
+
+    int32_t faceCount = 0;
+    if (!c.count(&faceCount, faceIndexBytes + (hasNormals ? faceNormalBytes : 0))) return false;
+    size_t corners = 3 * static_cast<size_t>(faceCount);
+    m.indices = allocateZeroed<uint16_t>(corners);
+    m.faceNormals = allocateZeroed<float>(corners);
+    if (!m.indices || !m.faceNormals) return false;
+    m.faceCount = faceCount;
+    if (!c.indices(m.indices, corners)) return false;
+    for (size_t i = 0; i < corners; ++i)
+        if (m.indices[i] >= vertexCount) return false;  // would draw past the vertex arrays
+    if (hasNormals && !c.floats(m.faceNormals, corners)) return false;
+
+    int32_t lightMapFlag = 0;
+    if (!c.i32(&lightMapFlag)) return false;
+    if (lightMapFlag != 0) {
+        if (!c.holds(static_cast<size_t>(faceCount), lightMapFaceBytes)) return false;
+        m.lightMapData = allocateZeroed<int32_t>(corners * 4);
+        if (!m.lightMapData || !c.ints(m.lightMapData, corners * 4)) return false;
+    }
+    return c.floats(m.ambient, 4) && c.floats(m.diffuse, 4) && c.floats(m.specular, 4);
+}
+
+bool readSurface(Cursor& c, bool hasNormals, Surface& s, MaterialNames& names) {
+    int32_t index = 0;  // written as the surface's number; not needed
+    uint8_t nameLength = 0;
+    const uint8_t* name = nullptr;
+    if (!c.i32(&index) || !c.u8(&nameLength) || !c.bytes(nameLength, &name)) return false;
+    if (nameLength == 0) {
+        std::memcpy(s.name, unnamedSurface, sizeof unnamedSurface);
+    } else {
+        size_t kept = nameLength < surfaceNameLength ? nameLength : surfaceNameLength;
+        std::memcpy(s.name, name, kept);
+        s.name[kept] = '\0';
+    }
+
+    int32_t vertexCount = 0;
+    if (!c.count(&vertexCount, hasNormals ? 2 * vertexBytes : vertexBytes)) return false;
+    size_t values = 3 * static_cast<size_t>(vertexCount);
+    s.vertices = allocateZeroed<float>(values);
+    s.normals = allocateZeroed<float>(values);
+    if (!s.vertices || !s.normals) return false;
+    s.vertexCount = vertexCount;
+    if (!c.floats(s.vertices, values)) return false;
+    if (hasNormals && !c.floats(s.normals, values)) return false;
+
+    // Texture coordinates are indexed like the vertices: the array always
+    // covers every vertex, zero-filled beyond what the file gives.
+    int32_t texCoordCount = 0;
+    if (!c.count(&texCoordCount, texCoordBytes)) return false;
+    size_t entries = texCoordCount > vertexCount ? texCoordCount : vertexCount;
+    s.texCoords = allocateZeroed<float>(2 * entries);
+    if (!s.texCoords || !c.floats(s.texCoords, 2 * static_cast<size_t>(texCoordCount)))
+        return false;
+    s.texCoordCount = texCoordCount == 0 ? vertexCount : texCoordCount;
+
+    int32_t materialCount = 0;
+    if (!c.count(&materialCount, minMaterialBytes)) return false;
+    if (materialCount > 0) {
+        s.materials = new (std::nothrow) Material[materialCount];
+        if (!s.materials) return false;
+        s.materialCount = materialCount;
+    }
+    for (int32_t m = 0; m < materialCount; ++m) {
+        // Each material record takes at least minMaterialBytes, so the
+        // capacity taken from the file size cannot run out.
+        if (names.count >= names.capacity) return false;
+        if (!readMaterial(c, hasNormals, vertexCount, s.materials[m], &names.spans[names.count++]))
+            return false;
+    }
+    return true;
+}
+
+// Fills `staging` (without surfaces on entry). On failure it keeps what was
+// allocated so far, with counts that match, for releaseMesh.
+bool readModel(Cursor& c, cObject& staging, int* version, MaterialNames& names) {
+    uint8_t length = 0, versionByte = 0, reserved = 0;
+    const uint8_t* text = nullptr;
+    if (!c.u8(&length) || !c.bytes(length, &text)) return false;
+    c.setSwapped(length == 0 || text[0] != 'I');
+    if (!c.u8(&versionByte) || !c.u8(&reserved) || reserved != 0) return false;
+    *version = versionByte;
+
+    int32_t surfaceCount = 0;
+    if (!c.count(&surfaceCount, minSurfaceBytes)) return false;
+    if (surfaceCount > 0) {
+        staging.surfaces = new (std::nothrow) Surface[surfaceCount];
+        if (!staging.surfaces) return false;
+        staging.surfaceCount = surfaceCount;
+    }
+    for (int32_t s = 0; s < surfaceCount; ++s)
+        if (!readSurface(c, versionByte >= 2, staging.surfaces[s], names)) return false;
+    return true;
+}
+
+// The light map baked for surface s, material m: "<model>_<s><m>_LITE".
+int16_t loadLightMap(Engine& e, const cObject& o, int s, int m) {
+    char name[sizeof(TextureSlot::name)];
+    int n = std::snprintf(name, sizeof name, "%s_%d%d_LITE", o.modelName, s, m);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof name) return 0;
+    return static_cast<int16_t>(loadTexture(e, name, GL_REPEAT));
+}
+
+void loadTextures(Engine& e, cObject& o, const MaterialNames& names) {
+    size_t next = 0;
+    for (int s = 0; s < o.surfaceCount; ++s) {
+        for (int m = 0; m < o.surfaces[s].materialCount; ++m) {
+            const NameSpan& span = names.spans[next++];
+            if (span.length > 0) {
+                char name[UINT8_MAX + 1];
+                std::memcpy(name, span.text, span.length);
+                name[span.length] = '\0';
+                loadMaterialTextures(e, o, s, m, name);
+            }
+            Material& mat = o.surfaces[s].materials[m];
+            if (mat.lightMapData && e.lightMaps) mat.lightTexture = loadLightMap(e, o, s, m);
+        }
+    }
+}
+
+// Parses the file into `object`; see parseNativeModel. `names` keeps the
+// texture names, pointing into `data`.
+bool parseModel(Engine& e, cObject& object, const uint8_t* data, size_t size, int* version,
+                MaterialNames& names) {
+    names.capacity = size / minMaterialBytes;
+    names.spans = new (std::nothrow) NameSpan[names.capacity + 1];
+    if (!names.spans) return false;
+    cObject staging;
+    Cursor c(data, size);
+    if (!readModel(c, staging, version, names)) {
+        releaseMesh(staging);
+        return false;
+    }
+    releaseMesh(object);
+    object.surfaces = staging.surfaces;
+    object.surfaceCount = staging.surfaceCount;
+    loadTextures(e, object, names);
+    if (*version < currentVersion) computeNormals(e, object);
+    return true;
+}
+
+// Receives the encoded file: Measure adds up its size, Store writes it.
+class Measure {
+public:
+    void u8(uint8_t) { add(1, 1); }
+    void i32(int32_t) { add(1, wordBytes); }
+    void text(const char*, size_t n) { add(n, 1); }
+    void floats(const float*, size_t n) { add(n, wordBytes); }
+    void ints(const int32_t*, size_t n) { add(n, wordBytes); }
+    void indices(const uint16_t*, size_t n) { add(n, indexBytes); }
+    bool overflowed() const { return overflow_; }
+    size_t size() const { return size_; }
+
+private:
+    void add(size_t count, size_t bytes) {
+        size_t n = 0;
+        if (__builtin_mul_overflow(count, bytes, &n) || __builtin_add_overflow(size_, n, &size_))
+            overflow_ = true;
+    }
+    size_t size_ = 0;
+    bool overflow_ = false;
+};
+
+// Stores little-endian values into a buffer that Measure sized; a missing
+// array is stored as zeros.
+class Store {
+public:
+    explicit Store(uint8_t* p) : p_(p) {}
+    void u8(uint8_t v) { *p_++ = v; }
+    void i32(int32_t v) {
+        uint32_t w;
+        std::memcpy(&w, &v, sizeof w);
+        word(w);
+    }
+    void text(const char* s, size_t n) {
+        std::memcpy(p_, s, n);
+        p_ += n;
+    }
+    void floats(const float* v, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t w = 0;
+            if (v) std::memcpy(&w, v + i, sizeof w);
+            word(w);
+        }
+    }
+    void ints(const int32_t* v, size_t n) {
+        for (size_t i = 0; i < n; ++i) i32(v ? v[i] : 0);
+    }
+    void indices(const uint16_t* v, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            uint16_t x = v ? v[i] : 0;
+            *p_++ = static_cast<uint8_t>(x);
+            *p_++ = static_cast<uint8_t>(x >> 8);
+        }
+    }
+
+private:
+    void word(uint32_t w) {
+        for (int i = 0; i < 4; ++i) *p_++ = static_cast<uint8_t>(w >> (8 * i));
+    }
+    uint8_t* p_;
+};
+
+// The texture name stored for a material: `names` when given (the names an
+// old file held, kept even where no texture was found), else the name of
+// its base texture slot.
+NameSpan materialName(const Engine& e, const Material& m, const NameSpan* names, size_t index) {
+    if (names) return names[index];
+    int slot = m.baseTexture;
+    if (slot <= 0 || slot >= textureSlotCapacity || !e.textures[slot].used) return {};
+    const char* text = e.textures[slot].name;
+    return {text, strnlen(text, sizeof e.textures[slot].name)};
+}
+
+size_t nameBytes(size_t length) { return length < UINT8_MAX ? length : UINT8_MAX; }
+
+// True when the object's counts can be encoded: none negative, and record
+// arrays present wherever their count is not 0.
+bool encodable(const cObject& o) {
+    if (o.surfaceCount < 0 || (o.surfaceCount > 0 && !o.surfaces)) return false;
+    for (int s = 0; s < o.surfaceCount; ++s) {
+        const Surface& surface = o.surfaces[s];
+        if (surface.vertexCount < 0 || surface.texCoordCount < 0 || surface.materialCount < 0 ||
+            (surface.materialCount > 0 && !surface.materials))
+            return false;
+        for (int m = 0; m < surface.materialCount; ++m)
+            if (surface.materials[m].faceCount < 0) return false;
+    }
+    return true;
+}
+
+template <typename Sink>
+void emit(Sink& out, const Engine& e, const cObject& o, const NameSpan* names) {
+    out.u8(static_cast<uint8_t>(bannerLength));
+    out.text(banner, bannerLength);
+    out.u8(currentVersion);
+    out.u8(0);
+    out.i32(o.surfaceCount);
+    size_t materialIndex = 0;
+    for (int s = 0; s < o.surfaceCount; ++s) {
+        const Surface& surface = o.surfaces[s];
+        out.i32(s);
+        size_t nameLength = strnlen(surface.name, surfaceNameLength);
+        out.u8(static_cast<uint8_t>(nameLength));
+        out.text(surface.name, nameLength);
+        size_t values = 3 * static_cast<size_t>(surface.vertexCount);
+        out.i32(surface.vertexCount);
+        out.floats(surface.vertices, values);
+        out.floats(surface.normals, values);
+        out.i32(surface.texCoordCount);
+        out.floats(surface.texCoords, 2 * static_cast<size_t>(surface.texCoordCount));
+        out.i32(surface.materialCount);
+        for (int m = 0; m < surface.materialCount; ++m) {
+            const Material& mat = surface.materials[m];
+            NameSpan name = materialName(e, mat, names, materialIndex++);
+            size_t length = nameBytes(name.length);
+            out.u8(static_cast<uint8_t>(length));
+            out.text(name.text, length);
+            size_t corners = 3 * static_cast<size_t>(mat.faceCount);
+            out.i32(mat.faceCount);
+            out.indices(mat.indices, corners);
+            out.floats(mat.faceNormals, corners);
+            out.i32(mat.lightMapData ? 1 : 0);
+            if (mat.lightMapData) out.ints(mat.lightMapData, 4 * corners);
+            out.floats(mat.ambient, 4);
+            out.floats(mat.diffuse, 4);
+            out.floats(mat.specular, 4);
+        }
+    }
+}
+
+bool encode(const Engine& e, const cObject& o, const NameSpan* names, uint8_t** bytes,
+            size_t* size) {
+    if (!encodable(o)) return false;
+    Measure measure;
+    emit(measure, e, o, names);
+    if (measure.overflowed()) return false;
+    uint8_t* buffer = new (std::nothrow) uint8_t[measure.size()];
+    if (!buffer) return false;
+    Store store(buffer);
+    emit(store, e, o, names);
+    *bytes = buffer;
+    *size = measure.size();
+    return true;
+}
+
+// The whole regular file at `path` in a new[] buffer.
+bool readWholeFile(const char* path, uint8_t** data, size_t* size) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    uint8_t* buffer = nullptr;
+    size_t length = 0;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0;
+    if (ok) {
+        size_t capacity = static_cast<size_t>(st.st_size);
+        buffer = new (std::nothrow) uint8_t[capacity > 0 ? capacity : 1];
+        ok = buffer != nullptr;
+        while (ok && length < capacity) {
+            ssize_t n = read(fd, buffer + length, capacity - length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;  // a file that shrank ends where it ends
+                break;
+            }
+            length += static_cast<size_t>(n);
+        }
+    }
+    close(fd);
+    if (!ok) {
+        delete[] buffer;
+        return false;
+    }
+    *data = buffer;
+    *size = length;
+    return true;
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes `path` through a temporary file in the same folder that is renamed
+// into place only when completely written; on failure it is removed and an
+// earlier file at `path` stays as it was.
+bool writeFileAtomically(const char* path, const uint8_t* data, size_t size) {
+    char temp[pathCapacity];
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        int n = std::snprintf(temp, sizeof temp, "%s.%ld-%d.tmp", path, static_cast<long>(getpid()),
+                              attempt);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return false;
+        fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, data, size) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && std::rename(temp, path) == 0;
+    if (!ok) unlink(temp);
+    return ok;
+}
+
+}  // namespace
+
+int parseNativeModel(Engine& e, cObject& object, const uint8_t* data, size_t size) {
+    MaterialNames names;
+    int version = -1;
+    if (!data || !parseModel(e, object, data, size, &version, names)) return -1;
+    return version;
+}
+
+int readNativeModel(Engine& e, cObject& object, const char* path) {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!path || !readWholeFile(path, &data, &size)) return 0;
+    MaterialNames names;
+    int version = -1;
+    bool read = parseModel(e, object, data, size, &version, names);
+    if (read && version < currentVersion) {
+        // Rewritten in place, under the very name that was read, with the
+        // texture names the file gave even where no texture was found.
+        debugMessage("*** warning %s will be updated ***", path);
+        uint8_t* bytes = nullptr;
+        size_t length = 0;
+        if (encode(e, object, names.spans, &bytes, &length)) {
+            writeFileAtomically(path, bytes, length);
+            delete[] bytes;
+        }
+    }
+    delete[] data;
+    return read ? 1 : 0;
+}
+
+bool encodeNativeModel(const Engine& e, const cObject& object, uint8_t** bytes, size_t* size) {
+    return encode(e, object, nullptr, bytes, size);
+}
+
+bool writeNativeModel(const Engine& e, const cObject& object, const char* path) {
+    if (!path) return false;
+    size_t length = std::strlen(path);
+    char target[pathCapacity];
+    if (length < 3 || length >= sizeof target) return false;
+    std::memcpy(target, path, length - 3);
+    std::memcpy(target + length - 3, "gfx", 4);
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    if (!encode(e, object, nullptr, &bytes, &size)) return false;
+    bool written = writeFileAtomically(target, bytes, size);
+    delete[] bytes;
+    return written;
+}
