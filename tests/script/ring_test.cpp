@@ -178,7 +178,8 @@ TEST_F(RunnerTest, HundredThousandCommandsInOrder) {
 }
 
 TEST_F(RunnerTest, DrainRunsOncePerTenMillisecondsOfFrameClock) {
-    ScriptRunner* r = start("object 0 a; n = status q(0); object 0 b;");
+    // The sleep keeps "b" out of the first drain.
+    ScriptRunner* r = start("object 0 a; n = status q(0); sleep 200; object 0 b;");
     ASSERT_TRUE(waitFor([] { return filledSlots() == 2; }));
     EXPECT_FALSE(frame(9));  // less than 10 ms since the runner started
     EXPECT_TRUE(renderer_.names.empty());
