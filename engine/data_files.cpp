@@ -16,25 +16,31 @@ bool isReadableFile(const char* path) {
 
 namespace {
 
-// Appends `component` (length n) to the path in out, matching case
-// insensitively when no entry has the exact name. False when it does not fit.
+// True when `path` exists as a regular file (last) or a folder (not last).
+bool hasKind(const char* path, bool last) {
+    struct stat st;
+    return stat(path, &st) == 0 && (last ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode));
+}
+
+// Appends `component` (length n) to the path in out: the exact name when it
+// is of the right kind (a file for the last component, a folder before it),
+// else the first entry of that kind whose name matches ignoring case. False
+// when it does not fit.
 bool appendComponent(char* out, size_t capacity, size_t* length, const char* component, size_t n,
                      bool last) {
     if (*length + n + 2 > capacity) return false;
     char* slot = out + *length;
     std::memcpy(slot, component, n);
     slot[n] = '\0';
-    struct stat st;
-    if (stat(out, &st) != 0) {
+    if (!hasKind(out, last)) {
         slot[0] = '\0';  // out is the folder again
         bool found = false;
         if (DIR* dir = opendir(out)) {
             while (dirent* entry = readdir(dir)) {
-                if (std::strlen(entry->d_name) == n && strncasecmp(entry->d_name, component, n) == 0) {
-                    std::memcpy(slot, entry->d_name, n);
-                    found = true;
-                    break;
-                }
+                if (std::strlen(entry->d_name) != n || strncasecmp(entry->d_name, component, n) != 0) continue;
+                std::memcpy(slot, entry->d_name, n);
+                if ((found = hasKind(out, last))) break;
+                slot[0] = '\0';
             }
             closedir(dir);
         }

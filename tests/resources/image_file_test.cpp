@@ -153,6 +153,11 @@ TEST_F(ImageFiles, DataFileLookup) {
     std::ofstream(folder + "Tex/sub/BRICK.JPG") << "x";
     std::ofstream(folder + "plain.txt") << "x";
     std::filesystem::create_directories(folder + "dir.png");
+    // A folder whose name is the wanted file's in another case never counts.
+    std::filesystem::create_directories(folder + "Model.OBJ");
+    std::ofstream(folder + "model.obj") << "x";
+    std::filesystem::create_directories(folder + "model.3ds");
+    std::ofstream(folder + "MODEL.3DS") << "x";
     struct Case {
         const char* name;
         const char* found;  // null: refused
@@ -167,6 +172,8 @@ TEST_F(ImageFiles, DataFileLookup) {
         {"\\etc\\passwd", nullptr},
         {"", nullptr},
         {"dir.png", nullptr},
+        {"MODEL.obj", "model.obj"},
+        {"model.3ds", "MODEL.3DS"},
         {"missing.txt", nullptr},
     };
     for (const Case& c : cases) {
