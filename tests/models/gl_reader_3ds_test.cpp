@@ -1,0 +1,60 @@
+// 3DS material textures on a real context: names cut at the first ".",
+// looked up ignoring case and with "\" as a separator, and never opened
+// outside the data folder.
+#include <filesystem>
+
+#include "models/reader_3ds.h"
+#include "tests/models/model_fixtures.h"
+#include "tests/resources/test_images.h"
+#include "tests/support/gl_fixture.h"
+
+namespace {
+
+class Gl3dsTextures : public GlEngineTest {
+protected:
+    void TearDown() override {
+        releaseMesh(object);
+        GlEngineTest::TearDown();
+    }
+    // Reads a quad whose one material has the texture `name`; its base slot.
+    int baseTextureFor(const std::string& name) {
+        Bytes f = file3ds({editor(
+            {material("m", {textureMap(name)}),
+             namedObject("q", {mesh({quadPoints(), faces(quadTris(), {group("m", {0, 1})})})})})});
+        releaseMesh(object);
+        EXPECT_EQ(read3dsMemory(e(), object, f.data(), f.size()), 1) << name;
+        return object.surfaceCount == 1 && object.surfaces[0].materialCount == 1
+                   ? object.surfaces[0].materials[0].baseTexture
+                   : -1;
+    }
+    cObject object;
+};
+
+TEST_F(Gl3dsTextures, NamesAreCutAtTheDotAndStayInsideTheDataFolder) {
+    ASSERT_TRUE(writeSolid(dataFolder + "/brick.png", 64, 64, {200, 0, 0, 255}));
+    std::filesystem::create_directory(dataFolder + "/sub");
+    ASSERT_TRUE(writeSolid(dataFolder + "/sub/wall.png", 64, 64, {0, 200, 0, 255}));
+    char pattern[] = "/tmp/tessark-outside-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string outside = pattern;
+    ASSERT_TRUE(writeSolid(outside + "/secret.png", 64, 64, {0, 0, 200, 255}));
+    std::string outsideName = outside.substr(outside.rfind('/') + 1);
+
+    int brick = baseTextureFor("BRICK.TGA");
+    ASSERT_GT(brick, 0);
+    EXPECT_STREQ(e().textures[brick].name, "BRICK") << "looked up without the extension";
+    int wall = baseTextureFor("sub\\wall.tga");
+    ASSERT_GT(wall, 0);
+    EXPECT_STREQ(e().textures[wall].name, "sub\\wall");
+    const std::string refused[] = {
+        outside + "/secret",                         // absolute
+        "\\" + outside.substr(1) + "\\secret",       // absolute, written with "\"
+        "..\\" + outsideName + "\\secret.png",       // ".." (nothing is left before the dot)
+        "sub\\..\\..\\" + outsideName + "\\secret",  // ".." behind a folder
+        ".png",                                      // empty once cut
+    };
+    for (const std::string& name : refused) EXPECT_EQ(baseTextureFor(name), 0) << name;
+    std::filesystem::remove_all(outside);
+}
+
+}  // namespace
