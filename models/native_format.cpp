@@ -188,10 +188,12 @@ bool readSurface(Cursor& c, bool hasNormals, Surface& s, MaterialNames& names) {
     uint8_t nameLength = 0;
     const uint8_t* name = nullptr;
     if (!c.i32(&index) || !c.u8(&nameLength) || !c.bytes(nameLength, &name)) return false;
-    if (nameLength == 0) {
+    // The name is the text up to the first NUL, at most 8 characters.
+    size_t kept = strnlen(reinterpret_cast<const char*>(name),
+                          nameLength < surfaceNameLength ? nameLength : surfaceNameLength);
+    if (kept == 0) {
         std::memcpy(s.name, unnamedSurface, sizeof unnamedSurface);
     } else {
-        size_t kept = nameLength < surfaceNameLength ? nameLength : surfaceNameLength;
         std::memcpy(s.name, name, kept);
         s.name[kept] = '\0';
     }
@@ -335,6 +337,7 @@ public:
         word(w);
     }
     void text(const char* s, size_t n) {
+        if (n == 0) return;  // an empty name may have no text at all
         std::memcpy(p_, s, n);
         p_ += n;
     }

@@ -13,11 +13,12 @@ struct cObject;
 
 // Reads the native model file at `path` into `object`: on success the
 // object's previous mesh is released and replaced, the material textures and
-// the baked light maps ("<modelName>_<surface><material>_LITE") are loaded,
-// and 1 is returned. A version-1 file gets computed normals, is reported on
-// the debugger output and rewritten in place as version 2. 0 when the file
-// cannot be read or is truncated or inconsistent; the object and the texture
-// table are then exactly as before.
+// the baked light maps ("<modelName>_<surface><material>_LITE", named after
+// the modelName the caller set) are loaded, and 1 is returned. A version-1
+// file gets computed normals, is reported on the debugger output and is
+// rewritten in place as version 2. 0 when the file cannot be read or is
+// truncated or inconsistent; the object and the texture table are then
+// exactly as before.
 int readNativeModel(Engine& e, cObject& object, const char* path);
 
 // The same for a file held in memory, without the rewrite of old versions

@@ -287,27 +287,34 @@ TEST_F(NativeFormat, BigEndianFileReadsLikeItsLittleEndianTwin) {
 
 TEST_F(NativeFormat, VersionOneFileIsReportedAndRewrittenAsVersionTwo) {
     // No texture of the file's names exists: the rewritten file keeps them.
-    for (bool bigEndian : {false, true}) {
-        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    // The file is rewritten under the name it was found by, whatever its case.
+    struct Case {
+        bool bigEndian;
+        const char* file;
+    } cases[] = {{false, "room.gfx"}, {true, "ROOM.GFX"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
         Model old = nativefile::fixture();
         old.version = 1;
-        old.bigEndian = bigEndian;
-        writeFile("room.gfx", nativefile::build(old));
+        old.bigEndian = c.bigEndian;
+        writeFile(c.file, nativefile::build(old));
 
         Object o;
         testing::internal::CaptureStderr();
-        int read = readNativeModel(*e, o, path("room.gfx").c_str());
+        int read = readNativeModel(*e, o, path(c.file).c_str());
         std::string notices = testing::internal::GetCapturedStderr();
         ASSERT_EQ(read, 1);
-        EXPECT_EQ(notices, "*** warning " + path("room.gfx") + " will be updated ***\n");
+        EXPECT_EQ(notices, "*** warning " + path(c.file) + " will be updated ***\n");
         expectMatches(*e, o, nativefile::fixture());
-        EXPECT_EQ(readFile("room.gfx"), nativefile::build(nativefile::fixture()));
-        EXPECT_EQ(files(), std::vector<std::string>{"room.gfx"});
+        EXPECT_EQ(readFile(c.file), nativefile::build(nativefile::fixture()));
+        EXPECT_EQ(files(), std::vector<std::string>{c.file});
 
         // The upgraded file reads without a notice.
         Object again;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(readNativeModel(*e, again, path("room.gfx").c_str()), 1);
+        EXPECT_EQ(readNativeModel(*e, again, path(c.file).c_str()), 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         expectMatches(*e, again, nativefile::fixture());
     }
@@ -404,6 +411,9 @@ TEST_F(NativeFormat, OddButSoundFilesAreRead) {
          [](Model& m, std::vector<uint8_t>&) { m.surfaces[0].name = "corridor_west"; },
          [](const cObject& o) { EXPECT_STREQ(o.surfaces[0].name, "corridor"); }},
         {"empty surface name", [](Model& m, std::vector<uint8_t>&) { m.surfaces[1].name.clear(); },
+         [](const cObject& o) { EXPECT_STREQ(o.surfaces[1].name, "unknow"); }},
+        {"surface name that is empty text",
+         [](Model& m, std::vector<uint8_t>&) { m.surfaces[1].name = std::string("\0wall", 5); },
          [](const cObject& o) { EXPECT_STREQ(o.surfaces[1].name, "unknow"); }},
         {"empty banner reads byte-swapped",
          [](Model& m, std::vector<uint8_t>&) {
