@@ -14,6 +14,7 @@
 #include "engine/screenshot.h"
 #include "engine/picking.h"
 #include "models/object.h"
+#include "models/object_drawing.h"
 #include "platform/platform.h"
 #include "script/runner.h"
 
@@ -48,6 +49,10 @@ void drawScenePass(Engine& e) {
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     if (e.objectCount == 0) return;
+    for (int i = 0; i < e.objectCount; ++i)
+        if (e.objects[i] && !e.objects[i]->csgOwned) drawObject(e, *e.objects[i], 0);
+    for (int i = 0; i < e.objectCount; ++i)
+        if (e.objects[i] && e.objects[i]->alpha) drawObject(e, *e.objects[i], 1);
 }
 
 void drawTransparentPass(Engine& e) {

@@ -27,6 +27,9 @@ struct Material {
     float* binormals = nullptr;       // 9 per triangle
 };
 
+// Every index of a material addresses a vertex of its surface, and a surface
+// has at least as many texture coordinates (and normals) as vertices: the
+// model readers guarantee it, and drawing relies on it.
 struct Surface {
     float* vertices = nullptr;   // 3 per vertex
     float* texCoords = nullptr;  // 2 per vertex

@@ -1,0 +1,373 @@
+// Object drawing; see object_drawing.h.
+#include "models/object_drawing.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <initializer_list>
+
+#include "elements/light.h"
+#include "engine/engine.h"
+#include "engine/gl_entry.h"
+#include "models/object.h"
+#include "models/per_pixel.h"
+
+namespace {
+
+struct BlendFactors {
+    GLenum source, destination;
+};
+
+// glBlendFunc factors of a surface blend mode.
+BlendFactors blendFactors(int mode) {
+    switch (mode) {
+    case 2: return {GL_DST_COLOR, GL_SRC_COLOR};
+    case 3: return {GL_DST_COLOR, GL_ONE};
+    case 4: return {GL_SRC_ALPHA, GL_DST_COLOR};
+    case 5: return {GL_SRC_ALPHA, GL_ONE};
+    case 6: return {GL_ONE, GL_ONE};
+    case 7: return {GL_SRC_COLOR, GL_DST_COLOR};
+    case 8: return {GL_DST_COLOR, GL_SRC_ALPHA};
+    case 10: return {GL_SRC_COLOR, GL_ZERO};
+    default: return {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    }
+}
+
+// The glow pass knows only modes 2 to 6.
+BlendFactors reducedBlendFactors(int mode) {
+    return mode >= 2 && mode <= 6 ? blendFactors(mode) : BlendFactors{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+}
+
+const cLight* lightZero(const Engine& e) { return e.lightCount > 0 ? e.lights[0] : nullptr; }
+
+// glId of a texture slot, 0 for slots outside the table.
+GLuint textureId(const Engine& e, int slot) {
+    return slot > 0 && slot < textureSlotCapacity ? e.textures[slot].glId : 0;
+}
+
+bool multitexture() { return glEntry.glActiveTextureARB && glEntry.glClientActiveTextureARB; }
+
+void selectUnit(int unit) {
+    if (!multitexture()) return;
+    glEntry.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    glEntry.glClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
+}
+
+void setArrays(const Surface& s) {
+    glTexCoordPointer(2, GL_FLOAT, 0, s.texCoords);
+    glNormalPointer(GL_FLOAT, 0, s.normals);
+    glVertexPointer(3, GL_FLOAT, 0, s.vertices);
+}
+
+// Culling as the object asks: off for front face 2.
+void applyCulling(const cObject& o) {
+    glDisable(GL_CULL_FACE);
+    if (o.frontFace == 2) return;
+    glFrontFace(o.frontFace);
+    glEnable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glCullFace(GL_BACK);
+}
+
+// Readers guarantee that indices address the surface's arrays; an empty
+// material has nothing to draw.
+bool drawable(const Surface& s, const Material& m) { return m.indices && m.faceCount > 0 && s.vertices; }
+
+// The light-0 vector in the object's model space, for object programs.
+void modelSpaceLight(const Engine& e, const cObject& o, float l[3]) {
+    const cLight* light = lightZero(e);
+    l[0] = l[1] = l[2] = 0;
+    if (!light) return;
+    const float* m = o.modelMatrix;
+    float L[3] = {light->position[0] - m[12], light->position[1] - m[13], light->position[2] - m[14]};
+    l[0] = m[0] * L[0] + m[1] * L[1] + m[2] * L[2];
+    l[1] = m[4] * L[0] + m[5] * L[1] + m[6] * L[2];
+    l[2] = m[8] * L[0] + m[9] * L[1] + m[10] * L[2];
+}
+
+int bakedLightMapPass(const Engine& e, const Surface& s, const Material& m) {
+    glEnable(GL_TEXTURE_2D);
+    glColor4fv(m.diffuse);
+    glBindTexture(GL_TEXTURE_2D, textureId(e, m.lightTexture));
+    glBegin(GL_TRIANGLES);
+    for (int corner = 0; corner < 3 * m.faceCount; ++corner) {
+        glTexCoord4iv(m.lightMapData + 4 * corner);
+        glVertex3fv(s.vertices + 3 * m.indices[corner]);
+    }
+    glEnd();
+    return m.faceCount;
+}
+
+// Unit 2: the cube map (object's own, else the scene's) or a sphere map.
+// Returns whether a cube map was used.
+bool beginEnvironment(const Engine& e, const cObject& o, const Material& m) {
+    selectUnit(2);
+    if (m.baseTexture != 0) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, o.envmode ? GL_ADD : GL_MODULATE);
+    int cube = o.cubeMap != 0 ? o.cubeMap : e.cubeMapSlot;
+    if (cube != 0) {
+        glPushMatrix();
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glLoadIdentity();
+        glRotatef(-e.cameraRot[2], 0, 0, 1);
+        glRotatef(-e.cameraRot[1], 0, 1, 0);
+        glRotatef(-e.cameraRot[0], 1, 0, 0);
+        glMatrixMode(GL_MODELVIEW);
+        glEnable(GL_TEXTURE_CUBE_MAP);
+        for (GLenum coord : {GL_S, GL_T, GL_R}) glTexGeni(coord, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP);
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        glEnable(GL_TEXTURE_GEN_R);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, textureId(e, cube));
+        return true;
+    }
+    glEnable(GL_TEXTURE_2D);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glBindTexture(GL_TEXTURE_2D, textureId(e, m.envTexture));
+    return false;
+}
+
+void endEnvironment(bool cube) {
+    selectUnit(2);
+    glDisable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    if (cube) {
+        glDisable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_CUBE_MAP);
+        glMatrixMode(GL_TEXTURE);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+}
+
+}  // namespace
+
+bool boxInFrustum(const Engine& e, const float box[8][3]) {
+    for (const float* p : e.frustum) {
+        bool passes = false;
+        for (int c = 0; c < 8 && !passes; ++c)
+            passes = p[0] * box[c][0] + p[1] * box[c][1] + p[2] * box[c][2] + p[3] > 0;
+        if (!passes) return false;
+    }
+    return true;
+}
+
+void updateVisibility(const Engine& e, cObject& o) {
+    if (!o.test) {
+        o.visible = 1;
+        for (int s = 0; s < o.surfaceCount; ++s) o.surfaces[s].visible = 1;
+        return;
+    }
+    o.visible = boxInFrustum(e, o.worldBox) ? 1 : 0;
+    if (!o.visible) return;
+    for (int s = 0; s < o.surfaceCount; ++s) o.surfaces[s].visible = boxInFrustum(e, o.surfaces[s].worldBox) ? 1 : 0;
+}
+
+int drawMaterial(Engine& e, cObject& o, Surface& s, Material& m) {
+    const cLight* light = lightZero(e);
+    const bool normal = m.normalTexture != 0 && e.normalMaps;
+    const bool bump = light && light->active && m.bumpTexture != 0 && e.bumpMaps;
+    const bool lightMap = m.lightTexture != 0 && e.lightMaps && !m.lightMapData && multitexture();
+    const bool baked = m.lightTexture != 0 && e.lightMaps && m.lightMapData;
+    const bool env = m.envTexture != 0 && e.envMaps && multitexture();
+    int triangles = 0;
+
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    if (normal) {
+        triangles += drawNormalMapPass(e, o, s, m);
+        if (m.specularTexture != 0) triangles += drawSpecularPass(e, o, s, m);
+        return triangles;
+    }
+    if (bump) {
+        triangles += drawEmbossPrePass(e, o, s, m);
+        selectUnit(0);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
+    }
+    if (baked) {
+        GLboolean arrays = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+        if (arrays) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        triangles += bakedLightMapPass(e, s, m);
+        if (arrays) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        selectUnit(0);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
+    }
+    if (m.baseTexture != 0) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, textureId(e, m.baseTexture));
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    if (lightMap) {
+        selectUnit(1);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, s.texCoords);
+        glBindTexture(GL_TEXTURE_2D, textureId(e, m.lightTexture));
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, m.baseTexture != 0 && !o.lmmode ? GL_ADD : GL_MODULATE);
+    }
+    bool cube = env && beginEnvironment(e, o, m);
+    glDrawElements(o.drawMode, 3 * m.faceCount, GL_UNSIGNED_SHORT, m.indices);
+    triangles += m.faceCount * (1 + (lightMap ? 1 : 0) + (env ? 1 : 0));
+    if (env) endEnvironment(cube);
+    if (lightMap) {
+        selectUnit(1);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glDisable(GL_TEXTURE_2D);
+    }
+    selectUnit(0);
+    glEnable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    return triangles;
+}
+
+int drawObject(Engine& e, cObject& o, int pass) {
+    if (!o.active) return 0;
+    pushTransform(e, o);
+    if (pass == 0 && o.update) updateVisibility(e, o);
+    if (o.useMatrixScale) glScalef(o.matrixScale[0], o.matrixScale[1], o.matrixScale[2]);
+    if (!o.visible) {
+        glPopMatrix();
+        return 0;
+    }
+    if (o.unlit)
+        glDisable(GL_LIGHTING);
+    else if (e.lightCount != 0)
+        glEnable(GL_LIGHTING);
+    applyCulling(o);
+    if (o.fog && e.fogOn)
+        glEnable(GL_FOG);
+    else
+        glDisable(GL_FOG);
+    glShadeModel(o.smooth ? GL_SMOOTH : GL_FLAT);
+    glDepthMask(o.mask ? GL_TRUE : GL_FALSE);
+    if (o.transp) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GEQUAL, e.alphaRef);
+    }
+    bool vertexProgram = false, fragmentProgram = false;
+    if ((o.vertexProgram != -1 || o.fragmentProgram != -1) && e.programsAvailable && glEntry.glBindProgramARB) {
+        float l[3];
+        modelSpaceLight(e, o, l);
+        const struct {
+            int32_t id;
+            GLenum target;
+            bool* enabled;
+        } programs[] = {{o.vertexProgram, GL_VERTEX_PROGRAM_ARB, &vertexProgram},
+                        {o.fragmentProgram, GL_FRAGMENT_PROGRAM_ARB, &fragmentProgram}};
+        for (const auto& p : programs) {
+            if (p.id == -1) continue;
+            glEnable(p.target);
+            glEntry.glBindProgramARB(p.target, static_cast<GLuint>(p.id));
+            glEntry.glProgramLocalParameter4fARB(p.target, 0, l[0], l[1], l[2], 0);
+            *p.enabled = true;
+        }
+    }
+    bool glsl = o.glslProgram != -1 && e.programsAvailable && glEntry.glUseProgram;
+    if (glsl) glEntry.glUseProgram(static_cast<GLuint>(o.glslProgram));
+
+    for (int si = 0; si < o.surfaceCount; ++si) {
+        Surface& s = o.surfaces[si];
+        if (!s.visible) continue;
+        setArrays(s);
+        for (int mi = 0; mi < s.materialCount; ++mi) {
+            Material& m = s.materials[mi];
+            if (m.translucent != (pass == 1) || m.diffuse[3] == 0.0f || !drawable(s, m)) continue;
+            if (m.translucent || s.blendMode != 0) {
+                BlendFactors f = blendFactors(s.blendMode);
+                glEnable(GL_BLEND);
+                glBlendFunc(f.source, f.destination);
+            }
+            glEnable(GL_COLOR_MATERIAL);
+            glMaterialfv(GL_FRONT, GL_AMBIENT, m.ambient);
+            glMaterialfv(GL_FRONT, GL_DIFFUSE, m.diffuse);
+            glMaterialfv(GL_FRONT, GL_SPECULAR, m.specular);
+            glMaterialf(GL_FRONT, GL_SHININESS, m.shininess);
+            glColor4fv(m.diffuse);
+            e.trianglesDrawn += drawMaterial(e, o, s, m);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDisable(GL_BLEND);
+        }
+    }
+
+    if (glsl) glEntry.glUseProgram(0);
+    if (vertexProgram) glDisable(GL_VERTEX_PROGRAM_ARB);
+    if (fragmentProgram) glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    glDisable(GL_ALPHA_TEST);
+    glDepthMask(GL_TRUE);
+    glPopMatrix();
+    return 1;
+}
+
+int drawSingleTexture(Engine& e, cObject& o, int kind) {
+    if (!o.active) return 0;
+    pushTransform(e, o);
+    updateVisibility(e, o);
+    if (!o.visible) {
+        glPopMatrix();
+        return 0;
+    }
+    applyCulling(o);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_FOG);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glShadeModel(GL_FLAT);
+    glDepthMask(o.mask ? GL_TRUE : GL_FALSE);
+    if (o.transp) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GEQUAL, e.alphaRef);
+    }
+    for (int si = 0; si < o.surfaceCount; ++si) {
+        Surface& s = o.surfaces[si];
+        if (!s.visible) continue;
+        setArrays(s);
+        for (int mi = 0; mi < s.materialCount; ++mi) {
+            Material& m = s.materials[mi];
+            if (!drawable(s, m)) continue;
+            if (m.translucent || s.blendMode != 0) {
+                BlendFactors f = reducedBlendFactors(s.blendMode);
+                glEnable(GL_BLEND);
+                glBlendFunc(f.source, f.destination);
+            }
+            int slot = kind == 1 ? m.envTexture
+                       : kind == 2 ? m.lightTexture
+                       : kind == 3 ? m.bumpTexture
+                       : kind == 4 ? m.normalTexture
+                                   : m.baseTexture;
+            bool usable = slot > 0 && slot < textureSlotCapacity && e.textures[slot].used && !m.lightMapData;
+            if (!usable) {
+                glDisable(GL_TEXTURE_2D);
+                glColor4f(0, 0, 0, m.diffuse[3]);
+                if (m.translucent) {
+                    glEnable(GL_TEXTURE_2D);
+                    glBindTexture(GL_TEXTURE_2D, textureId(e, m.baseTexture));
+                }
+            } else {
+                glColor4fv(m.diffuse);
+                glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, textureId(e, slot));
+            }
+            glDrawElements(o.drawMode, 3 * m.faceCount, GL_UNSIGNED_SHORT, m.indices);
+            e.trianglesDrawn += m.faceCount;
+        }
+    }
+    glDisable(GL_ALPHA_TEST);
+    glDepthMask(GL_TRUE);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_COLOR_MATERIAL);
+    glPopMatrix();
+    return 1;
+}

@@ -1,0 +1,25 @@
+// Drawing one object: the frustum test of the object and its surfaces, and
+// each visible material with base texture (unit 0), light map (unit 1) and
+// environment (unit 2), a baked light map with its own coordinates, the
+// per-pixel passes, blending and the translucent pass.
+#pragma once
+
+struct Engine;
+struct cObject;
+struct Surface;
+struct Material;
+
+// True when the box passes all six frustum planes: for each plane at least
+// one corner lies on its inner side.
+bool boxInFrustum(const Engine& e, const float box[8][3]);
+// Recomputes `visible` of the object and, when it is in view, its surfaces.
+void updateVisibility(const Engine& e, cObject& object);
+// Pass 0 draws the opaque materials, pass 1 the translucent ones; 1 when
+// the object was drawn. Needs the scene pass's state (client arrays on,
+// texture unit 0 active with GL_TEXTURE_2D on, depth test on).
+int drawObject(Engine& e, cObject& object, int pass);
+// Draws one material of a surface whose arrays are set; the triangles drawn.
+int drawMaterial(Engine& e, cObject& object, Surface& surface, Material& material);
+// Draws the object with one kind of texture only (1 environment, 2 light
+// map, 3 bump, 4 normal map, other base), for the glow effect.
+int drawSingleTexture(Engine& e, cObject& object, int kind);

@@ -1,0 +1,183 @@
+// Objects drawn on a real context and read back from the frame.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/frame.h"
+#include "models/mesh.h"
+#include "models/object.h"
+#include "models/object_drawing.h"
+#include "resources/texture_bank.h"
+#include "tests/support/gl_fixture.h"
+
+namespace {
+
+class GlObjects : public GlEngineTest {
+protected:
+    // A 2 x 2 quad facing the camera at distance `z` (engine space), one
+    // white material, in object slot `slot`.
+    cObject& addQuad(int slot, float x, float y, float z) {
+        auto* o = new cObject;
+        o->engine = &e();
+        o->surfaces = new Surface[1];
+        o->surfaceCount = 1;
+        Surface& s = o->surfaces[0];
+        s.vertexCount = s.texCoordCount = 4;
+        s.vertices = new float[12]{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+        s.texCoords = new float[8]{0, 0, 1, 0, 1, 1, 0, 1};
+        s.normals = new float[12]();
+        s.materials = new Material[1];
+        s.materialCount = 1;
+        Material& m = s.materials[0];
+        m.faceCount = 2;
+        m.indices = new uint16_t[6]{0, 1, 2, 0, 2, 3};
+        m.faceNormals = new float[6]();
+        for (float* c : {m.diffuse, m.ambient}) c[0] = c[1] = c[2] = c[3] = 1;
+        computeNormals(e(), *o);
+        computeBounds(*o);
+        o->position[0] = x;
+        o->position[1] = y;
+        o->position[2] = z;
+        updateMatrix(*o);
+        o->active = true;
+        e().objects[slot] = o;
+        if (e().objectCount <= slot) e().objectCount = slot + 1;
+        return *o;
+    }
+    Material& material(cObject& o) { return o.surfaces[0].materials[0]; }
+    // Draws one frame and reads pixels of its back buffer before the swap.
+    void render() {
+        ASSERT_TRUE(frameBeginAt(e(), clock += 20));
+        frameDraw();
+    }
+    void endFrame() { frameEnd(); }
+    std::vector<int> pixel(int x, int y) {
+        unsigned char rgb[3];
+        readPixel(x, y, rgb);
+        return {rgb[0], rgb[1], rgb[2]};
+    }
+    int solidTexture(unsigned char grey) {
+        std::vector<unsigned char> p(64 * 64 * 3, grey);
+        return createBufferTexture(e(), p.data(), 64, 64, GL_REPEAT);
+    }
+    int32_t clock = 5000;
+};
+
+using Rgb = std::vector<int>;
+
+TEST_F(GlObjects, ActiveObjectCoversItsPixelsInItsColour) {
+    cObject& o = addQuad(0, 0, 0, -10);
+    material(o).diffuse[1] = material(o).diffuse[2] = 0;  // red
+    render();
+    EXPECT_EQ(pixel(600, 400), (Rgb{255, 0, 0}));
+    EXPECT_EQ(pixel(50, 50), (Rgb{0, 0, 0})) << "beyond the quad";
+    EXPECT_EQ(o.visible, 1);
+    EXPECT_EQ(e().trianglesDrawn, 2);
+    endFrame();
+    o.active = false;
+    render();
+    EXPECT_EQ(pixel(600, 400), (Rgb{0, 0, 0})) << "an inactive object is not drawn";
+}
+
+TEST_F(GlObjects, OutsideTheFrustumNothingIsDrawnUnlessTestIsOff) {
+    cObject& behind = addQuad(0, 0, 0, 10);
+    cObject& aside = addQuad(1, 500, 0, -10);
+    render();
+    EXPECT_EQ(behind.visible, 0);
+    EXPECT_EQ(aside.visible, 0);
+    EXPECT_EQ(e().trianglesDrawn, 0);
+    endFrame();
+    behind.test = false;
+    behind.update = true;
+    render();
+    EXPECT_EQ(behind.visible, 1);
+    EXPECT_EQ(behind.surfaces[0].visible, 1);
+    EXPECT_EQ(e().trianglesDrawn, 2) << "drawn although behind the camera";
+}
+
+TEST_F(GlObjects, VisibilityIsRetestedOnlyAfterMovement) {
+    cObject& o = addQuad(0, 0, 0, -10);
+    render();
+    endFrame();
+    EXPECT_FALSE(o.update);
+    o.position[2] = 10;  // moved without telling the engine
+    o.frontFace = 2;     // seen from behind later: no culling
+    updateMatrix(o);
+    render();
+    EXPECT_EQ(o.visible, 1) << "the old result stands until update is set";
+    endFrame();
+    setCameraRotation(e(), 0, 180, 0);  // a camera change re-tests every object
+    render();
+    EXPECT_EQ(o.visible, 1) << "now in view behind the turned camera";
+    EXPECT_EQ(pixel(600, 400), (Rgb{255, 255, 255}));
+}
+
+TEST_F(GlObjects, BlendModesOverAKnownBackground) {
+    struct Case {
+        int mode;
+        Rgb expected;  // red material over grey 128
+    } cases[] = {
+        {6, {255, 128, 128}},   // ONE, ONE
+        {2, {255, 0, 0}},       // DST_COLOR, SRC_COLOR: 2 * src * dst
+        {3, {255, 128, 128}},   // DST_COLOR, ONE: src*dst + dst
+        {10, {255, 0, 0}},      // SRC_COLOR, ZERO
+        {5, {255, 128, 128}},   // SRC_ALPHA, ONE
+    };
+    cObject& o = addQuad(0, 0, 0, -10);
+    material(o).diffuse[1] = material(o).diffuse[2] = 0;
+    glClearColor(0.5f, 0.5f, 0.5f, 0);
+    for (const Case& c : cases) {
+        o.surfaces[0].blendMode = c.mode;
+        render();
+        Rgb p = pixel(600, 400);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], c.expected[i], 2) << "mode " << c.mode << " channel " << i;
+        endFrame();
+    }
+}
+
+TEST_F(GlObjects, LightMapAddsOrMultiplies) {
+    cObject& o = addQuad(0, 0, 0, -10);
+    material(o).baseTexture = static_cast<int16_t>(solidTexture(64));
+    material(o).lightTexture = static_cast<int16_t>(solidTexture(128));
+    render();
+    EXPECT_NEAR(pixel(600, 400)[0], 192, 2) << "lmmode 0: base + light map";
+    endFrame();
+    o.lmmode = true;
+    render();
+    EXPECT_NEAR(pixel(600, 400)[0], 32, 2) << "lmmode 1: base * light map";
+    endFrame();
+    e().lightMaps = false;
+    render();
+    EXPECT_NEAR(pixel(600, 400)[0], 64, 2) << "light maps switched off";
+}
+
+TEST_F(GlObjects, TransparentAndTranslucentMaterials) {
+    cObject& o = addQuad(0, 0, 0, -10);
+    material(o).diffuse[3] = 0;
+    render();
+    EXPECT_EQ(pixel(600, 400), (Rgb{0, 0, 0})) << "diffuse alpha 0 is never drawn";
+    EXPECT_EQ(e().trianglesDrawn, 0);
+    endFrame();
+    material(o).diffuse[3] = 0.5f;
+    material(o).translucent = true;
+    render();
+    EXPECT_NEAR(pixel(600, 400)[0], 0, 1) << "a translucent material waits for the second pass";
+    endFrame();
+    o.alpha = true;
+    render();
+    EXPECT_NEAR(pixel(600, 400)[0], 128, 2) << "drawn half over the background in the second pass";
+}
+
+TEST_F(GlObjects, LineModeDrawsIndexPairs) {
+    cObject& o = addQuad(0, 0, 0, -10);
+    o.drawMode = GL_LINES;
+    render();
+    // Pairs (0,1), (2,0), (2,3): the bottom edge, the diagonal, the top edge.
+    EXPECT_EQ(pixel(600, 400), (Rgb{255, 255, 255})) << "on the diagonal";
+    EXPECT_EQ(pixel(560, 400), (Rgb{0, 0, 0})) << "inside the quad, off every line";
+    EXPECT_EQ(e().trianglesDrawn, 2);
+}
+
+}  // namespace
