@@ -10,6 +10,9 @@
 #include "engine/gl_entry.h"
 #include "engine/matrix.h"
 #include "models/mesh.h"
+#include "models/native_format.h"
+#include "models/reader_3ds.h"
+#include "models/reader_obj.h"
 #include "resources/cube_maps.h"
 
 namespace {
@@ -61,13 +64,13 @@ int readModelFile(Engine& e, cObject& object, const char* name) {
         const char* extension;
         Reader read;
     };
-    const Kind kinds[] = {{"gfx", nullptr}, {"3ds", nullptr}, {"obj", nullptr}};
+    const Kind kinds[] = {{"gfx", readNativeModel}, {"3ds", read3dsModel}, {"obj", readObjModel}};
     for (const Kind& k : kinds) {
         char file[pathCapacity], path[pathCapacity];
         int n = std::snprintf(file, sizeof file, "%s.%s", name, k.extension);
         if (n < 0 || static_cast<size_t>(n) >= sizeof file || !findDataFile(e.dataFolder, file, path, sizeof path))
             continue;
-        if (k.read && k.read(e, object, path)) return 1;
+        if (k.read(e, object, path)) return 1;
     }
     return 0;
 }

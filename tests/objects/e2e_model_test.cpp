@@ -1,0 +1,137 @@
+// End to end: scripts that load models through the real binary.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/engine_process.h"
+
+namespace {
+
+// Little-endian 3DS chunks.
+struct Chunk {
+    std::vector<uint8_t> bytes;
+    Chunk& u16(uint16_t v) {
+        bytes.push_back(v & 0xFF);
+        bytes.push_back(v >> 8);
+        return *this;
+    }
+    Chunk& f32(float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        for (int i = 0; i < 4; ++i) bytes.push_back((v >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    Chunk& text(const char* s) {
+        bytes.insert(bytes.end(), s, s + std::strlen(s) + 1);
+        return *this;
+    }
+    Chunk& raw(const std::vector<uint8_t>& b) {
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        return *this;
+    }
+    Chunk& add(const Chunk& c) { return raw(c.bytes); }
+    // The chunk with its id and length header.
+    std::vector<uint8_t> as(uint16_t id) const {
+        Chunk h;
+        h.u16(id);
+        uint32_t len = static_cast<uint32_t>(bytes.size() + 6);
+        for (int i = 0; i < 4; ++i) h.bytes.push_back((len >> (8 * i)) & 0xFF);
+        h.raw(bytes);
+        return h.bytes;
+    }
+};
+
+// A green 2 x 2 quad as a 3DS file.
+std::vector<uint8_t> greenQuad3ds() {
+    Chunk material, points, faces, group, mesh, object, editor, file;
+    Chunk rgb;
+    rgb.bytes = {0, 255, 0};
+    Chunk diffuse;
+    diffuse.raw(rgb.as(0x0011));
+    material.raw(Chunk().text("green").as(0xA000)).raw(diffuse.as(0xA020));
+    points.u16(4);
+    for (float v : {-1.f, -1.f, 0.f, 1.f, -1.f, 0.f, 1.f, 1.f, 0.f, -1.f, 1.f, 0.f}) points.f32(v);
+    group.text("green").u16(2).u16(0).u16(1);
+    faces.u16(2).u16(0).u16(1).u16(2).u16(0).u16(0).u16(2).u16(3).u16(0).raw(group.as(0x4130));
+    mesh.raw(points.as(0x4110)).raw(faces.as(0x4120));
+    object.text("quad").raw(mesh.as(0x4100));
+    editor.raw(material.as(0xAFFF)).raw(object.as(0x4000));
+    file.raw(editor.as(0x3D3D));
+    return file.as(0x4D4D);
+}
+
+const char* quadObj = "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n";
+
+TEST_F(ScriptRun, ObjAnd3dsModelsLoadTakeCommandsAndAnswerStatus) {
+    std::ofstream(folder + "flat.obj") << quadObj;
+    std::vector<uint8_t> box = greenQuad3ds();
+    std::ofstream(folder + "box.3ds", std::ios::binary).write(reinterpret_cast<const char*>(box.data()), box.size());
+    // The OBJ quad, red, left of centre; the 3DS quad, green by its own
+    // material, right of centre. The background shows the status answers.
+    ASSERT_EQ(play("a = load(\"flat\");\n"
+                   "b = load(\"box\");\n"
+                   "object a diffuse(1, 0, 0);\n"
+                   "object a position(-2, 0, 10);\n"
+                   "object b position(2, 0, 10);\n"
+                   "object a active 1;\n"
+                   "object b active 1;\n"
+                   "sa = status cObject(a);\n"
+                   "px = status cObjPX(b);\n"
+                   "r = 0; g = 0; bl = 0;\n"
+                   "if (a == 0 && b == 1) r = 1;\n"
+                   "if (sa == 1) g = 1;\n"
+                   "if (px == 2) bl = 1;\n"
+                   "scene color(r, g, bl);\n"
+                   "scene save;\n"
+                   "scene stop;\n"),
+              0);
+    RGBQUAD background = pixelAt(1, 20, 20);
+    EXPECT_EQ(background.rgbRed, 255) << "slots 0 and 1";
+    EXPECT_EQ(background.rgbGreen, 255) << "status cObject";
+    EXPECT_EQ(background.rgbBlue, 255) << "status cObjPX";
+    // At distance 10 with a 60-degree field of view, 2 units are 138 pixels.
+    RGBQUAD left = pixelAt(1, 600 - 138, 400), right = pixelAt(1, 600 + 138, 400);
+    EXPECT_EQ(left.rgbRed, 255);
+    EXPECT_EQ(left.rgbGreen, 0);
+    EXPECT_EQ(right.rgbRed, 0);
+    EXPECT_EQ(right.rgbGreen, 255);
+}
+
+TEST_F(ScriptRun, TexturedModelAppearsWhereTheCameraLooks) {
+    std::ofstream(folder + "flat.obj") << quadObj;
+    // Left half blue, right half yellow.
+    FIBITMAP* dib = FreeImage_Allocate(64, 64, 24);
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 64; ++x) {
+            RGBQUAD c{};
+            if (x < 32)
+                c.rgbBlue = 255;
+            else
+                c.rgbRed = c.rgbGreen = 255;
+            FreeImage_SetPixelColor(dib, x, y, &c);
+        }
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, dib, (folder + "tiles.png").c_str(), 0));
+    FreeImage_Unload(dib);
+    ASSERT_EQ(play("a = load(\"flat\");\n"
+                   "t = load(\"tiles\");\n"
+                   "object a diffuse(1, 1, 1);\n"
+                   "object a texture t;\n"
+                   "object a position(0, 0, 0);\n"
+                   "object a active 1;\n"
+                   "scene position(0, 0, -5);\n"
+                   "scene save;\n"
+                   "scene stop;\n"),
+              0);
+    // The camera moved back 5 units: the quad spans 277 pixels around the centre.
+    RGBQUAD left = pixelAt(1, 600 - 60, 400), right = pixelAt(1, 600 + 60, 400), outside = pixelAt(1, 600 + 200, 400);
+    EXPECT_EQ(left.rgbBlue, 255);
+    EXPECT_EQ(left.rgbRed, 0);
+    EXPECT_EQ(right.rgbRed, 255);
+    EXPECT_EQ(right.rgbGreen, 255);
+    EXPECT_EQ(right.rgbBlue, 0);
+    EXPECT_EQ(outside.rgbRed, 0);
+    EXPECT_EQ(outside.rgbBlue, 0);
+}
+
+}  // namespace
