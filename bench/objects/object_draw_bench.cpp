@@ -1,0 +1,225 @@
+// Frames per second of a scene of 100 objects of 10,000 triangles each (one
+// textured material), side by side with the floor: a bare SDL2 + OpenGL
+// program that draws the same arrays with the same state and glDrawElements.
+// Runs both alternately, several rounds, in one process run, and prints the
+// medians and their ratio. Lighting is off on both sides.
+//
+//   object_draw_bench [seconds per run] [rounds]
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/frame.h"
+#include "engine/input.h"
+#include "models/mesh.h"
+#include "models/object.h"
+#include "platform/platform.h"
+#include "resources/texture_bank.h"
+
+namespace {
+
+constexpr int gridX = 50, gridY = 100;  // quads: 2 * 50 * 100 = 10,000 triangles
+constexpr int objectTotal = 100;
+
+struct Mesh {
+    std::vector<float> vertices, texCoords, normals;
+    std::vector<uint16_t> indices;
+};
+
+// A wavy grid one unit across.
+Mesh makeGrid() {
+    Mesh m;
+    for (int y = 0; y <= gridY; ++y)
+        for (int x = 0; x <= gridX; ++x) {
+            float u = static_cast<float>(x) / gridX, v = static_cast<float>(y) / gridY;
+            m.vertices.insert(m.vertices.end(), {u - 0.5f, v - 0.5f, 0.05f * ((x + y) % 3)});
+            m.texCoords.insert(m.texCoords.end(), {u, v});
+            m.normals.insert(m.normals.end(), {0, 0, 1});
+        }
+    for (int y = 0; y < gridY; ++y)
+        for (int x = 0; x < gridX; ++x) {
+            auto i = static_cast<uint16_t>(y * (gridX + 1) + x);
+            auto up = static_cast<uint16_t>(i + gridX + 1);
+            m.indices.insert(m.indices.end(), {i, static_cast<uint16_t>(i + 1), up, static_cast<uint16_t>(i + 1),
+                                               static_cast<uint16_t>(up + 1), up});
+        }
+    return m;
+}
+
+// Object k's place: a 10 x 10 wall in front of the camera.
+void placeOf(int k, float p[3]) {
+    p[0] = (k % 10 - 4.5f) * 1.1f;
+    p[1] = (k / 10 - 4.5f) * 1.1f;
+    p[2] = -14.0f;
+}
+
+std::vector<unsigned char> texturePixels() {
+    std::vector<unsigned char> p(256 * 256 * 3);
+    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<unsigned char>((i * 7) ^ (i >> 9));
+    return p;
+}
+
+void addObject(Engine& e, int slot, const Mesh& mesh, int texture) {
+    auto* o = new cObject;
+    o->engine = &e;
+    o->surfaces = new Surface[1];
+    o->surfaceCount = 1;
+    Surface& s = o->surfaces[0];
+    s.vertexCount = s.texCoordCount = static_cast<int32_t>(mesh.vertices.size() / 3);
+    s.vertices = new float[mesh.vertices.size()];
+    std::copy(mesh.vertices.begin(), mesh.vertices.end(), s.vertices);
+    s.texCoords = new float[mesh.texCoords.size()];
+    std::copy(mesh.texCoords.begin(), mesh.texCoords.end(), s.texCoords);
+    s.normals = new float[mesh.normals.size()];
+    s.materials = new Material[1];
+    s.materialCount = 1;
+    Material& m = s.materials[0];
+    m.faceCount = static_cast<int32_t>(mesh.indices.size() / 3);
+    m.indices = new uint16_t[mesh.indices.size()];
+    std::copy(mesh.indices.begin(), mesh.indices.end(), m.indices);
+    m.faceNormals = new float[mesh.indices.size()];
+    for (float* c : {m.diffuse, m.ambient}) c[0] = c[1] = c[2] = c[3] = 1;
+    m.baseTexture = static_cast<int16_t>(texture);
+    computeNormals(e, *o);
+    computeBounds(*o);
+    placeOf(slot, o->position);
+    updateMatrix(*o);
+    o->active = true;
+    e.objects[slot] = o;
+    e.objectCount = slot + 1;
+}
+
+double runEngine(double seconds, const char* dataFolder, const Mesh& mesh) {
+    if (!createEngine(dataFolder)) return 0;
+    Engine& e = *engine;
+    platformSetSwapInterval(0);
+    std::vector<unsigned char> pixels = texturePixels();
+    int texture = createBufferTexture(e, pixels.data(), 256, 256, GL_REPEAT);
+    for (int k = 0; k < objectTotal; ++k) addObject(e, k, mesh, texture);
+    // Timed from the end of a first frame to the end of the last, at least
+    // `seconds` and at least five frames: a frame takes long here.
+    uint32_t limit = static_cast<uint32_t>(seconds * 1000);
+    int start = -1;
+    uint32_t t0 = 0, t1 = 0;
+    while (e.running && (start < 0 || t1 - t0 < limit || e.framesRendered - start < 5)) {
+        PlatformMessage m;
+        if (platformPeekMessage(&m)) {
+            windowProcedure(m);
+            continue;
+        }
+        glViewport(0, 0, e.windowWidth, e.windowHeight);
+        if (!frameBegin()) continue;
+        frameDraw();
+        frameEnd();
+        t1 = platformTicks();
+        if (start < 0) {
+            start = e.framesRendered;
+            t0 = t1;
+        }
+    }
+    double fps = (e.framesRendered - start) * 1000.0 / (t1 - t0);
+    std::printf("  engine drew %d triangles a frame\n", e.trianglesDrawn);
+    destroyEngine();
+    return fps;
+}
+
+double runFloor(double seconds, const Mesh& mesh) {
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_Window* w = SDL_CreateWindow("floor", 360, 140, 1200, 800, SDL_WINDOW_OPENGL);
+    if (!w) return 0;
+    SDL_GLContext c = SDL_GL_CreateContext(w);
+    SDL_GL_SetSwapInterval(0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glEnable(GL_MULTISAMPLE);
+    glEnable(GL_NORMALIZE);
+    glShadeModel(GL_SMOOTH);
+    glMatrixMode(GL_PROJECTION);
+    gluPerspective(60, 1.5, 1, 80000);
+    glMatrixMode(GL_MODELVIEW);
+    GLuint tex;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    std::vector<unsigned char> pixels = texturePixels();
+    // The engine's default filter: trilinear with anisotropy 2.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameterf(GL_TEXTURE_2D, 0x84FE /* GL_TEXTURE_MAX_ANISOTROPY_EXT */, 2.0f);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, 256, 256, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, mesh.vertices.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, mesh.texCoords.data());
+    glNormalPointer(GL_FLOAT, 0, mesh.normals.data());
+    glColor4f(1, 1, 1, 1);
+    int frames = -1;
+    Uint32 t0 = 0, t1 = 0, limit = static_cast<Uint32>(seconds * 1000);
+    SDL_Event ev;
+    while (frames < 0 || t1 - t0 < limit || frames < 5) {
+        while (SDL_PollEvent(&ev)) {
+        }
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        for (int k = 0; k < objectTotal; ++k) {
+            float p[3];
+            placeOf(k, p);
+            glLoadIdentity();
+            glTranslatef(p[0], p[1], p[2]);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_SHORT,
+                           mesh.indices.data());
+        }
+        SDL_GL_SwapWindow(w);
+        glFinish();
+        t1 = SDL_GetTicks();
+        if (++frames == 0) t0 = t1;
+    }
+    double fps = frames * 1000.0 / (t1 - t0);
+    glDeleteTextures(1, &tex);
+    SDL_GL_DeleteContext(c);
+    SDL_DestroyWindow(w);
+    return fps;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? std::atof(argv[1]) : 4.0;
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    char pattern[] = "/tmp/tessark-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    Mesh mesh = makeGrid();
+    std::vector<double> engineFps, floorFps;
+    for (int r = 0; r < rounds; ++r) {
+        floorFps.push_back(runFloor(seconds, mesh));
+        engineFps.push_back(runEngine(seconds, pattern, mesh));
+        std::printf("round %d: floor %.1f fps, engine %.1f fps\n", r + 1, floorFps.back(), engineFps.back());
+    }
+    std::filesystem::remove_all(pattern);
+    double f = median(floorFps), e = median(engineFps);
+    std::printf("median: floor %.1f fps, engine %.1f fps, engine / floor = %.3f\n", f, e, f > 0 ? e / f : 0.0);
+    return 0;
+}
