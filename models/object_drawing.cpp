@@ -38,6 +38,21 @@ BlendFactors reducedBlendFactors(int mode) {
     return mode >= 2 && mode <= 6 ? blendFactors(mode) : BlendFactors{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 }
 
+void enableBlend(BlendFactors f) {
+    glEnable(GL_BLEND);
+    glBlendFunc(f.source, f.destination);
+}
+
+// Depth writes as the object asks, and its alpha test against the scene's
+// reference.
+void applyMaskAndAlphaTest(const Engine& e, const cObject& o) {
+    glDepthMask(o.mask ? GL_TRUE : GL_FALSE);
+    if (o.transp) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GEQUAL, e.alphaRef);
+    }
+}
+
 const cLight* lightZero(const Engine& e) { return e.lightCount > 0 ? e.lights[0] : nullptr; }
 
 // glId of a texture slot, 0 for slots outside the table.
@@ -249,11 +264,7 @@ int drawObject(Engine& e, cObject& o, int pass) {
     else
         glDisable(GL_FOG);
     glShadeModel(o.smooth ? GL_SMOOTH : GL_FLAT);
-    glDepthMask(o.mask ? GL_TRUE : GL_FALSE);
-    if (o.transp) {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GEQUAL, e.alphaRef);
-    }
+    applyMaskAndAlphaTest(e, o);
     bool vertexProgram = false, fragmentProgram = false;
     if ((o.vertexProgram != -1 || o.fragmentProgram != -1) && e.programsAvailable && glEntry.glBindProgramARB) {
         float l[3];
@@ -282,11 +293,7 @@ int drawObject(Engine& e, cObject& o, int pass) {
         for (int mi = 0; mi < s.materialCount; ++mi) {
             Material& m = s.materials[mi];
             if (m.translucent != (pass == 1) || m.diffuse[3] == 0.0f || !drawable(s, m)) continue;
-            if (m.translucent || s.blendMode != 0) {
-                BlendFactors f = blendFactors(s.blendMode);
-                glEnable(GL_BLEND);
-                glBlendFunc(f.source, f.destination);
-            }
+            if (m.translucent || s.blendMode != 0) enableBlend(blendFactors(s.blendMode));
             glEnable(GL_COLOR_MATERIAL);
             glMaterialfv(GL_FRONT, GL_AMBIENT, m.ambient);
             glMaterialfv(GL_FRONT, GL_DIFFUSE, m.diffuse);
@@ -322,11 +329,7 @@ int drawSingleTexture(Engine& e, cObject& o, int kind) {
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     glShadeModel(GL_FLAT);
-    glDepthMask(o.mask ? GL_TRUE : GL_FALSE);
-    if (o.transp) {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GEQUAL, e.alphaRef);
-    }
+    applyMaskAndAlphaTest(e, o);
     for (int si = 0; si < o.surfaceCount; ++si) {
         Surface& s = o.surfaces[si];
         if (!s.visible) continue;
@@ -334,11 +337,7 @@ int drawSingleTexture(Engine& e, cObject& o, int kind) {
         for (int mi = 0; mi < s.materialCount; ++mi) {
             Material& m = s.materials[mi];
             if (!drawable(s, m)) continue;
-            if (m.translucent || s.blendMode != 0) {
-                BlendFactors f = reducedBlendFactors(s.blendMode);
-                glEnable(GL_BLEND);
-                glBlendFunc(f.source, f.destination);
-            }
+            if (m.translucent || s.blendMode != 0) enableBlend(reducedBlendFactors(s.blendMode));
             int slot = kind == 1 ? m.envTexture
                        : kind == 2 ? m.lightTexture
                        : kind == 3 ? m.bumpTexture

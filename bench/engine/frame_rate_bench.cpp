@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/frame.h"
 #include "engine/input.h"
+#include "bench/support/floor_window.h"
 #include "platform/platform.h"
 
 namespace {
@@ -47,21 +48,9 @@ double runEngine(double seconds, const char* dataFolder) {
 }
 
 double runFloor(double seconds) {
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_Window* w = SDL_CreateWindow("floor", 360, 140, 1200, 800, SDL_WINDOW_OPENGL);
+    SDL_GLContext c = nullptr;
+    SDL_Window* w = openFloorWindow(&c);
     if (!w) return 0;
-    SDL_GLContext c = SDL_GL_CreateContext(w);
-    SDL_GL_SetSwapInterval(0);
     int frames = 0;
     Uint32 t0 = SDL_GetTicks();
     Uint32 limit = static_cast<Uint32>(seconds * 1000);

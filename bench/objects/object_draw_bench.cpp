@@ -20,6 +20,7 @@
 #include "engine/input.h"
 #include "models/mesh.h"
 #include "models/object.h"
+#include "bench/support/floor_window.h"
 #include "platform/platform.h"
 #include "resources/texture_bank.h"
 
@@ -131,21 +132,9 @@ double runEngine(double seconds, const char* dataFolder, const Mesh& mesh) {
 }
 
 double runFloor(double seconds, const Mesh& mesh) {
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_Window* w = SDL_CreateWindow("floor", 360, 140, 1200, 800, SDL_WINDOW_OPENGL);
+    SDL_GLContext c = nullptr;
+    SDL_Window* w = openFloorWindow(&c);
     if (!w) return 0;
-    SDL_GLContext c = SDL_GL_CreateContext(w);
-    SDL_GL_SetSwapInterval(0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
