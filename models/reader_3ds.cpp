@@ -2,10 +2,11 @@
 //
 // Two stages. The parser walks the chunks and records, for each triangle
 // mesh, where its points, faces and mapping coordinates lie in the file, its
-// face groups, and the material list; no mesh data is copied yet. The builder
-// checks every index, allocates all surfaces and decodes the data straight
-// into them, and only then hands them to the object, so a rejected file
-// leaves the object untouched.
+// face groups, and the material list; it reads only headers, counts, names
+// and colours. The builder then reads each mesh's arrays straight into its
+// surface, checking every index on the way, and hands the surfaces to the
+// object only when all are built, so a rejected file leaves the object as it
+// was. The file is never held whole in memory.
 //
 // A chunk is a 16-bit id, a 32-bit length that counts its 6-byte header, and
 // the body; numbers are little-endian. The walk keeps positions explicit: the
@@ -14,11 +15,15 @@
 // the face data inside it and are walked as if they were its siblings.
 #include "models/reader_3ds.h"
 
+#include <sys/types.h>
+
 #include <bit>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "engine/data_files.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/reader_common.h"
@@ -49,43 +54,101 @@ enum ChunkId : uint16_t {
 
 constexpr size_t headerSize = 6;
 constexpr size_t pointBytes = 3 * sizeof(float);
-constexpr size_t faceBytes = 4 * sizeof(uint16_t);  // a, b, c and an unused flag word
+constexpr size_t faceWords = 4;  // a, b, c and an unused flag word
+constexpr size_t faceBytes = faceWords * sizeof(uint16_t);
 constexpr size_t mapCoordBytes = 2 * sizeof(float);
 constexpr size_t objectNameCapacity = 16;    // 15 characters and the terminator
 constexpr size_t materialNameCapacity = 80;  // 79 characters and the terminator
 constexpr size_t surfaceNameLength = 7;      // characters of the mesh name a surface keeps
 
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
+// File bytes at explicit positions, from memory or from an open file. A read
+// that would pass the end, or that fails, returns false.
+class Source {
+public:
+    Source(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    Source(FILE* file, size_t size) : file_(file), size_(size) {}
 
-// Copies `count` little-endian floats.
-void getFloats(const uint8_t* p, size_t count, float* out) {
-    if constexpr (std::endian::native == std::endian::little) {
-        if (count) std::memcpy(out, p, count * sizeof(float));
-    } else {
-        for (size_t i = 0; i < count; ++i) {
-            uint32_t bits = get32(p + 4 * i);
-            std::memcpy(out + i, &bits, sizeof bits);
+    size_t size() const { return size_; }
+
+    bool read(size_t at, void* out, size_t n) {
+        if (at > size_ || n > size_ - at) return false;
+        if (n == 0) return true;
+        if (!file_) {
+            std::memcpy(out, data_ + at, n);
+            return true;
         }
+        if (at != filePosition_ &&
+            (at > LLONG_MAX || fseeko(file_, static_cast<off_t>(at), SEEK_SET) != 0))
+            return false;
+        size_t got = std::fread(out, 1, n, file_);
+        filePosition_ = at + got;
+        return got == n;
     }
-}
+    bool read16(size_t at, uint16_t* value) {
+        uint8_t b[2];
+        if (!read(at, b, sizeof b)) return false;
+        *value = static_cast<uint16_t>(b[0] | b[1] << 8);
+        return true;
+    }
+    bool read32(size_t at, uint32_t* value) {
+        uint8_t b[4];
+        if (!read(at, b, sizeof b)) return false;
+        *value = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+        return true;
+    }
+    // count little-endian 16-bit words.
+    bool readWords(size_t at, uint16_t* out, size_t count) {
+        if (!read(at, out, count * sizeof(uint16_t))) return false;
+        if constexpr (std::endian::native != std::endian::little)
+            for (size_t i = 0; i < count; ++i)
+                out[i] = static_cast<uint16_t>(out[i] << 8 | out[i] >> 8);
+        return true;
+    }
+    // count little-endian floats.
+    bool readFloats(size_t at, float* out, size_t count) {
+        if (!read(at, out, count * sizeof(float))) return false;
+        if constexpr (std::endian::native != std::endian::little) {
+            for (size_t i = 0; i < count; ++i) {
+                uint32_t bits;
+                std::memcpy(&bits, out + i, sizeof bits);
+                bits = bits >> 24 | (bits >> 8 & 0xFF00) | (bits << 8 & 0xFF0000) | bits << 24;
+                std::memcpy(out + i, &bits, sizeof bits);
+            }
+        }
+        return true;
+    }
 
-// Copies the zero-terminated name at [from, end) into out, cut to
-// capacity - 1 characters. Returns whether a terminator was found; *after
-// (when given) is the position after it, or `end` without one.
-bool readName(const uint8_t* data, size_t from, size_t end, char* out, size_t capacity,
-              size_t* after) {
-    const void* zero = std::memchr(data + from, 0, end - from);
-    size_t length =
-        zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - data) - from : end - from;
-    size_t kept = length < capacity - 1 ? length : capacity - 1;
-    std::memcpy(out, data + from, kept);
-    out[kept] = '\0';
-    if (after) *after = zero ? from + length + 1 : end;
-    return zero != nullptr;
-}
+    // Copies the zero-terminated name at [from, end) into out, cut to
+    // capacity - 1 characters. *found tells whether a terminator was found;
+    // *after (when given) is the position after it, or `end` without one.
+    bool readName(size_t from, size_t end, char* out, size_t capacity, bool* found, size_t* after) {
+        size_t kept = 0;
+        *found = false;
+        size_t pos = from;
+        while (pos < end && !*found) {
+            char window[64];
+            size_t n = end - pos < sizeof window ? end - pos : sizeof window;
+            if (!read(pos, window, n)) return false;
+            const void* zero = std::memchr(window, 0, n);
+            size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - window) : n;
+            size_t room = capacity - 1 - kept;
+            size_t copy = length < room ? length : room;
+            std::memcpy(out + kept, window, copy);
+            kept += copy;
+            *found = zero != nullptr;
+            pos += zero ? length + 1 : n;
+        }
+        out[kept] = '\0';
+        if (after) *after = pos;
+        return true;
+    }
+
+private:
+    const uint8_t* data_ = nullptr;
+    FILE* file_ = nullptr;
+    size_t size_ = 0;
+    size_t filePosition_ = SIZE_MAX;  // where the stream stands; unknown at first
+};
 
 struct Group {
     int32_t material;  // index into the material list, -1 when the name was not found
@@ -123,16 +186,17 @@ struct Chunk {
 };
 
 // The chunk walk and the scene it builds. Every handler returns false when
-// the file is malformed or memory runs out; that ends the parse.
+// the file is malformed, a read fails or memory runs out; that ends the parse.
 class Parser {
 public:
-    Parser(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    explicit Parser(Source& source) : in_(source) {}
 
     // False when the file is not a 3DS file or is malformed.
     bool parse() {
-        if (size_ < headerSize || get16(data_) != idMain) return false;
-        uint32_t length = get32(data_ + 2);
-        if (length < headerSize || length > size_) return false;
+        uint16_t id;
+        uint32_t length;
+        if (!in_.read16(0, &id) || id != idMain || !in_.read32(2, &length)) return false;
+        if (length < headerSize || length > in_.size()) return false;
         // The material list always ends in an entry that the next block fills.
         if (!materials.push(freshMaterial)) return false;
         return walk(headerSize, length, [&](Chunk& c) {
@@ -153,9 +217,11 @@ private:
     template <typename Visit>
     bool walk(size_t pos, size_t end, Visit&& visit) {
         while (end - pos >= headerSize) {
-            uint32_t length = get32(data_ + pos + 2);
+            uint16_t id;
+            uint32_t length;
+            if (!in_.read16(pos, &id) || !in_.read32(pos + 2, &length)) return false;
             if (length < headerSize || length > end - pos) return false;
-            Chunk c{get16(data_ + pos), pos + headerSize, pos + length, pos + length};
+            Chunk c{id, pos + headerSize, pos + length, pos + length};
             if (!visit(c)) return false;
             pos = c.next;
         }
@@ -178,9 +244,11 @@ private:
     // the name fills the chunk and there is nothing more to read.
     bool object(const Chunk& c) {
         char name[objectNameCapacity];
+        bool found;
         size_t after;
-        if (!readName(data_, c.body, c.end, name, sizeof name, &after)) return true;
-        return walk(after, c.end, [&](Chunk& d) { return d.id != idTriMesh || triMesh(d, name); });
+        if (!in_.readName(c.body, c.end, name, sizeof name, &found, &after)) return false;
+        return !found ||
+               walk(after, c.end, [&](Chunk& d) { return d.id != idTriMesh || triMesh(d, name); });
     }
 
     bool triMesh(const Chunk& c, const char* name) {
@@ -213,11 +281,11 @@ private:
     // A uint16 count, then count records of recordSize bytes, at the start of
     // the body. False when they do not fit the chunk.
     bool counted(const Chunk& c, size_t recordSize, uint16_t* count, size_t* offset) {
-        if (c.end - c.body < sizeof(uint16_t)) return false;
-        uint16_t n = get16(data_ + c.body);
-        if (recordSize * n > c.end - c.body - sizeof(uint16_t)) return false;
+        uint16_t n;
+        if (c.end - c.body < sizeof n || !in_.read16(c.body, &n)) return false;
+        if (recordSize * n > c.end - c.body - sizeof n) return false;
         *count = n;
-        *offset = c.body + sizeof(uint16_t);
+        *offset = c.body + sizeof n;
         return true;
     }
 
@@ -225,8 +293,9 @@ private:
     // name without a terminator leaves no room for the count.
     bool faceGroup(Mesh& m, const Chunk& c) {
         char name[materialNameCapacity];
+        bool found;
         size_t pos;
-        if (!readName(data_, c.body, c.end, name, sizeof name, &pos)) return false;
+        if (!in_.readName(c.body, c.end, name, sizeof name, &found, &pos) || !found) return false;
         Chunk rest{c.id, pos, c.end, c.end};
         Group g{findMaterial(name), 0, 0};
         if (!counted(rest, sizeof(uint16_t), &g.faceCount, &g.indices) || !groups.push(g))
@@ -250,10 +319,10 @@ private:
     }
 
     bool materialChunk(MaterialEntry& m, const Chunk& c) {
+        bool found;
         switch (c.id) {
             case idMaterialName:
-                readName(data_, c.body, c.end, m.name, sizeof m.name, nullptr);
-                return true;
+                return in_.readName(c.body, c.end, m.name, sizeof m.name, &found, nullptr);
             case idDiffuse:
                 return colour(c, m.diffuse);
             case idSpecular:
@@ -262,9 +331,8 @@ private:
                 return transparency(c, &m.alpha);
             case idTextureMap:
                 return walk(c.body, c.end, [&](Chunk& d) {
-                    if (d.id == idMapName)
-                        readName(data_, d.body, d.end, m.texture, sizeof m.texture, nullptr);
-                    return true;
+                    return d.id != idMapName || in_.readName(d.body, d.end, m.texture,
+                                                             sizeof m.texture, &found, nullptr);
                 });
             default:
                 return true;
@@ -276,11 +344,12 @@ private:
     bool colour(const Chunk& c, float rgb[3]) {
         return walk(c.body, c.end, [&](Chunk& d) {
             if (d.id != idColour24 && d.id != idLinearColour24) return true;
-            if (d.end - d.body < 3) return false;
+            uint8_t bytes[3];
+            if (d.end - d.body < sizeof bytes || !in_.read(d.body, bytes, sizeof bytes))
+                return false;
             for (int k = 0; k < 3; ++k) {
-                uint8_t byte = data_[d.body + k];
-                rgb[k] = byte / 255.0f;
-                if (byte != 0) colourSeen = true;
+                rgb[k] = bytes[k] / 255.0f;
+                if (bytes[k] != 0) colourSeen = true;
             }
             return true;
         });
@@ -289,91 +358,107 @@ private:
     // The integer percentage is the alpha itself (30 gives 0.3); without one
     // the value is 10. Below 1 % the material is opaque.
     bool transparency(const Chunk& c, float* alpha) {
-        int value = 10;
+        uint16_t value = 10;
         bool ok = walk(c.body, c.end, [&](Chunk& d) {
-            if (d.id != idPercent) return true;
-            if (d.end - d.body < sizeof(uint16_t)) return false;
-            value = get16(data_ + d.body);
-            return true;
+            return d.id != idPercent ||
+                   (d.end - d.body >= sizeof value && in_.read16(d.body, &value));
         });
         float a = static_cast<float>(value) / 100.0f;
         *alpha = a < 0.01f ? 1.0f : a;
         return ok;
     }
 
-    const uint8_t* data_;
-    size_t size_;
+    Source& in_;
 };
 
 // Groups that become materials: a material was found and they have faces.
 bool drawnGroup(const Group& g) { return g.material >= 0 && g.faceCount > 0; }
 
-// True when every face of every mesh names existing points and every face
-// group names existing faces.
-bool indicesInRange(const uint8_t* data, const Parser& p) {
-    for (size_t i = 0; i < p.meshes.size(); ++i) {
-        const Mesh& m = p.meshes[i];
-        const uint8_t* face = data + m.faces;
-        for (size_t f = 0; f < m.faceCount; ++f, face += faceBytes)
-            if (get16(face) >= m.pointCount || get16(face + 2) >= m.pointCount ||
-                get16(face + 4) >= m.pointCount)
-                return false;
-        for (size_t g = m.firstGroup; g < m.firstGroup + m.groupCount; ++g) {
-            const uint8_t* index = data + p.groups[g].indices;
-            for (size_t j = 0; j < p.groups[g].faceCount; ++j)
-                if (get16(index + 2 * j) >= m.faceCount) return false;
-        }
-    }
-    return true;
-}
+// Reads each mesh's arrays into its surface. Rejects the file when a face
+// names a point the mesh does not have or a face group names a face it does
+// not have.
+class Builder {
+public:
+    Builder(Source& source, const Parser& p) : in_(source), p_(p) {}
 
-// One material from a face group: its triangles and the entry's colours.
-bool buildMaterial(const uint8_t* data, const Parser& p, const Mesh& m, const Group& g,
-                   Material& mat) {
-    size_t faceCount = g.faceCount;
-    mat.indices = new (std::nothrow) uint16_t[3 * faceCount];
-    mat.faceNormals = new (std::nothrow) float[3 * faceCount];
-    if (!mat.indices || !mat.faceNormals) return false;
-    mat.faceCount = g.faceCount;
-    const uint8_t* index = data + g.indices;
-    for (size_t j = 0; j < faceCount; ++j) {
-        const uint8_t* face = data + m.faces + faceBytes * get16(index + 2 * j);
-        mat.indices[3 * j] = get16(face);
-        mat.indices[3 * j + 1] = get16(face + 2);
-        mat.indices[3 * j + 2] = get16(face + 4);
-    }
-    const MaterialEntry& entry = p.materials[static_cast<size_t>(g.material)];
-    // A file whose colours are all black gets white materials.
-    static const float white[3] = {1, 1, 1};
-    const float* diffuse = p.colourSeen ? entry.diffuse : white;
-    for (int k = 0; k < 3; ++k) {
-        mat.diffuse[k] = diffuse[k];
-        mat.ambient[k] = 0.0f;
-        mat.specular[k] = entry.specular[k];
-    }
-    mat.diffuse[3] = mat.ambient[3] = mat.specular[3] = entry.alpha;
-    return true;
-}
-
-bool buildSurface(const uint8_t* data, const Parser& p, const Mesh& m, Surface& s) {
-    if (!allocateSurface(s, m.pointCount, m.mapCount)) return false;
-    getFloats(data + m.points, 3 * size_t{m.pointCount}, s.vertices);
-    getFloats(data + m.mapCoords, 2 * size_t{m.mapCount}, s.texCoords);
-    std::strncpy(s.name, m.name, surfaceNameLength);
-    s.name[surfaceNameLength] = '\0';
-    int32_t materialCount = 0;
-    for (size_t g = m.firstGroup; g < m.firstGroup + m.groupCount; ++g)
-        materialCount += drawnGroup(p.groups[g]);
-    if (materialCount == 0) return true;
-    s.materials = new (std::nothrow) Material[static_cast<size_t>(materialCount)];
-    if (!s.materials) return false;
-    s.materialCount = materialCount;
-    Material* next = s.materials;
-    for (size_t g = m.firstGroup; g < m.firstGroup + m.groupCount; ++g)
-        if (drawnGroup(p.groups[g]) && !buildMaterial(data, p, m, p.groups[g], *next++))
+    bool build(SurfaceList& surfaces) {
+        if (p_.meshes.size() > INT32_MAX ||
+            !surfaces.reserve(static_cast<int32_t>(p_.meshes.size())))
             return false;
-    return true;
-}
+        for (size_t i = 0; i < p_.meshes.size(); ++i) {
+            Surface* s = surfaces.add();
+            if (!s || !surface(p_.meshes[i], *s)) return false;
+        }
+        return true;
+    }
+
+private:
+    bool surface(const Mesh& m, Surface& s) {
+        if (!allocateSurface(s, m.pointCount, m.mapCount) ||
+            !in_.readFloats(m.points, s.vertices, 3 * size_t{m.pointCount}) ||
+            !in_.readFloats(m.mapCoords, s.texCoords, 2 * size_t{m.mapCount}))
+            return false;
+        std::strncpy(s.name, m.name, surfaceNameLength);
+        s.name[surfaceNameLength] = '\0';
+        uint16_t* faces = faces_.grow(faceWords * m.faceCount);
+        if (!faces || !in_.readWords(m.faces, faces, faceWords * m.faceCount)) return false;
+        for (size_t f = 0; f < m.faceCount; ++f)
+            for (size_t k = 0; k < 3; ++k)
+                if (faces[faceWords * f + k] >= m.pointCount) return false;
+        int32_t materialCount = 0;
+        for (size_t g = m.firstGroup; g < m.firstGroup + m.groupCount; ++g)
+            materialCount += drawnGroup(p_.groups[g]);
+        if (materialCount > 0) {
+            s.materials = new (std::nothrow) Material[static_cast<size_t>(materialCount)];
+            if (!s.materials) return false;
+            s.materialCount = materialCount;
+        }
+        Material* next = s.materials;
+        // Every group's indices are checked, drawn or not.
+        for (size_t g = m.firstGroup; g < m.firstGroup + m.groupCount; ++g) {
+            const Group& group = p_.groups[g];
+            uint16_t* indices = indices_.grow(group.faceCount);
+            if (!indices || !in_.readWords(group.indices, indices, group.faceCount)) return false;
+            for (size_t j = 0; j < group.faceCount; ++j)
+                if (indices[j] >= m.faceCount) return false;
+            if (drawnGroup(group) && !material(group, faces, indices, *next++)) return false;
+            indices_.clear();
+        }
+        faces_.clear();
+        return true;
+    }
+
+    // One material from a face group: its triangles and the entry's colours.
+    bool material(const Group& g, const uint16_t* faces, const uint16_t* indices, Material& mat) {
+        size_t faceCount = g.faceCount;
+        mat.indices = new (std::nothrow) uint16_t[3 * faceCount];
+        mat.faceNormals = new (std::nothrow) float[3 * faceCount];
+        if (!mat.indices || !mat.faceNormals) return false;
+        mat.faceCount = g.faceCount;
+        for (size_t j = 0; j < faceCount; ++j) {
+            const uint16_t* face = faces + faceWords * indices[j];
+            mat.indices[3 * j] = face[0];
+            mat.indices[3 * j + 1] = face[1];
+            mat.indices[3 * j + 2] = face[2];
+        }
+        const MaterialEntry& entry = p_.materials[static_cast<size_t>(g.material)];
+        // A file whose colours are all black gets white materials.
+        static const float white[3] = {1, 1, 1};
+        const float* diffuse = p_.colourSeen ? entry.diffuse : white;
+        for (int k = 0; k < 3; ++k) {
+            mat.diffuse[k] = diffuse[k];
+            mat.ambient[k] = 0.0f;
+            mat.specular[k] = entry.specular[k];
+        }
+        mat.diffuse[3] = mat.ambient[3] = mat.specular[3] = entry.alpha;
+        return true;
+    }
+
+    Source& in_;
+    const Parser& p_;
+    GrowArray<uint16_t> faces_;    // the current mesh's face words
+    GrowArray<uint16_t> indices_;  // the current group's face indices
+};
 
 // Base and companion textures of every textured material. A texture name is
 // cut at its first "." (wall.jpg is looked up as wall, wall.jpg, wall.png);
@@ -395,29 +480,34 @@ void loadTextures(Engine& e, cObject& object, const Parser& p) {
     }
 }
 
-}  // namespace
-
-int read3dsMemory(Engine& e, cObject& object, const uint8_t* data, size_t size) {
-    Parser p(data, size);
-    if (!p.parse() || !indicesInRange(data, p) || p.meshes.size() > INT32_MAX) return 0;
-    int32_t count = static_cast<int32_t>(p.meshes.size());
-    Surface* surfaces = new (std::nothrow) Surface[p.meshes.size()];
-    if (!surfaces) return 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (!buildSurface(data, p, p.meshes[static_cast<size_t>(i)], surfaces[i])) {
-            freeSurfaces(surfaces, count);
-            return 0;
-        }
-    installSurfaces(object, surfaces, count);
+int read3ds(Engine& e, cObject& object, Source& source) {
+    Parser p(source);
+    SurfaceList surfaces;
+    if (!p.parse() || !Builder(source, p).build(surfaces)) return 0;
+    surfaces.handOver(object);
     loadTextures(e, object, p);
     computeNormals(e, object);
     return 1;
 }
 
+}  // namespace
+
+int read3dsMemory(Engine& e, cObject& object, const uint8_t* data, size_t size) {
+    Source source(data, size);
+    return read3ds(e, object, source);
+}
+
 int read3dsModel(Engine& e, cObject& object, const char* path) {
-    FileBytes file;
-    if (!readFileBytes(path, &file)) return 0;
-    int result = read3dsMemory(e, object, file.data, file.size);
-    freeFileBytes(file);
+    if (!isReadableFile(path)) return 0;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    off_t size = -1;
+    if (fseeko(f, 0, SEEK_END) == 0) size = ftello(f);
+    int result = 0;
+    if (size >= 0) {
+        Source source(f, static_cast<size_t>(size));
+        result = read3ds(e, object, source);
+    }
+    std::fclose(f);
     return result;
 }

@@ -2,12 +2,11 @@
 // object one surface per triangle mesh and one material per group of faces
 // that names a material defined earlier in the file.
 //
-// The file is read whole into memory and parsed with explicit positions:
-// every chunk must lie inside its parent and every count must fit its chunk,
-// so nothing is read past the end. Such faults, face vertex indices at or
-// above the mesh's point count and face-group indices at or above its face
-// count reject the file. Names longer than their limit are cut; an object
-// name without a terminator leaves an object without meshes.
+// The file is parsed at explicit positions: every chunk must lie inside its
+// parent and every count must fit its chunk, so nothing is read past the end.
+// Such faults, face vertex indices at or above the mesh's point count and
+// face-group indices at or above its face count reject the file. Names longer than their limit are
+// cut; an object name without a terminator leaves an object without meshes.
 #pragma once
 #include <cstddef>
 #include <cstdint>

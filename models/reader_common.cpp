@@ -1,38 +1,11 @@
 // Shared pieces of the model readers; see reader_common.h.
 #include "models/reader_common.h"
 
-#include <cstdio>
+#include <climits>
+#include <cstring>
 #include <new>
 
-#include "engine/data_files.h"
 #include "models/object.h"
-
-bool readFileBytes(const char* path, FileBytes* out) {
-    *out = FileBytes{};
-    if (!isReadableFile(path)) return false;  // a folder has no size to read
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    bool ok = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    // One byte more than needed, so that an empty file still gets a buffer.
-    uint8_t* data =
-        ok ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1)) : nullptr;
-    ok = data && std::fread(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-    std::fclose(f);
-    if (!ok) {
-        std::free(data);
-        return false;
-    }
-    out->data = data;
-    out->size = static_cast<size_t>(size);
-    return true;
-}
-
-void freeFileBytes(FileBytes& bytes) {
-    std::free(bytes.data);
-    bytes = FileBytes{};
-}
 
 bool allocateSurface(Surface& s, int32_t vertexCount, int32_t texCoordCount) {
     size_t vertices = static_cast<size_t>(vertexCount);
@@ -41,19 +14,44 @@ bool allocateSurface(Surface& s, int32_t vertexCount, int32_t texCoordCount) {
     s.texCoordCount = static_cast<int32_t>(pairs);
     s.vertices = new (std::nothrow) float[3 * vertices];
     s.normals = new (std::nothrow) float[3 * vertices];
-    s.texCoords = new (std::nothrow) float[2 * pairs]();
-    return s.vertices && s.normals && s.texCoords;
+    s.texCoords = new (std::nothrow) float[2 * pairs];
+    if (!s.vertices || !s.normals || !s.texCoords) return false;
+    size_t given = static_cast<size_t>(texCoordCount);
+    std::memset(s.texCoords + 2 * given, 0, 2 * (pairs - given) * sizeof(float));
+    return true;
 }
 
-void freeSurfaces(Surface* surfaces, int32_t count) {
+SurfaceList::~SurfaceList() {
+    // releaseMesh frees the arrays of the first surfaceCount surfaces and the array itself.
     cObject holder;
-    holder.surfaces = surfaces;
-    holder.surfaceCount = count;
+    holder.surfaces = items_;
+    holder.surfaceCount = count_;
     releaseMesh(holder);
 }
 
-void installSurfaces(cObject& object, Surface* surfaces, int32_t count) {
+bool SurfaceList::reserve(int32_t wanted) {
+    if (wanted <= capacity_) return true;
+    Surface* grown = new (std::nothrow) Surface[static_cast<size_t>(wanted)];
+    if (!grown) return false;
+    for (int32_t i = 0; i < count_; ++i) grown[i] = items_[i];
+    delete[] items_;
+    items_ = grown;
+    capacity_ = wanted;
+    return true;
+}
+
+Surface* SurfaceList::add() {
+    if (count_ == capacity_) {
+        if (capacity_ > INT32_MAX / 2) return nullptr;
+        if (!reserve(capacity_ ? 2 * capacity_ : 16)) return nullptr;
+    }
+    return &items_[count_++];
+}
+
+void SurfaceList::handOver(cObject& object) {
     releaseMesh(object);
-    object.surfaces = surfaces;
-    object.surfaceCount = count;
+    object.surfaces = items_;
+    object.surfaceCount = count_;
+    items_ = nullptr;
+    count_ = capacity_ = 0;
 }

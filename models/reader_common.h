@@ -1,6 +1,6 @@
-// Pieces the model readers share: the whole file in memory, growable arrays
-// that report allocation failure instead of throwing, and the hand-over of
-// finished surfaces to an object.
+// Pieces the model readers share: growable arrays that report allocation
+// failure instead of throwing, and the surfaces a reader builds until it
+// hands them to an object.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,20 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
-struct Engine;
-struct Surface;
-struct cObject;
-
-// A file read whole; `data` is malloc'ed and owned by the caller
-// (freeFileBytes).
-struct FileBytes {
-    uint8_t* data = nullptr;
-    size_t size = 0;
-};
-// False when `path` is not a regular file, cannot be read completely or
-// memory runs out; `out` is then empty.
-bool readFileBytes(const char* path, FileBytes* out);
-void freeFileBytes(FileBytes& bytes);
+#include "models/object.h"
 
 // A growable array of plain records. push and grow return false when memory
 // runs out; the array keeps what it had. Freed by its destructor.
@@ -41,6 +28,8 @@ public:
     T& operator[](size_t i) { return items_[i]; }
     const T& operator[](size_t i) const { return items_[i]; }
     T& back() { return items_[size_ - 1]; }
+    // Empties the array and keeps its memory for reuse.
+    void clear() { size_ = 0; }
 
     // Room for at least `wanted` entries in all.
     bool reserve(size_t wanted) {
@@ -61,9 +50,11 @@ public:
         items_[size_++] = item;
         return true;
     }
-    // Appends `count` entries and returns the first, or null when memory runs out.
+    // Appends `count` entries and returns the first (never null, even for
+    // 0), or null when memory runs out.
     T* grow(size_t count) {
-        if (count > SIZE_MAX - size_ || !reserve(size_ + count)) return nullptr;
+        if (count > SIZE_MAX - size_ || !reserve(size_ + count > 0 ? size_ + count : 1))
+            return nullptr;
         T* first = items_ + size_;
         size_ += count;
         return first;
@@ -76,11 +67,35 @@ private:
 };
 
 // Allocates a surface's vertices and normals (vertexCount entries) and its
-// texture coordinates: max(texCoordCount, vertexCount) entries, zero-filled,
-// so that every vertex has a pair. Sets the counts. False when memory runs
-// out; what was allocated stays in the surface for freeSurfaces.
+// texture coordinates: max(texCoordCount, vertexCount) entries, so that every
+// vertex has a pair; the caller fills the first texCoordCount, the rest are
+// zero. Sets the counts. False when memory runs
+// out; what was allocated stays in the surface for the list to free.
 bool allocateSurface(Surface& surface, int32_t vertexCount, int32_t texCoordCount);
-// Frees surfaces a reader built but did not hand over, with all their arrays.
-void freeSurfaces(Surface* surfaces, int32_t count);
-// Gives the object the surfaces (releasing any mesh it had).
-void installSurfaces(cObject& object, Surface* surfaces, int32_t count);
+
+// The surfaces a reader builds, one by one. Until they are handed to an
+// object the list owns them: its destructor frees them with all their arrays,
+// so a rejected file leaks nothing and leaves the object as it was.
+class SurfaceList {
+public:
+    SurfaceList() = default;
+    SurfaceList(const SurfaceList&) = delete;
+    SurfaceList& operator=(const SurfaceList&) = delete;
+    ~SurfaceList();
+
+    int32_t count() const { return count_; }
+    Surface& operator[](int32_t i) { return items_[i]; }
+    // Room for `wanted` surfaces in all; false when memory runs out.
+    bool reserve(int32_t wanted);
+    // A new empty surface at the end; null when memory runs out or the count
+    // would pass INT32_MAX.
+    Surface* add();
+    // Gives the object the surfaces (releasing any mesh it had); the list is
+    // then empty.
+    void handOver(cObject& object);
+
+private:
+    Surface* items_ = nullptr;  // new[] array of capacity_ entries
+    int32_t count_ = 0;
+    int32_t capacity_ = 0;
+};

@@ -1,7 +1,9 @@
 // The OBJ model reader; see reader_obj.h.
 //
-// The whole file is read into memory and scanned line by line with a bounded
-// cursor. A line is read only up to its own line feed: a line with fewer
+// The file is read in blocks of whole lines and scanned with a bounded
+// cursor; each object becomes a surface as soon as it ends, so memory beyond
+// the result is one block and the largest object's lists. A line is read
+// only up to its own line feed: a line with fewer
 // numbers than expected leaves the rest 0 and never takes numbers from the
 // next line, and the rest of a long line is skipped, never read as a line of
 // its own. CR before LF counts as a space. Numbers are read as "%f" and "%d"
@@ -10,11 +12,13 @@
 #include "models/reader_obj.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 
+#include "engine/data_files.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/reader_common.h"
@@ -133,30 +137,39 @@ const char* parseInt(const char* p, const char* end, int64_t* value) {
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     const char* digits = p;
-    int64_t v = 0;
+    uint64_t v = 0;
     for (; p < end && isDigit(*p); ++p)
-        if (v <= INT32_MAX) v = v * 10 + (*p - '0');
+        if (v <= UINT32_MAX) v = v * 10 + static_cast<unsigned>(*p - '0');
     if (p == digits) return nullptr;
-    if (negative) v = -v;
-    *value = v > INT32_MAX ? INT64_MAX : v < INT32_MIN ? INT64_MIN : v;
+    if (v > uint64_t{INT32_MAX} + negative) {
+        *value = negative ? INT64_MIN : INT64_MAX;
+    } else {
+        *value = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    }
     return p;
+}
+
+// Past an integer whose value is not needed; p itself when none starts there.
+const char* skipInt(const char* p, const char* end) {
+    const char* s = p;
+    if (s < end && (*s == '+' || *s == '-')) ++s;
+    const char* digits = s;
+    while (s < end && isDigit(*s)) ++s;
+    return s == digits ? p : s;
 }
 
 struct Face {
     int32_t a, b, c;
 };
 
-// One finished object: ranges in the parser's lists.
-struct ObjObject {
-    size_t firstPosition, positionCount;
-    size_t firstTexCoord, texCoordCount;
-    size_t firstFace, faceCount;
-};
-
-class Parser {
+// Reads whole lines, fed in any number of blocks, and builds a surface for
+// each object as soon as it ends. The lists of the current object are then
+// emptied and reused, so they only grow to the largest object.
+class Reader {
 public:
-    // False when an index is out of range or memory runs out.
-    bool parse(const char* p, const char* end) {
+    // [p, end) holds whole lines; the last block may end without a line
+    // feed. False when an index is out of range or memory runs out.
+    bool feed(const char* p, const char* end) {
         while (p < end) {
             switch (*p++) {
                 case '\n':
@@ -176,23 +189,22 @@ public:
                     break;
             }
         }
-        return finishObject();
+        return true;
     }
+    // Ends the last object.
+    bool finish() { return finishObject(); }
 
-    GrowArray<float> positions;  // 3 per vertex
-    GrowArray<float> texCoords;  // 2 per pair
-    GrowArray<Face> faces;       // zero-based within their object once it is finished
-    GrowArray<ObjObject> objects;
+    SurfaceList surfaces;
 
 private:
     // After "v": a position, a texture coordinate or a line without effect.
     const char* vertex(const char* p, const char* end) {
         if (p < end && *p == ' ') {
-            float* xyz = positions.grow(3);
+            float* xyz = positions_.grow(3);
             if (!xyz) return nullptr;
             p = readFloats(p, end, xyz, 3);
         } else if (p < end && *p == 't') {
-            float* uv = texCoords.grow(2);
+            float* uv = texCoords_.grow(2);
             if (!uv) return nullptr;
             p = readFloats(p + 1, end, uv, 2);
         }
@@ -212,118 +224,125 @@ private:
     }
 
     // After "f": the vertex index of the first three corners; missing ones
-    // are 0. An index beyond int32 rejects the file.
+    // are 0. Texture and normal indices (a/ta, a/ta/na, a//na) are passed
+    // over. An index beyond int32 rejects the file.
     const char* face(const char* p, const char* end) {
         int64_t corner[3] = {0, 0, 0};
         for (int k = 0; k < 3; ++k) {
             const char* after = parseInt(skipSpaces(p, end), end, &corner[k]);
             if (!after) break;
             p = after;
-            int64_t unused;
-            for (int slash = 0; slash < 2 && p < end && *p == '/'; ++slash) {
-                after = parseInt(++p, end, &unused);
-                if (after) p = after;
-            }
+            for (int slash = 0; slash < 2 && p < end && *p == '/'; ++slash) p = skipInt(p + 1, end);
         }
         for (int64_t index : corner)
             if (index < INT32_MIN || index > INT32_MAX) return nullptr;
-        if (!faces.push({static_cast<int32_t>(corner[0]), static_cast<int32_t>(corner[1]),
-                         static_cast<int32_t>(corner[2])}))
+        if (!faces_.push({static_cast<int32_t>(corner[0]), static_cast<int32_t>(corner[1]),
+                          static_cast<int32_t>(corner[2])}))
             return nullptr;
         return nextLine(p, end);
     }
 
-    // Closes the current object. Its indices become zero-based within it:
-    // indices count vertices from the file's first, so the object's first
-    // vertex is one more than the vertices read before it. False when an
-    // index then falls outside the object's vertices or above 65535.
+    // Turns the current object into a surface with one plain material (black
+    // diffuse, white ambient). Indices count vertices from the file's first,
+    // so the object's first vertex is one more than the vertices read before
+    // it. False when an index then falls outside the object's vertices or
+    // above 65535, or memory runs out.
     bool finishObject() {
-        ObjObject o{positionStart_, positions.size() / 3 - positionStart_,
-                    texCoordStart_, texCoords.size() / 2 - texCoordStart_,
-                    faceStart_,     faces.size() - faceStart_};
-        int64_t base = static_cast<int64_t>(o.firstPosition) + 1;
-        int64_t limit = static_cast<int64_t>(o.positionCount) - 1;
+        size_t positionCount = positions_.size() / 3, texCoordCount = texCoords_.size() / 2;
+        size_t faceCount = faces_.size();
+        if (positionCount > INT32_MAX || texCoordCount > INT32_MAX || faceCount > INT32_MAX / 3)
+            return false;
+        Surface* s = surfaces.add();
+        if (!s || !allocateSurface(*s, static_cast<int32_t>(positionCount),
+                                   static_cast<int32_t>(texCoordCount)))
+            return false;
+        if (positionCount)
+            std::memcpy(s->vertices, positions_.data(), 3 * positionCount * sizeof(float));
+        if (texCoordCount)
+            std::memcpy(s->texCoords, texCoords_.data(), 2 * texCoordCount * sizeof(float));
+        s->materials = new (std::nothrow) Material[1];
+        if (!s->materials) return false;
+        s->materialCount = 1;
+        Material& m = s->materials[0];
+        m.indices = new (std::nothrow) uint16_t[3 * faceCount];
+        m.faceNormals = new (std::nothrow) float[3 * faceCount];
+        if (!m.indices || !m.faceNormals) return false;
+        m.faceCount = static_cast<int32_t>(faceCount);
+        int64_t base = static_cast<int64_t>(positionsBefore_) + 1;
+        int64_t limit = static_cast<int64_t>(positionCount) - 1;
         if (limit > largestIndex) limit = largestIndex;
-        for (size_t f = o.firstFace; f < faces.size(); ++f) {
-            for (int32_t* index : {&faces[f].a, &faces[f].b, &faces[f].c}) {
-                int64_t i = *index - base;
+        uint16_t* out = m.indices;
+        for (const Face* f = faces_.data(); f < faces_.data() + faceCount; ++f) {
+            for (int32_t index : {f->a, f->b, f->c}) {
+                int64_t i = index - base;
                 if (i < 0 || i > limit) return false;
-                *index = static_cast<int32_t>(i);
+                *out++ = static_cast<uint16_t>(i);
             }
         }
-        if (!objects.push(o)) return false;
-        positionStart_ = positions.size() / 3;
-        texCoordStart_ = texCoords.size() / 2;
-        faceStart_ = faces.size();
+        for (int k = 0; k < 3; ++k) {
+            m.ambient[k] = 1.0f;
+            m.diffuse[k] = 0.0f;
+            m.specular[k] = 0.0f;
+        }
+        m.ambient[3] = m.diffuse[3] = m.specular[3] = 1.0f;
+        positionsBefore_ += positionCount;
+        positions_.clear();
+        texCoords_.clear();
+        faces_.clear();
         facesSeen_ = false;
         return true;
     }
 
-    size_t positionStart_ = 0, texCoordStart_ = 0, faceStart_ = 0;
-    bool facesSeen_ = false;  // a face line since the current object began
+    GrowArray<float> positions_;  // 3 per vertex of the current object
+    GrowArray<float> texCoords_;  // 2 per pair
+    GrowArray<Face> faces_;       // indices as written
+    size_t positionsBefore_ = 0;  // vertices of the objects before the current one
+    bool facesSeen_ = false;      // a face line since the current object began
 };
 
-// One surface with one plain material: black diffuse, white ambient.
-bool buildSurface(const Parser& p, const ObjObject& o, Surface& s) {
-    if (!allocateSurface(s, static_cast<int32_t>(o.positionCount),
-                         static_cast<int32_t>(o.texCoordCount)))
-        return false;
-    if (o.positionCount)
-        std::memcpy(s.vertices, p.positions.data() + 3 * o.firstPosition,
-                    3 * o.positionCount * sizeof(float));
-    if (o.texCoordCount)
-        std::memcpy(s.texCoords, p.texCoords.data() + 2 * o.firstTexCoord,
-                    2 * o.texCoordCount * sizeof(float));
-    s.materials = new (std::nothrow) Material[1];
-    if (!s.materials) return false;
-    s.materialCount = 1;
-    Material& m = s.materials[0];
-    m.indices = new (std::nothrow) uint16_t[3 * o.faceCount];
-    m.faceNormals = new (std::nothrow) float[3 * o.faceCount];
-    if (!m.indices || !m.faceNormals) return false;
-    m.faceCount = static_cast<int32_t>(o.faceCount);
-    const Face* face = p.faces.data() + o.firstFace;
-    for (size_t f = 0; f < o.faceCount; ++f, ++face) {
-        m.indices[3 * f] = static_cast<uint16_t>(face->a);
-        m.indices[3 * f + 1] = static_cast<uint16_t>(face->b);
-        m.indices[3 * f + 2] = static_cast<uint16_t>(face->c);
+// Gives the reader the file in blocks of whole lines; a line longer than the
+// block makes the block grow. False when reading fails or the reader refuses.
+bool feedFile(FILE* f, Reader& r) {
+    constexpr size_t blockBytes = 1 << 20;
+    GrowArray<char> block;
+    if (!block.grow(blockBytes)) return false;
+    size_t kept = 0;  // bytes of an unfinished line at the start of the block
+    for (;;) {
+        if (kept == block.size() && !block.grow(block.size())) return false;
+        char* data = block.data();
+        size_t n = std::fread(data + kept, 1, block.size() - kept, f);
+        if (n == 0) return !std::ferror(f) && r.feed(data, data + kept);
+        size_t filled = kept + n, complete = filled;
+        while (complete > kept && data[complete - 1] != '\n') --complete;
+        if (complete == kept) {
+            kept = filled;
+            continue;
+        }
+        if (!r.feed(data, data + complete)) return false;
+        kept = filled - complete;
+        std::memmove(data, data + complete, kept);
     }
-    for (int k = 0; k < 3; ++k) {
-        m.ambient[k] = 1.0f;
-        m.diffuse[k] = 0.0f;
-        m.specular[k] = 0.0f;
-    }
-    m.ambient[3] = m.diffuse[3] = m.specular[3] = 1.0f;
-    return true;
 }
 
 }  // namespace
 
 int readObjMemory(Engine& e, cObject& object, const char* text, size_t size) {
-    Parser p;
-    if (!p.parse(text, text + size) || p.objects.size() > INT32_MAX) return 0;
-    for (size_t i = 0; i < p.objects.size(); ++i) {
-        const ObjObject& o = p.objects[i];
-        if (o.positionCount > INT32_MAX || o.texCoordCount > INT32_MAX || o.faceCount > INT32_MAX)
-            return 0;
-    }
-    int32_t count = static_cast<int32_t>(p.objects.size());
-    Surface* surfaces = new (std::nothrow) Surface[p.objects.size()];
-    if (!surfaces) return 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (!buildSurface(p, p.objects[static_cast<size_t>(i)], surfaces[i])) {
-            freeSurfaces(surfaces, count);
-            return 0;
-        }
-    installSurfaces(object, surfaces, count);
+    Reader r;
+    if (!r.feed(text, text + size) || !r.finish()) return 0;
+    r.surfaces.handOver(object);
     computeNormals(e, object);
     return 1;
 }
 
 int readObjModel(Engine& e, cObject& object, const char* path) {
-    FileBytes file;
-    if (!readFileBytes(path, &file)) return 0;
-    int result = readObjMemory(e, object, reinterpret_cast<const char*>(file.data), file.size);
-    freeFileBytes(file);
-    return result;
+    if (!isReadableFile(path)) return 0;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    Reader r;
+    bool ok = feedFile(f, r);
+    std::fclose(f);
+    if (!ok || !r.finish()) return 0;
+    r.surfaces.handOver(object);
+    computeNormals(e, object);
+    return 1;
 }

@@ -316,8 +316,20 @@ TEST_F(Reader3ds, EveryCutOfAFileStaysInsideItsBytes) {
     EXPECT_EQ(read(f), 1);
 }
 
-TEST_F(Reader3ds, ReadsFromAPath) {
-    Bytes f = file3ds({editor({namedObject("q", {mesh({quadPoints(), faces(quadTris())})})})});
+// The file is read at explicit positions rather than whole; the result must
+// match the same bytes read from memory.
+TEST_F(Reader3ds, ReadsAFileAsFromMemory) {
+    Bytes f = file3ds(
+        {editor(
+             {material("a", {colour24(0xA020, 1, 2, 3), transparency(20)}), material("b"),
+              namedObject("one", {mesh({quadPoints(), mapCoords({0, 0, 1, 1}),
+                                        faces(quadTris(), {group("b", {1}), group("a", {0})})})}),
+              namedObject("two", {mesh({points({0, 0, 0, 2, 0, 0, 0, 2, 0}),
+                                        faces({{2, 1, 0}}, {group("a", {0})})})})}),
+         chunk(0xB000, {Bytes(30, 2)})});
+    ASSERT_EQ(read(f), 1);
+    MeshDump fromMemory = dumpMesh(object);
+    releaseMesh(object);
     std::string path = folder + "model.3ds";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size()));
@@ -325,7 +337,11 @@ TEST_F(Reader3ds, ReadsFromAPath) {
     EXPECT_EQ(read3dsModel(e(), object, folder.c_str()), 0) << "a folder";
     EXPECT_EQ(object.surfaceCount, 0);
     ASSERT_EQ(read3dsModel(e(), object, path.c_str()), 1);
-    EXPECT_EQ(object.surfaces[0].vertexCount, 4);
+    EXPECT_EQ(dumpMesh(object), fromMemory);
+    releaseMesh(object);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size() - 1));
+    EXPECT_EQ(read3dsModel(e(), object, path.c_str()), 0) << "a cut file";
 }
 
 }  // namespace

@@ -230,13 +230,31 @@ TEST_F(ReaderObj, AnEmptyFileGivesOneEmptySurface) {
     EXPECT_EQ(object.surfaces[0].materials[0].faceCount, 0);
 }
 
-TEST_F(ReaderObj, ReadsFromAPath) {
+// A file is read in blocks of whole lines; lines that cross a block's end,
+// and a line longer than a block, must read as they do from memory.
+TEST_F(ReaderObj, ReadsAFileAsFromMemory) {
+    std::string text = "# " + std::string(3 << 20, 'x') + " v 9 9 9\n";
+    for (int object = 0; object < 3; ++object) {
+        for (int i = 0; i < 40000; ++i)
+            text += "v " + std::to_string(i) + ".5 " + std::to_string(object) + " -" +
+                    std::to_string(i % 7) + "e-1\n";
+        int first = object * 40000 + 1;
+        for (int i = 0; i + 2 < 40000; ++i)
+            text += "f " + std::to_string(first + i) + "/1/1 " + std::to_string(first + i + 1) +
+                    "//2 " + std::to_string(first + i + 2) + "\r\n";
+    }
+    text += "v 1 2 3";  // no final line feed
+    ASSERT_EQ(read(text), 1);
+    MeshDump fromMemory = dumpMesh(object);
+    ASSERT_EQ(fromMemory.size(), 4u);
+    releaseMesh(object);
     std::string path = folder + "model.obj";
-    std::ofstream(path) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    std::ofstream(path, std::ios::binary) << text;
     EXPECT_EQ(readObjModel(e(), object, (folder + "missing.obj").c_str()), 0);
+    EXPECT_EQ(readObjModel(e(), object, folder.c_str()), 0) << "a folder";
     EXPECT_EQ(object.surfaceCount, 0);
     ASSERT_EQ(readObjModel(e(), object, path.c_str()), 1);
-    EXPECT_EQ(indices(), (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(dumpMesh(object), fromMemory);
 }
 
 }  // namespace
