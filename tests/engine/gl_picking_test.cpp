@@ -70,11 +70,11 @@ TEST_F(GlPicking, CentrePickFindsTheObjectAndTheSkyFindsNone) {
 TEST_F(GlPicking, PickSkipsInactiveAndInvisibleObjects) {
     const float lo[3] = {-5, -5, -32}, hi[3] = {5, 5, -28};
     cObject* hidden = addObject(0, lo, hi);
-    hidden->visible = 0;
     cObject* inactive = addObject(1, lo, hi);
     inactive->active = false;
     addObject(3, lo, hi);
     renderFrame(-30, true);
+    hidden->visible = 0;  // as if the last frustum test had failed
     EXPECT_EQ(pickObject(e()), 3);
 }
 
