@@ -48,7 +48,6 @@ void drawScenePass(Engine& e) {
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
-    if (e.objectCount == 0) return;
     for (int i = 0; i < e.objectCount; ++i)
         if (e.objects[i] && !e.objects[i]->csgOwned) drawObject(e, *e.objects[i], 0);
     for (int i = 0; i < e.objectCount; ++i)
