@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <type_traits>
 
 #include "models/object.h"
@@ -69,8 +68,8 @@ private:
 // Allocates a surface's vertices and normals (vertexCount entries) and its
 // texture coordinates: max(texCoordCount, vertexCount) entries, so that every
 // vertex has a pair; the caller fills the first texCoordCount, the rest are
-// zero. Sets the counts. False when memory runs
-// out; what was allocated stays in the surface for the list to free.
+// zero. Sets the counts. False when memory runs out; what was allocated
+// stays in the surface for the list to free.
 bool allocateSurface(Surface& surface, int32_t vertexCount, int32_t texCoordCount);
 
 // The surfaces a reader builds, one by one. Until they are handed to an
@@ -83,8 +82,6 @@ public:
     SurfaceList& operator=(const SurfaceList&) = delete;
     ~SurfaceList();
 
-    int32_t count() const { return count_; }
-    Surface& operator[](int32_t i) { return items_[i]; }
     // Room for `wanted` surfaces in all; false when memory runs out.
     bool reserve(int32_t wanted);
     // A new empty surface at the end; null when memory runs out or the count

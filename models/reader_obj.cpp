@@ -3,12 +3,11 @@
 // The file is read in blocks of whole lines and scanned with a bounded
 // cursor; each object becomes a surface as soon as it ends, so memory beyond
 // the result is one block and the largest object's lists. A line is read
-// only up to its own line feed: a line with fewer
-// numbers than expected leaves the rest 0 and never takes numbers from the
-// next line, and the rest of a long line is skipped, never read as a line of
-// its own. CR before LF counts as a space. Numbers are read as "%f" and "%d"
-// read them, with a fast exact path for plain decimals and strtof for the
-// rest (exponents far out, long mantissas, hexadecimal, inf and nan).
+// only up to its own line feed: a line with fewer numbers than expected
+// leaves the rest 0 and never takes numbers from the next line, and the rest
+// of a long line is skipped, never read as a line of its own. CR before LF counts as a space.
+// Numbers are read as "%f" and "%d" read them, with a fast exact path for plain decimals and strtof
+// for the rest (exponents far out, long mantissas, hexadecimal, inf and nan).
 #include "models/reader_obj.h"
 
 #include <climits>
@@ -64,6 +63,9 @@ constexpr double powersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int largestExactPower = 22;
+// Powers of ten beyond this go to strtof; counting stops there, so that no
+// line is long enough to overflow the count.
+constexpr int exponentBound = 100000;
 constexpr uint64_t exactMantissaLimit = uint64_t{1} << 53;
 
 // A number as "%f" reads it, after spaces; null when none starts there.
@@ -87,9 +89,9 @@ const char* parseFloat(const char* p, const char* end, float* value) {
     for (; s < end && isDigit(*s); ++s) {
         if (mantissa < exactMantissaLimit) {
             mantissa = mantissa * 10 + static_cast<unsigned>(*s - '0');
-        } else {
-            ++exponent;
-            exact = exact && *s == '0';
+        } else if (exact) {  // digits past the mantissa must be zeros
+            exact = *s == '0' && exponent < exponentBound;
+            exponent += exact;
         }
     }
     bool any = s > digits;
@@ -98,7 +100,8 @@ const char* parseFloat(const char* p, const char* end, float* value) {
         for (; s < end && isDigit(*s); ++s) {
             if (mantissa < exactMantissaLimit) {
                 mantissa = mantissa * 10 + static_cast<unsigned>(*s - '0');
-                --exponent;
+                exact = exact && exponent > -exponentBound;
+                exponent -= exact;
             } else {
                 exact = exact && *s == '0';
             }
@@ -112,8 +115,12 @@ const char* parseFloat(const char* p, const char* end, float* value) {
         if (e < end && (*e == '+' || *e == '-')) negativeExponent = *e++ == '-';
         if (e < end && isDigit(*e)) {
             int x = 0;
-            for (; e < end && isDigit(*e); ++e)
-                if (x < 100000) x = x * 10 + (*e - '0');
+            for (; e < end && isDigit(*e); ++e) {
+                if (x < exponentBound)
+                    x = x * 10 + (*e - '0');
+                else
+                    exact = false;
+            }
             exponent += negativeExponent ? -x : x;
             s = e;
         }

@@ -139,7 +139,7 @@ TEST_F(ReaderObj, EachLineIsReadUpToItsOwnEnd) {
 }
 
 TEST_F(ReaderObj, NumbersReadAsStrtofReadsThem) {
-    const char* numbers[] = {
+    std::vector<std::string> numbers = {
         "0",
         "-0",
         "1.5",
@@ -178,14 +178,20 @@ TEST_F(ReaderObj, NumbersReadAsStrtofReadsThem) {
         "0X1.8",
         "1.5abc",
         "00000000000000000000001",
+        // digit and exponent runs far longer than any exporter writes
+        "0." + std::string(100005, '0') + "1e100006",
+        "1" + std::string(100005, '0') + "e-100005",
+        "2e" + std::string(30, '9'),
+        "0e" + std::string(30, '9'),
     };
-    for (const char* n : numbers) {
-        std::string text = std::string("v ") + n + " 0 0\nf 1 1 1\n";
-        ASSERT_EQ(read(text), 1) << n;
+    for (const std::string& n : numbers) {
+        std::string text = "v " + n + " 0 0\nf 1 1 1\n";
+        std::string shown = n.substr(0, 40);
+        ASSERT_EQ(read(text), 1) << shown;
         float got = object.surfaces[0].vertices[0];
-        float want = std::strtof(n, nullptr);
+        float want = std::strtof(n.c_str(), nullptr);
         EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
-            << n << ": " << got << " instead of " << want;
+            << shown << ": " << got << " instead of " << want;
         releaseMesh(object);
     }
     ASSERT_EQ(read("v nan 0 0\nf 1 1 1\n"), 1);
