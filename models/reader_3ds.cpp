@@ -398,8 +398,9 @@ private:
             !in_.readFloats(m.points, s.vertices, 3 * size_t{m.pointCount}) ||
             !in_.readFloats(m.mapCoords, s.texCoords, 2 * size_t{m.mapCount}))
             return false;
-        std::strncpy(s.name, m.name, surfaceNameLength);
-        s.name[surfaceNameLength] = '\0';
+        size_t nameLength = strnlen(m.name, surfaceNameLength);
+        std::memcpy(s.name, m.name, nameLength);
+        s.name[nameLength] = '\0';
         uint16_t* faces = faces_.grow(faceWords * m.faceCount);
         if (!faces || !in_.readWords(m.faces, faces, faceWords * m.faceCount)) return false;
         for (size_t f = 0; f < m.faceCount; ++f)

@@ -48,7 +48,7 @@ TEST_F(Gl3dsTextures, NamesAreCutAtTheDotAndStayInsideTheDataFolder) {
     EXPECT_STREQ(e().textures[wall].name, "sub\\wall");
     const std::string refused[] = {
         outside + "/secret",                         // absolute
-        "\\" + outside.substr(1) + "\\secret",       // absolute, written with "\"
+        std::string("\\").append(outside, 1, std::string::npos).append("\\secret"),  // absolute, with "\"
         "..\\" + outsideName + "\\secret.png",       // ".." (nothing is left before the dot)
         "sub\\..\\..\\" + outsideName + "\\secret",  // ".." behind a folder
         ".png",                                      // empty once cut
