@@ -28,7 +28,7 @@ Scan scan(const std::string& text) {
         if (token == T_END) break;
         if (!out.tokens.empty()) out.tokens += " ";
         out.tokens += tokenName(token);
-        if (token == T_ID) out.tokens += ":" + std::string(tokenText(lexer), tokenLength(lexer));
+        if (token == T_ID) out.tokens.append(":").append(tokenText(lexer), tokenLength(lexer));
         if (token == T_NUM) {
             char value[32];
             std::snprintf(value, sizeof value, ":%.9g", static_cast<double>(numberValue(lexer)));
