@@ -17,6 +17,7 @@
 #include "engine/frame.h"
 #include "engine/input.h"
 #include "bench/support/floor_window.h"
+#include "bench/support/side_by_side.h"
 #include "platform/platform.h"
 
 namespace {
@@ -68,26 +69,6 @@ double runFloor(double seconds) {
     return fps;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-    int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    char pattern[] = "/tmp/tessark-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    std::vector<double> engineFps, floorFps;
-    for (int r = 0; r < rounds; ++r) {
-        floorFps.push_back(runFloor(seconds));
-        engineFps.push_back(runEngine(seconds, pattern));
-        std::printf("round %d: floor %.0f fps, engine %.0f fps\n", r + 1, floorFps.back(), engineFps.back());
-    }
-    std::filesystem::remove_all(pattern);
-    double f = median(floorFps), e = median(engineFps);
-    std::printf("median: floor %.0f fps, engine %.0f fps, engine / floor = %.3f\n", f, e, f > 0 ? e / f : 0.0);
-    return 0;
-}
+int main(int argc, char** argv) { return compareSideBySide(argc, argv, 3.0, runFloor, runEngine); }

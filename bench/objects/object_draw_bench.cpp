@@ -21,6 +21,7 @@
 #include "models/mesh.h"
 #include "models/object.h"
 #include "bench/support/floor_window.h"
+#include "bench/support/side_by_side.h"
 #include "platform/platform.h"
 #include "resources/texture_bank.h"
 
@@ -188,27 +189,11 @@ double runFloor(double seconds, const Mesh& mesh) {
     return fps;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 4.0;
-    int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    char pattern[] = "/tmp/tessark-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
     Mesh mesh = makeGrid();
-    std::vector<double> engineFps, floorFps;
-    for (int r = 0; r < rounds; ++r) {
-        floorFps.push_back(runFloor(seconds, mesh));
-        engineFps.push_back(runEngine(seconds, pattern, mesh));
-        std::printf("round %d: floor %.1f fps, engine %.1f fps\n", r + 1, floorFps.back(), engineFps.back());
-    }
-    std::filesystem::remove_all(pattern);
-    double f = median(floorFps), e = median(engineFps);
-    std::printf("median: floor %.1f fps, engine %.1f fps, engine / floor = %.3f\n", f, e, f > 0 ? e / f : 0.0);
-    return 0;
+    return compareSideBySide(
+        argc, argv, 4.0, [&](double seconds) { return runFloor(seconds, mesh); },
+        [&](double seconds, const char* folder) { return runEngine(seconds, folder, mesh); });
 }
