@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "models/object.h"
+#include "script/numbers.h"
 
 void markSceneChanged(Engine& e) {
     e.viewChanged = true;
@@ -82,7 +83,7 @@ void loadCameraTransform(const Engine& e, float translateX) {
 }
 
 void applyEyeView(Engine& e, int viewportX, float lensOffset, float toeIn) {
-    int half = static_cast<int>(e.windowWidth * 0.5f);
+    int half = truncToInt(e.windowWidth * 0.5f);
     glViewport(viewportX ? half : 0, 0, half, e.windowHeight);
     loadCameraTransform(e, e.cameraPos[0] + lensOffset);
     glRotatef(toeIn, 0, 1, 0);

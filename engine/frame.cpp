@@ -16,6 +16,7 @@
 #include "models/object.h"
 #include "models/object_drawing.h"
 #include "platform/platform.h"
+#include "script/numbers.h"
 #include "script/runner.h"
 
 void runAnimationPass(Engine& e) { ++e.animationPasses; }
@@ -103,7 +104,7 @@ void adaptFrameDelay(Engine& e) {
     // A frame in the same millisecond as the last one counts as slower than
     // any target, as does a clock that went backwards.
     bool below = elapsed <= 0;
-    int rate = below ? 0 : static_cast<int>(1000.0f / static_cast<float>(elapsed));
+    int rate = below ? 0 : truncToInt(1000.0f / static_cast<float>(elapsed));
     if ((below || rate < e.wantFps) && e.frameDelay > 0)
         --e.frameDelay;
     else if (!below && rate > e.wantFps)
