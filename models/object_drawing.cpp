@@ -88,6 +88,19 @@ void applyCulling(const cObject& o) {
 // material has nothing to draw.
 bool drawable(const Surface& s, const Material& m) { return m.indices && m.faceCount > 0 && s.vertices; }
 
+// Calls f(surface, material) for every drawable material of every visible
+// surface, with the surface's arrays set.
+template <typename F>
+void forEachVisibleMaterial(cObject& o, F f) {
+    for (int si = 0; si < o.surfaceCount; ++si) {
+        Surface& s = o.surfaces[si];
+        if (!s.visible) continue;
+        setArrays(s);
+        for (int mi = 0; mi < s.materialCount; ++mi)
+            if (drawable(s, s.materials[mi])) f(s, s.materials[mi]);
+    }
+}
+
 // The light-0 vector in the object's model space, for object programs.
 void modelSpaceLight(const Engine& e, const cObject& o, float l[3]) {
     const cLight* light = lightZero(e);
@@ -286,25 +299,19 @@ int drawObject(Engine& e, cObject& o, int pass) {
     bool glsl = o.glslProgram != -1 && e.programsAvailable && glEntry.glUseProgram;
     if (glsl) glEntry.glUseProgram(static_cast<GLuint>(o.glslProgram));
 
-    for (int si = 0; si < o.surfaceCount; ++si) {
-        Surface& s = o.surfaces[si];
-        if (!s.visible) continue;
-        setArrays(s);
-        for (int mi = 0; mi < s.materialCount; ++mi) {
-            Material& m = s.materials[mi];
-            if (m.translucent != (pass == 1) || m.diffuse[3] == 0.0f || !drawable(s, m)) continue;
-            if (m.translucent || s.blendMode != 0) enableBlend(blendFactors(s.blendMode));
-            glEnable(GL_COLOR_MATERIAL);
-            glMaterialfv(GL_FRONT, GL_AMBIENT, m.ambient);
-            glMaterialfv(GL_FRONT, GL_DIFFUSE, m.diffuse);
-            glMaterialfv(GL_FRONT, GL_SPECULAR, m.specular);
-            glMaterialf(GL_FRONT, GL_SHININESS, m.shininess);
-            glColor4fv(m.diffuse);
-            e.trianglesDrawn += drawMaterial(e, o, s, m);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDisable(GL_BLEND);
-        }
-    }
+    forEachVisibleMaterial(o, [&](Surface& s, Material& m) {
+        if (m.translucent != (pass == 1) || m.diffuse[3] == 0.0f) return;
+        if (m.translucent || s.blendMode != 0) enableBlend(blendFactors(s.blendMode));
+        glEnable(GL_COLOR_MATERIAL);
+        glMaterialfv(GL_FRONT, GL_AMBIENT, m.ambient);
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, m.diffuse);
+        glMaterialfv(GL_FRONT, GL_SPECULAR, m.specular);
+        glMaterialf(GL_FRONT, GL_SHININESS, m.shininess);
+        glColor4fv(m.diffuse);
+        e.trianglesDrawn += drawMaterial(e, o, s, m);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_BLEND);
+    });
 
     if (glsl) glEntry.glUseProgram(0);
     if (vertexProgram) glDisable(GL_VERTEX_PROGRAM_ARB);
@@ -330,36 +337,29 @@ int drawSingleTexture(Engine& e, cObject& o, int kind) {
     glDisable(GL_BLEND);
     glShadeModel(GL_FLAT);
     applyMaskAndAlphaTest(e, o);
-    for (int si = 0; si < o.surfaceCount; ++si) {
-        Surface& s = o.surfaces[si];
-        if (!s.visible) continue;
-        setArrays(s);
-        for (int mi = 0; mi < s.materialCount; ++mi) {
-            Material& m = s.materials[mi];
-            if (!drawable(s, m)) continue;
-            if (m.translucent || s.blendMode != 0) enableBlend(reducedBlendFactors(s.blendMode));
-            int slot = kind == 1 ? m.envTexture
-                       : kind == 2 ? m.lightTexture
-                       : kind == 3 ? m.bumpTexture
-                       : kind == 4 ? m.normalTexture
-                                   : m.baseTexture;
-            bool usable = slot > 0 && slot < textureSlotCapacity && e.textures[slot].used && !m.lightMapData;
-            if (!usable) {
-                glDisable(GL_TEXTURE_2D);
-                glColor4f(0, 0, 0, m.diffuse[3]);
-                if (m.translucent) {
-                    glEnable(GL_TEXTURE_2D);
-                    glBindTexture(GL_TEXTURE_2D, textureId(e, m.baseTexture));
-                }
-            } else {
-                glColor4fv(m.diffuse);
+    forEachVisibleMaterial(o, [&](Surface& s, Material& m) {
+        if (m.translucent || s.blendMode != 0) enableBlend(reducedBlendFactors(s.blendMode));
+        int slot = kind == 1 ? m.envTexture
+                   : kind == 2 ? m.lightTexture
+                   : kind == 3 ? m.bumpTexture
+                   : kind == 4 ? m.normalTexture
+                               : m.baseTexture;
+        bool usable = slot > 0 && slot < textureSlotCapacity && e.textures[slot].used && !m.lightMapData;
+        if (!usable) {
+            glDisable(GL_TEXTURE_2D);
+            glColor4f(0, 0, 0, m.diffuse[3]);
+            if (m.translucent) {
                 glEnable(GL_TEXTURE_2D);
-                glBindTexture(GL_TEXTURE_2D, textureId(e, slot));
+                glBindTexture(GL_TEXTURE_2D, textureId(e, m.baseTexture));
             }
-            glDrawElements(o.drawMode, 3 * m.faceCount, GL_UNSIGNED_SHORT, m.indices);
-            e.trianglesDrawn += m.faceCount;
+        } else {
+            glColor4fv(m.diffuse);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, textureId(e, slot));
         }
-    }
+        glDrawElements(o.drawMode, 3 * m.faceCount, GL_UNSIGNED_SHORT, m.indices);
+        e.trianglesDrawn += m.faceCount;
+    });
     glDisable(GL_ALPHA_TEST);
     glDepthMask(GL_TRUE);
     glShadeModel(GL_SMOOTH);
