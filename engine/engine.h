@@ -216,5 +216,9 @@ bool createEngine(const char* dataFolderOverride = nullptr);
 // frees the Engine. Does nothing when no Engine exists.
 void destroyEngine();
 
-// Runs the main loop until `running` is cleared; returns the exit status.
+// Runs the main loop until `running` is cleared, then shuts down; returns
+// the exit status.
 int runMainLoop();
+// One pass of the main loop: one pending window message, or else one pass
+// of the frame pipeline. Needs a running Engine.
+void runMainLoopPass();

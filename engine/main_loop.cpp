@@ -7,29 +7,31 @@
 #include "engine/input.h"
 #include "script/runner.h"
 
-int runMainLoop() {
-    while (engine && engine->running) {
-        endProcessIfScriptExited();  // "exit" in the script: status 0, no orderly shutdown
-        PlatformMessage message;
-        if (platformPeekMessage(&message)) {
-            windowProcedure(message);
-            continue;
-        }
-        Engine& e = *engine;
-        if (e.stereo) {
-            if (!frameBegin()) continue;
-            applyRightEyeView(e);
-            frameDraw();
-            applyLeftEyeView(e);
-            frameDraw();
-            frameEnd();
-        } else {
-            glViewport(0, 0, e.windowWidth, e.windowHeight);
-            if (!frameBegin()) continue;
-            frameDraw();
-            frameEnd();
-        }
+void runMainLoopPass() {
+    endProcessIfScriptExited();  // "exit" in the script: status 0, no orderly shutdown
+    PlatformMessage message;
+    if (platformPeekMessage(&message)) {
+        windowProcedure(message);
+        return;
     }
+    Engine& e = *engine;
+    if (e.stereo) {
+        if (!frameBegin()) return;
+        applyRightEyeView(e);
+        frameDraw();
+        applyLeftEyeView(e);
+        frameDraw();
+        frameEnd();
+    } else {
+        glViewport(0, 0, e.windowWidth, e.windowHeight);
+        if (!frameBegin()) return;
+        frameDraw();
+        frameEnd();
+    }
+}
+
+int runMainLoop() {
+    while (engine && engine->running) runMainLoopPass();
     takeScreenshotsBeforeExit();
     destroyEngine();
     return 0;

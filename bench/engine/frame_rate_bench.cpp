@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/frame.h"
 #include "engine/input.h"
+#include "bench/support/engine_frames.h"
 #include "bench/support/floor_window.h"
 #include "bench/support/side_by_side.h"
 #include "platform/platform.h"
@@ -28,22 +29,7 @@ double runEngine(double seconds, const char* dataFolder) {
     e.wantFps = 1000;
     e.vsync = false;
     platformSetSwapInterval(0);
-    int start = e.framesRendered;
-    uint32_t t0 = platformTicks();
-    uint32_t limit = static_cast<uint32_t>(seconds * 1000);
-    // The mono branch of the main loop.
-    while (e.running && platformTicks() - t0 < limit) {
-        PlatformMessage m;
-        if (platformPeekMessage(&m)) {
-            windowProcedure(m);
-            continue;
-        }
-        glViewport(0, 0, e.windowWidth, e.windowHeight);
-        if (!frameBegin()) continue;
-        frameDraw();
-        frameEnd();
-    }
-    double fps = (e.framesRendered - start) * 1000.0 / (platformTicks() - t0);
+    double fps = measureEngineFps(seconds);
     destroyEngine();
     return fps;
 }

@@ -20,6 +20,7 @@
 #include "engine/input.h"
 #include "models/mesh.h"
 #include "models/object.h"
+#include "bench/support/engine_frames.h"
 #include "bench/support/floor_window.h"
 #include "bench/support/side_by_side.h"
 #include "platform/platform.h"
@@ -105,28 +106,7 @@ double runEngine(double seconds, const char* dataFolder, const Mesh& mesh) {
     std::vector<unsigned char> pixels = texturePixels();
     int texture = createBufferTexture(e, pixels.data(), 256, 256, GL_REPEAT);
     for (int k = 0; k < objectTotal; ++k) addObject(e, k, mesh, texture);
-    // Timed from the end of a first frame to the end of the last, at least
-    // `seconds` and at least five frames: a frame takes long here.
-    uint32_t limit = static_cast<uint32_t>(seconds * 1000);
-    int start = -1;
-    uint32_t t0 = 0, t1 = 0;
-    while (e.running && (start < 0 || t1 - t0 < limit || e.framesRendered - start < 5)) {
-        PlatformMessage m;
-        if (platformPeekMessage(&m)) {
-            windowProcedure(m);
-            continue;
-        }
-        glViewport(0, 0, e.windowWidth, e.windowHeight);
-        if (!frameBegin()) continue;
-        frameDraw();
-        frameEnd();
-        t1 = platformTicks();
-        if (start < 0) {
-            start = e.framesRendered;
-            t0 = t1;
-        }
-    }
-    double fps = (e.framesRendered - start) * 1000.0 / (t1 - t0);
+    double fps = measureEngineFps(seconds);
     std::printf("  engine drew %d triangles a frame\n", e.trianglesDrawn);
     destroyEngine();
     return fps;
