@@ -8,12 +8,12 @@
 #include "dispatch/dispatcher.h"
 
 #include "dispatch/registry.h"
-#include "dispatch/slots.h"
+#include "core/slots.h"
 #include "engine/engine.h"
 #include "engine/scene_commands.h"
 #include "models/object_commands.h"
 #include "script/command.h"
-#include "script/numbers.h"
+#include "core/numbers.h"
 
 namespace {
 

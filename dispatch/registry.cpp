@@ -9,15 +9,15 @@
 
 #include <cstdio>
 
-#include "dispatch/keywords.h"
-#include "dispatch/slots.h"
-#include "engine/data_files.h"
+#include "core/keywords.h"
+#include "core/slots.h"
+#include "core/data_files.h"
 #include "engine/engine.h"
 #include "engine/picking.h"
 #include "models/object.h"
 #include "resources/texture_bank.h"
-#include "script/numbers.h"
-#include "script/runner.h"
+#include "core/numbers.h"
+#include "engine/script_runner.h"
 
 namespace {
 

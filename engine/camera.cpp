@@ -8,7 +8,7 @@
 
 #include "engine/engine.h"
 #include "models/object.h"
-#include "script/numbers.h"
+#include "core/numbers.h"
 
 void markSceneChanged(Engine& e) {
     e.viewChanged = true;

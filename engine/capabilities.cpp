@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
-#include "engine/gl_entry.h"
+#include "core/gl_entry.h"
 
 namespace {
 bool has(const char* extensions, const char* name) {
@@ -26,6 +26,7 @@ CapabilityReport detectCapabilities(Engine& e, const char* ext, bool swapControl
     if (e.multisample) e.multisample = has(ext, "GL_ARB_multisample");
     r.multisampleFilterHint = e.multisample && has(ext, "GL_NV_multisample_filter_hint");
     e.driverAnisotropy = has(ext, "GL_EXT_texture_filter_anisotropic");
+    if (e.cubeMaps) e.cubeMaps = has(ext, "GL_ARB_texture_cube_map");
     if (e.anisotropic) {
         e.anisotropic = has(ext, "GL_EXT_texture_filter_anisotropic");
         if (!e.anisotropic) e.anisotropyLevel = 0;

@@ -1,5 +1,6 @@
 // Engine start-up and shutdown.
 #include "engine/engine.h"
+#include "engine/main_loop.h"
 
 #include <FreeImage.h>
 
@@ -11,7 +12,7 @@
 #include "dispatch/registry.h"
 #include "engine/window_context.h"
 #include "resources/texture_bank.h"
-#include "script/runner.h"
+#include "engine/script_runner.h"
 
 Engine* engine = nullptr;
 

@@ -200,25 +200,11 @@ struct Engine {
     // The driver filters anisotropically: a filter mode may switch
     // `anisotropic` on again only when this holds.
     bool driverAnisotropy = true;
+    // The driver has cube-map textures ("GL_ARB_texture_cube_map").
+    bool cubeMaps = true;
     // Screenshots asked for since the last frame end.
     int32_t screenshotsPending = 0;
 };
 
 // The one Engine of the process; null before start-up and after shutdown.
 extern Engine* engine;
-
-// Start-up: allocates the Engine, finds the data folder (dataFolderOverride,
-// when not null, replaces executable folder + "Data/"), opens the window and
-// context and starts the script runner. Returns false when an Engine already
-// exists or the window or context cannot be made; `running` is then false.
-bool createEngine(const char* dataFolderOverride = nullptr);
-// Shutdown: releases every element, texture, the context and the window and
-// frees the Engine. Does nothing when no Engine exists.
-void destroyEngine();
-
-// Runs the main loop until `running` is cleared, then shuts down; returns
-// the exit status.
-int runMainLoop();
-// One pass of the main loop: one pending window message, or else one pass
-// of the frame pipeline. Needs a running Engine.
-void runMainLoopPass();

@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include "dispatch/dispatcher.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/fade.h"
@@ -16,8 +17,8 @@
 #include "models/object.h"
 #include "models/object_drawing.h"
 #include "platform/platform.h"
-#include "script/numbers.h"
-#include "script/runner.h"
+#include "core/numbers.h"
+#include "engine/script_runner.h"
 
 void runAnimationPass(Engine& e) { ++e.animationPasses; }
 
@@ -28,7 +29,7 @@ bool pacingHoldsFrame(const Engine& e) {
 bool frameBeginAt(Engine& e, int32_t now) {
     e.clock = now;
     e.trianglesDrawn = 0;
-    if (e.scriptRunner && e.scriptRunner->active) drainCommands(*e.scriptRunner);
+    if (e.scriptRunner && e.scriptRunner->active) drainCommands(*e.scriptRunner, dispatchCommand);
     if (!e.running || !e.hglrc) return false;
     platformMakeCurrent(e.hwnd, e.hglrc);
     runAnimationPass(e);

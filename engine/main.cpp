@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/main_loop.h"
 
 int main(int argc, char** argv) {
     const char* dataFolder = nullptr;

@@ -3,9 +3,10 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/main_loop.h"
 #include "engine/frame.h"
 #include "engine/input.h"
-#include "script/runner.h"
+#include "engine/script_runner.h"
 
 void runMainLoopPass() {
     endProcessIfScriptExited();  // "exit" in the script: status 0, no orderly shutdown

@@ -6,19 +6,19 @@
 
 #include <cstring>
 
-#include "dispatch/keywords.h"
+#include "core/keywords.h"
 #include "dispatch/registry.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/fade.h"
 #include "engine/fog.h"
-#include "engine/gl_entry.h"
+#include "core/gl_entry.h"
 #include "engine/screenshot.h"
 #include "models/object.h"
 #include "resources/cube_maps.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
-#include "script/numbers.h"
+#include "core/numbers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "engine/engine.h"
 #include "models/object.h"
-#include "script/numbers.h"
+#include "core/numbers.h"
 
 namespace {
 

@@ -25,8 +25,9 @@
 #include "engine/engine.h"
 #include "models/mesh.h"
 #include "models/object.h"
+#include "models/material_textures.h"
 #include "resources/texture_bank.h"
-#include "script/debug_message.h"
+#include "core/debug_message.h"
 
 namespace {
 

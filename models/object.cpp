@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "dispatch/slots.h"
+#include "core/slots.h"
 #include "engine/engine.h"
-#include "engine/data_files.h"
-#include "engine/gl_entry.h"
-#include "engine/matrix.h"
+#include "core/data_files.h"
+#include "core/gl_entry.h"
+#include "core/matrix.h"
 #include "models/mesh.h"
 #include "models/native_format.h"
 #include "models/reader_3ds.h"

@@ -3,12 +3,12 @@
 
 #include <GL/gl.h>
 
-#include "dispatch/keywords.h"
+#include "core/keywords.h"
 #include "engine/engine.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "script/command.h"
-#include "script/numbers.h"
+#include "core/numbers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "elements/light.h"
 #include "engine/engine.h"
-#include "engine/gl_entry.h"
+#include "core/gl_entry.h"
 #include "models/object.h"
 #include "models/per_pixel.h"
 

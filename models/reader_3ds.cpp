@@ -23,10 +23,11 @@
 #include <cstring>
 #include <new>
 
-#include "engine/data_files.h"
+#include "core/data_files.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/reader_common.h"
+#include "models/material_textures.h"
 #include "resources/texture_bank.h"
 
 namespace {

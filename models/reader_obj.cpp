@@ -17,7 +17,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "engine/data_files.h"
+#include "core/data_files.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/reader_common.h"

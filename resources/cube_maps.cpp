@@ -29,11 +29,6 @@ const CubeFace cubeFaces[6] = {
 
 const char* const skyFaces[6] = {"_top", "_bottom", "_left", "_right", "_back", "_front"};
 
-bool hasCubeMaps() {
-    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    return ext && std::strstr(ext, "GL_ARB_texture_cube_map");
-}
-
 bool readFace(const Engine& e, const char* name, const char* suffix, ImageData* image) {
     char faceName[pathCapacity], path[pathCapacity];
     int n = std::snprintf(faceName, sizeof faceName, "%s%s", name, suffix);
@@ -73,7 +68,7 @@ void mirrorRows(uint8_t* pixels, int width, int height, int bytesPerPixel) {
 
 int loadCubeMap(Engine& e, const char* name, bool makeSceneCubeMap) {
     if (e.hglrc) platformMakeCurrent(e.hwnd, e.hglrc);
-    if (!e.envMaps || !hasCubeMaps()) return 0;
+    if (!e.envMaps || !e.cubeMaps) return 0;
     int slot = freeTextureSlot(e, 1);
     if (slot < 0) return 0;
     int saved = e.filterMode;

@@ -13,7 +13,7 @@
 #include <new>
 #include <utility>
 
-#include "engine/data_files.h"
+#include "core/data_files.h"
 
 namespace {
 

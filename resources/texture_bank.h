@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 
 struct Engine;
-struct cObject;
 struct ImageData;
 
 // Texture filter modes 0..6; any other value means mode 2. Sets filterMode
@@ -43,10 +42,6 @@ bool recreateRenderTarget(Engine& e, int slot, bool cube);
 // inverse in s + 1. Only two adjacent free slots are used; 0 when there are
 // none or the image cannot be read. A name already loaded returns its slot.
 int loadBumpPair(Engine& e, const char* name);
-
-// Fills the seven texture slots of one material from `name` and its
-// companions "_LITE", "_ENV", "_NORMAL", "_SPECULAR", "_BUMP".
-void loadMaterialTextures(Engine& e, cObject& object, int surface, int material, const char* name);
 
 void deleteTexture(Engine& e, int slot);
 void deleteAllTextures(Engine& e);

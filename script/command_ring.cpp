@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "script/numbers.h"
+#include "core/numbers.h"
 
 CommandRing commandRing;
 

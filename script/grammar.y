@@ -12,8 +12,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "script/debug_message.h"
-#include "script/numbers.h"
+#include "core/debug_message.h"
+#include "core/numbers.h"
 #include "script/tokens.h"
 
 namespace {

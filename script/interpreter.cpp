@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "script/numbers.h"
+#include "core/numbers.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/main_loop.h"
 #include "engine/frame.h"
 #include "engine/input.h"
 #include "bench/support/engine_frames.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/main_loop.h"
 #include "engine/frame.h"
 #include "engine/input.h"
 #include "models/mesh.h"

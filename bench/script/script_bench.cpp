@@ -20,7 +20,7 @@
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "script/command.h"
-#include "script/runner.h"
+#include "engine/script_runner.h"
 
 namespace {
 

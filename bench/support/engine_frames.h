@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/engine.h"
+#include "engine/main_loop.h"
 #include "platform/platform.h"
 
 // Runs main-loop passes and times them from the end of a first frame to the

@@ -7,7 +7,7 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/input.h"
-#include "engine/matrix.h"
+#include "core/matrix.h"
 #include "models/object.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/camera.h"
-#include "engine/matrix.h"
+#include "core/matrix.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "engine/frame.h"
-#include "script/runner.h"
+#include "engine/script_runner.h"
 #include "models/object.h"
 #include "tests/support/gl_fixture.h"
 

@@ -9,6 +9,7 @@
 
 #include "models/object.h"
 #include "resources/cube_maps.h"
+#include "models/material_textures.h"
 #include "resources/texture_bank.h"
 #include "tests/resources/test_images.h"
 #include "tests/support/gl_fixture.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/data_files.h"
+#include "core/data_files.h"
 #include "resources/image_file.h"
 #include "tests/resources/test_images.h"
 

@@ -16,7 +16,7 @@
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
-#include "script/runner.h"
+#include "engine/script_runner.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/main_loop.h"
 
 class GlEngineTest : public ::testing::Test {
 protected:

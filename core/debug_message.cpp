@@ -1,5 +1,5 @@
 // Debugger output; see debug_message.h.
-#include "script/debug_message.h"
+#include "core/debug_message.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,16 +1,16 @@
 // The script runner; see runner.h.
-#include "script/runner.h"
+#include "engine/script_runner.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-#include "engine/data_files.h"
+#include "core/data_files.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
-#include "script/debug_message.h"
+#include "core/debug_message.h"
 #include "script/interpreter.h"
 #include "script/parser.h"
 

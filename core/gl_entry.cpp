@@ -1,5 +1,5 @@
 // Fetching OpenGL entry points by name.
-#include "engine/gl_entry.h"
+#include "core/gl_entry.h"
 
 #include "platform/platform.h"
 

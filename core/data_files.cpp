@@ -1,5 +1,5 @@
 // Data-folder file lookup; see data_files.h.
-#include "engine/data_files.h"
+#include "core/data_files.h"
 
 #include <dirent.h>
 #include <strings.h>

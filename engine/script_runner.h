@@ -9,9 +9,9 @@
 #pragma once
 #include <cstdint>
 
-#include "dispatch/dispatcher.h"
 
 struct Engine;
+struct Command;
 struct ScriptRun;
 
 struct ScriptRunner {
@@ -46,7 +46,7 @@ using CommandDispatcher = int (*)(Engine& e, Command& c, int32_t& out);
 // leaves the ring frozen at that slot. A command that removes the runner ends
 // the drain (the runner is gone then). Returns false when nothing was drained
 // because of the interval, an inactive runner or an unrecognised command.
-bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch = dispatchCommand);
+bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch);
 
 // True once a script ran "exit"; the main loop then ends the process.
 bool scriptExitRequested();

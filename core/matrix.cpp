@@ -1,5 +1,5 @@
 // Column-major matrix helpers; see matrix.h.
-#include "engine/matrix.h"
+#include "core/matrix.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,0 +1,18 @@
+// The program's life: start-up, the main loop and its passes, shutdown.
+#pragma once
+
+// Start-up: allocates the Engine, finds the data folder (dataFolderOverride,
+// when not null, replaces executable folder + "Data/"), opens the window and
+// context and starts the script runner. Returns false when an Engine already
+// exists or the window or context cannot be made; `running` is then false.
+bool createEngine(const char* dataFolderOverride = nullptr);
+// Shutdown: releases every element, texture, the context and the window and
+// frees the Engine. Does nothing when no Engine exists.
+void destroyEngine();
+
+// Runs the main loop until `running` is cleared, then shuts down; returns
+// the exit status.
+int runMainLoop();
+// One pass of the main loop: one pending window message, or else one pass
+// of the frame pipeline. Needs a running Engine.
+void runMainLoopPass();

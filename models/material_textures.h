@@ -1,0 +1,11 @@
+// The textures of one model material: the named image and its companion
+// images, loaded through the texture bank.
+#pragma once
+
+struct Engine;
+struct cObject;
+
+// Fills the seven texture slots of one material from `name` and its
+// companions "_LITE", "_ENV", "_NORMAL", "_SPECULAR", "_BUMP". Out-of-range
+// surface or material indices change nothing.
+void loadMaterialTextures(Engine& e, cObject& object, int surface, int material, const char* name);
