@@ -1,7 +1,7 @@
 // The command dispatcher; see dispatcher.h.
 //
-// Categories 0 to 16 are the element classes and the scene, 50 to 53 the
-// registry statements; any other category is handled with no effect. A
+// Categories 1 to 16 are the element classes, 50 to 53 the registry
+// statements (the scene commands of category 0 are the engine's own); any other category is handled with no effect. A
 // command for a slot class or a single element runs only when its element
 // exists: for an empty slot (or a slot outside the array) it is handled with
 // result 0, whatever its name.
@@ -10,7 +10,6 @@
 #include "dispatch/registry.h"
 #include "core/slots.h"
 #include "engine/engine.h"
-#include "engine/scene_commands.h"
 #include "models/object_commands.h"
 #include "script/command.h"
 #include "core/numbers.h"
@@ -47,7 +46,6 @@ int dispatchCommand(Engine& e, Command& c, int32_t& out) {
     out = 0;
     uint8_t category = c.category.load(std::memory_order_relaxed);
     switch (category) {
-    case CATEGORY_SCENE: return runSceneCommand(e, c, out);
     case CATEGORY_LOAD: return loadResource(e, c.name, out);
     case CATEGORY_DELETE: return deleteElement(e, c.name, c.index, out);
     case CATEGORY_NEW: return createElement(e, c.name, c.index, c.args[0], out);

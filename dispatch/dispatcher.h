@@ -7,6 +7,8 @@ struct Engine;
 struct Command;
 
 // Executes c. Returns 0 when the command was handled (also when it had
-// nothing to act on) and 1 when it was not recognised. `out` receives the
+// nothing to act on) and 1 when it was not recognised. Scene commands
+// (category 0) belong to the engine (engine/command_entry.h): here they do
+// nothing. `out` receives the
 // command's integer result; it is left 0 by commands that define none.
 int dispatchCommand(Engine& e, Command& c, int32_t& out);

@@ -13,11 +13,10 @@
 #include "core/slots.h"
 #include "core/data_files.h"
 #include "engine/engine.h"
-#include "engine/picking.h"
+#include "models/picking.h"
 #include "models/object.h"
 #include "resources/texture_bank.h"
 #include "core/numbers.h"
-#include "engine/script_runner.h"
 
 namespace {
 
@@ -114,6 +113,14 @@ int queryStatus(Engine& e, const char* query, float value, int32_t& out) {
     default: break;  // classes the engine does not have yet read as inactive
     }
     return 0;
+}
+
+void removeScriptRunner(Engine& e) {
+    ScriptRunner* runner = e.scriptRunner;
+    if (!runner) return;
+    runner->active = false;
+    e.scriptRunner = nullptr;
+    delete runner;
 }
 
 int removeAllElements(Engine& e) {

@@ -25,3 +25,8 @@ int queryStatus(Engine& e, const char* query, float value, int32_t& out);
 // deletes the font texture and the scene cube map, sets every count to 0.
 // Returns 1.
 int removeAllElements(Engine& e);
+
+// Removes the engine's script runner, if any: it is deactivated and freed;
+// its thread, if any, is not stopped (it stops at its next ring access once
+// the ring belongs to another runner).
+void removeScriptRunner(Engine& e);

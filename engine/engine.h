@@ -28,7 +28,8 @@ struct cSkybox;
 struct cBlur;
 struct cGlow;
 struct cBloom;
-struct ScriptRunner;
+struct ScriptRun;
+struct Engine;
 struct cRadio;
 struct cDeform;
 struct cFramer;
@@ -73,6 +74,17 @@ struct KeyBindings {
     int32_t keyDrawMode = 'D';
     int32_t keyDebugView = 'I';
     int32_t keyHud = 'F';
+};
+
+// The script runner's record: the Engine owns it; the script thread never
+// touches it (see engine/script_runner.h for its operations).
+struct ScriptRunner {
+    bool thread = false;  // a script thread was started for this runner
+    Engine* engine = nullptr;
+    bool active = false;         // the frame begin drains the ring while set
+    int32_t nextDrain = 0;       // engine clock at or after which the next drain may run
+    int32_t drainInterval = 10;  // ms between two drains
+    ScriptRun* run = nullptr;    // the script the thread runs, or null
 };
 
 struct Engine {

@@ -8,12 +8,12 @@
 
 #include <GL/gl.h>
 
-#include "dispatch/dispatcher.h"
 #include "engine/camera.h"
+#include "engine/command_entry.h"
 #include "engine/engine.h"
 #include "engine/fade.h"
 #include "engine/screenshot.h"
-#include "engine/picking.h"
+#include "models/picking.h"
 #include "models/object.h"
 #include "models/object_drawing.h"
 #include "platform/platform.h"
@@ -29,7 +29,7 @@ bool pacingHoldsFrame(const Engine& e) {
 bool frameBeginAt(Engine& e, int32_t now) {
     e.clock = now;
     e.trianglesDrawn = 0;
-    if (e.scriptRunner && e.scriptRunner->active) drainCommands(*e.scriptRunner, dispatchCommand);
+    if (e.scriptRunner && e.scriptRunner->active) drainCommands(*e.scriptRunner, runCommand);
     if (!e.running || !e.hglrc) return false;
     platformMakeCurrent(e.hwnd, e.hglrc);
     runAnimationPass(e);

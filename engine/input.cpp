@@ -7,7 +7,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
-#include "engine/picking.h"
+#include "models/picking.h"
 #include "engine/scene_commands.h"
 #include "engine/screenshot.h"
 #include "models/object.h"

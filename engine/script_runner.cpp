@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/data_files.h"
+#include "dispatch/registry.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
@@ -94,14 +95,6 @@ ScriptRunner* startScriptRunner(Engine& e) {
     runner->thread = true;
     runner->active = true;
     return runner;
-}
-
-void removeScriptRunner(Engine& e) {
-    ScriptRunner* runner = e.scriptRunner;
-    if (!runner) return;
-    runner->active = false;
-    e.scriptRunner = nullptr;
-    delete runner;
 }
 
 bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {

@@ -9,19 +9,9 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/engine.h"
 
-struct Engine;
 struct Command;
-struct ScriptRun;
-
-struct ScriptRunner {
-    bool thread = false;  // a script thread was started for this runner
-    Engine* engine = nullptr;
-    bool active = false;         // the frame begin drains the ring while set
-    int32_t nextDrain = 0;       // engine clock at or after which the next drain may run
-    int32_t drainInterval = 10;  // ms between two drains
-    ScriptRun* run = nullptr;    // the script the thread runs, or null
-};
 
 // Script thread stack: enough for anything the parser accepts.
 constexpr uint32_t scriptThreadStackSize = 8u * 1024u * 1024u;
@@ -32,10 +22,6 @@ constexpr uint32_t scriptThreadStackSize = 8u * 1024u * 1024u;
 // and starts the script thread when the parse has no error; otherwise the new
 // runner stays inactive. Returns the new runner (owned by the engine).
 ScriptRunner* startScriptRunner(Engine& e);
-
-// Removes the engine's runner, if any: it is deactivated and freed; its
-// thread, if any, is not stopped.
-void removeScriptRunner(Engine& e);
 
 using CommandDispatcher = int (*)(Engine& e, Command& c, int32_t& out);
 

@@ -20,6 +20,7 @@
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "script/command.h"
+#include "dispatch/registry.h"
 #include "engine/script_runner.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "dispatch/dispatcher.h"
+#include "engine/command_entry.h"
 #include "dispatch/registry.h"
 #include "engine/engine.h"
 #include "models/object.h"
@@ -24,7 +24,7 @@ Result dispatch(Engine& e, uint8_t category, const char* name, float index = 0, 
     c.index = index;
     c.args[0] = a0;
     int32_t out = -77;
-    int code = dispatchCommand(e, c, out);
+    int code = runCommand(e, c, out);
     return {code, out};
 }
 

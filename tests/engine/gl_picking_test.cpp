@@ -6,7 +6,7 @@
 #include "engine/camera.h"
 #include "engine/frame.h"
 #include "engine/input.h"
-#include "engine/picking.h"
+#include "models/picking.h"
 #include "models/object.h"
 #include "tests/support/gl_fixture.h"
 

@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
+#include "dispatch/registry.h"
 #include "engine/script_runner.h"
 
 namespace {

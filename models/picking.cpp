@@ -1,5 +1,5 @@
 // Picking and camera collision; see picking.h.
-#include "engine/picking.h"
+#include "models/picking.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
