@@ -11,8 +11,10 @@
 
 #include "core/keywords.h"
 #include "core/slots.h"
+#include "dispatch/element_classes.h"
 #include "core/data_files.h"
 #include "engine/engine.h"
+#include "script/command.h"
 #include "models/picking.h"
 #include "models/object.h"
 #include "resources/texture_bank.h"
@@ -33,32 +35,58 @@ const LoadExtension loadOrder[] = {
     {"frag", GLSL_PROGRAM},
 };
 
-const char* const newKeywords[] = {"cFramer", "cDeform", "cParticle", "cLight", "cFlare",
-                                   "cWater",  "cBloom",  "cGlow",     "cBlur",  "cShadow",
-                                   "cCSG",    "cFluide", "cTexgfx",   "cSkybox", "cRad"};
+// The class keywords of "new", "delete" and "status": each list keeps its own
+// order and spellings ("cRad" creates the baker that "cRadio" deletes, the
+// status keyword of texture views is "cTextgfx"), and each keyword names the
+// category of its class.
+// clang-format off
+#define NEW_KEYWORDS(X)                                                                           \
+    X(N_FRAMER, "cFramer", CATEGORY_FRAMER) X(N_DEFORM, "cDeform", CATEGORY_DEFORM)               \
+    X(N_PARTICLE, "cParticle", CATEGORY_PARTICLE) X(N_LIGHT, "cLight", CATEGORY_LIGHT)            \
+    X(N_FLARE, "cFlare", CATEGORY_FLARE) X(N_WATER, "cWater", CATEGORY_WATER)                     \
+    X(N_BLOOM, "cBloom", CATEGORY_BLOOM) X(N_GLOW, "cGlow", CATEGORY_GLOW)                        \
+    X(N_BLUR, "cBlur", CATEGORY_BLUR) X(N_SHADOW, "cShadow", CATEGORY_SHADOW)                     \
+    X(N_CSG, "cCSG", CATEGORY_CSG) X(N_FLUIDE, "cFluide", CATEGORY_FLUIDE)                        \
+    X(N_TEXGFX, "cTexgfx", CATEGORY_TEXGFX) X(N_SKYBOX, "cSkybox", CATEGORY_SKYBOX)               \
+    X(N_RADIO, "cRad", CATEGORY_RADIO)
+#define DELETE_KEYWORDS(X)                                                                        \
+    X(D_OBJECT, "cObject", CATEGORY_OBJECT) X(D_SHADOW, "cShadow", CATEGORY_SHADOW)               \
+    X(D_BLUR, "cBlur", CATEGORY_BLUR) X(D_GLOW, "cGlow", CATEGORY_GLOW)                           \
+    X(D_BLOOM, "cBloom", CATEGORY_BLOOM) X(D_CSG, "cCSG", CATEGORY_CSG)                           \
+    X(D_LIGHT, "cLight", CATEGORY_LIGHT) X(D_FLARE, "cFlare", CATEGORY_FLARE)                     \
+    X(D_WATER, "cWater", CATEGORY_WATER) X(D_FLUIDE, "cFluide", CATEGORY_FLUIDE)                  \
+    X(D_TEXGFX, "cTexgfx", CATEGORY_TEXGFX) X(D_PARTICLE, "cParticle", CATEGORY_PARTICLE)         \
+    X(D_SKYBOX, "cSkybox", CATEGORY_SKYBOX) X(D_DEFORM, "cDeform", CATEGORY_DEFORM)               \
+    X(D_FRAMER, "cFramer", CATEGORY_FRAMER) X(D_RADIO, "cRadio", CATEGORY_RADIO)                  \
+    X(D_ALL, "all", noCategory)
+#define STATUS_KEYWORDS(X)                                                                        \
+    X(S_FRAMER, "cFramer", CATEGORY_FRAMER) X(S_DEFORM, "cDeform", CATEGORY_DEFORM)               \
+    X(S_PARTICLE, "cParticle", CATEGORY_PARTICLE) X(S_LIGHT, "cLight", CATEGORY_LIGHT)            \
+    X(S_FLARE, "cFlare", CATEGORY_FLARE) X(S_WATER, "cWater", CATEGORY_WATER)                     \
+    X(S_FLUIDE, "cFluide", CATEGORY_FLUIDE) X(S_BLOOM, "cBloom", CATEGORY_BLOOM)                  \
+    X(S_GLOW, "cGlow", CATEGORY_GLOW) X(S_BLUR, "cBlur", CATEGORY_BLUR)                           \
+    X(S_SHADOW, "cShadow", CATEGORY_SHADOW) X(S_CSG, "cCSG", CATEGORY_CSG)                        \
+    X(S_TEXGFX, "cTextgfx", CATEGORY_TEXGFX) X(S_SKYBOX, "cSkybox", CATEGORY_SKYBOX)              \
+    X(S_OBJECT, "cObject", CATEGORY_OBJECT)                                                       \
+    X(S_OBJPX, "cObjPX", noCategory) X(S_OBJPY, "cObjPY", noCategory)                             \
+    X(S_OBJPZ, "cObjPZ", noCategory) X(S_OBJRX, "cObjRX", noCategory)                             \
+    X(S_OBJRY, "cObjRY", noCategory) X(S_OBJRZ, "cObjRZ", noCategory)                             \
+    X(S_CAMPX, "cCamPX", noCategory) X(S_CAMPY, "cCamPY", noCategory)                             \
+    X(S_CAMPZ, "cCamPZ", noCategory) X(S_CAMRX, "cCamRX", noCategory)                             \
+    X(S_CAMRY, "cCamRY", noCategory) X(S_CAMRZ, "cCamRZ", noCategory)                             \
+    X(S_KEYSTATE, "keystate", noCategory) X(S_SELECTION, "selection", noCategory)
+// clang-format on
 
-enum DeleteKeyword {
-    D_OBJECT, D_SHADOW, D_BLUR, D_GLOW, D_BLOOM, D_CSG, D_LIGHT, D_FLARE, D_WATER, D_FLUIDE,
-    D_TEXGFX, D_PARTICLE, D_SKYBOX, D_DEFORM, D_FRAMER, D_RADIO, D_ALL, deleteKeywordCount
-};
-const char* const deleteKeywords[] = {"cObject", "cShadow", "cBlur",   "cGlow",     "cBloom",  "cCSG",
-                                      "cLight",  "cFlare",  "cWater",  "cFluide",   "cTexgfx", "cParticle",
-                                      "cSkybox", "cDeform", "cFramer", "cRadio",    "all"};
-static_assert(sizeof deleteKeywords / sizeof deleteKeywords[0] == deleteKeywordCount);
+// A keyword that names no element class.
+constexpr int noCategory = -1;
+#define KEYWORD_CATEGORY(name, text, category) category,
 
-enum StatusKeyword {
-    S_FRAMER, S_DEFORM, S_PARTICLE, S_LIGHT, S_FLARE, S_WATER, S_FLUIDE, S_BLOOM, S_GLOW, S_BLUR,
-    S_SHADOW, S_CSG, S_TEXGFX, S_SKYBOX, S_OBJECT, S_OBJPX, S_OBJPY, S_OBJPZ, S_OBJRX, S_OBJRY,
-    S_OBJRZ, S_CAMPX, S_CAMPY, S_CAMPZ, S_CAMRX, S_CAMRY, S_CAMRZ, S_KEYSTATE, S_SELECTION,
-    statusKeywordCount
-};
-const char* const statusKeywords[] = {
-    "cFramer", "cDeform", "cParticle", "cLight", "cFlare", "cWater", "cFluide", "cBloom",
-    "cGlow",   "cBlur",   "cShadow",   "cCSG",   "cTextgfx", "cSkybox", "cObject", "cObjPX",
-    "cObjPY",  "cObjPZ",  "cObjRX",    "cObjRY", "cObjRZ", "cCamPX", "cCamPY", "cCamPZ",
-    "cCamRX",  "cCamRY",  "cCamRZ",    "keystate", "selection"};
-static_assert(sizeof statusKeywords / sizeof statusKeywords[0] == statusKeywordCount);
-
+KEYWORD_TABLE(NewKeyword, newKeywords, NEW_KEYWORDS);
+constexpr int newCategories[] = {NEW_KEYWORDS(KEYWORD_CATEGORY)};
+KEYWORD_TABLE(DeleteKeyword, deleteKeywords, DELETE_KEYWORDS);
+constexpr int deleteCategories[] = {DELETE_KEYWORDS(KEYWORD_CATEGORY)};
+KEYWORD_TABLE(StatusKeyword, statusKeywords, STATUS_KEYWORDS);
+constexpr int statusCategories[] = {STATUS_KEYWORDS(KEYWORD_CATEGORY)};
 
 }  // namespace
 
@@ -80,20 +108,28 @@ int loadResource(Engine& e, const char* name, int32_t& out) {
     return 1;
 }
 
-int createElement(Engine&, const char* className, float, float, int32_t& out) {
+int createElement(Engine& e, const char* className, float a, float b, int32_t& out) {
     out = -1;
-    return matchKeyword(className, newKeywords) < 0 ? 1 : 0;
+    int k = matchKeyword(className, newKeywords);
+    if (k < 0) return 1;
+    const ElementClass* c = elementClass(newCategories[k]);
+    if (c && c->create) out = c->create(e, a, b);
+    return 0;
 }
 
 int deleteElement(Engine& e, const char* className, float a, int32_t& out) {
     out = 1;
-    int32_t slot = truncToInt(a);
-    switch (matchKeyword(className, deleteKeywords)) {
-    case D_OBJECT: deleteObject(e, slot); return 0;
-    case D_ALL: removeAllElements(e); return 0;
-    case -1: out = 0; return 1;
-    default: return 0;
+    int k = matchKeyword(className, deleteKeywords);
+    if (k < 0) {
+        out = 0;
+        return 1;
     }
+    if (k == D_ALL) {
+        removeAllElements(e);
+    } else if (const ElementClass* c = elementClass(deleteCategories[k])) {
+        c->remove(e, truncToInt(a));
+    }
+    return 0;
 }
 
 int queryStatus(Engine& e, const char* query, float value, int32_t& out) {
@@ -101,16 +137,20 @@ int queryStatus(Engine& e, const char* query, float value, int32_t& out) {
     int32_t v = truncToInt(value);
     int k = matchKeyword(query, statusKeywords);
     if (k < 0) return 1;
-    const cObject* o = slotElement(e.objects, v);
+    if (statusCategories[k] != noCategory) {
+        const ElementClass* c = elementClass(statusCategories[k]);
+        out = c && c->active(e, v) ? 1 : 0;
+        return 0;
+    }
+    const cObject* o = slotsOf(e.objects, e.objectCount).at(v);
     switch (k) {
-    case S_OBJECT: out = o && o->active ? 1 : 0; break;
     case S_OBJPX: case S_OBJPY: case S_OBJPZ: out = o ? truncToInt(o->position[k - S_OBJPX]) : 0; break;
     case S_OBJRX: case S_OBJRY: case S_OBJRZ: out = o ? truncToInt(o->rotation[k - S_OBJRX]) : 0; break;
     case S_CAMPX: case S_CAMPY: case S_CAMPZ: out = truncToInt(e.cameraPos[k - S_CAMPX]); break;
     case S_CAMRX: case S_CAMRY: case S_CAMRZ: out = truncToInt(e.cameraRot[k - S_CAMRX]); break;
     case S_KEYSTATE: out = v == e.inputState ? 1 : 0; break;
     case S_SELECTION: out = pickObject(e); break;
-    default: break;  // classes the engine does not have yet read as inactive
+    default: break;
     }
     return 0;
 }
@@ -125,7 +165,9 @@ void removeScriptRunner(Engine& e) {
 
 int removeAllElements(Engine& e) {
     removeScriptRunner(e);
-    for (int slot = 0; slot < objectCapacity; ++slot) deleteObject(e, slot);
+    int classCount = 0;
+    const ElementClass* classes = elementClasses(&classCount);
+    for (int i = 0; i < classCount; ++i) classes[i].removeAll(e);
     e.objectCount = e.shadowCount = e.csgCount = e.lightCount = e.flareCount = 0;
     e.waterCount = e.fluidCount = e.texViewCount = e.particleCount = 0;
     e.deformCount = e.framerCount = 0;

@@ -6,14 +6,14 @@
 
 #include <cmath>
 
+#include "core/slots.h"
 #include "engine/engine.h"
 #include "models/object.h"
 #include "core/numbers.h"
 
 void markSceneChanged(Engine& e) {
     e.viewChanged = true;
-    for (int i = 0; i < e.objectCount; ++i)
-        if (e.objects[i]) e.objects[i]->update = true;
+    slotsOf(e.objects, e.objectCount).each([](cObject& o) { o.update = true; });
 }
 
 void setCameraPosition(Engine& e, float x, float y, float z) {

@@ -52,6 +52,10 @@ constexpr int framerCapacity = 999;
 // Paths are built into buffers of this size; a longer path counts as not found.
 constexpr int pathCapacity = PATH_MAX;
 
+// `focus` values below 0; 0 or more selects an object.
+constexpr int32_t focusFreeCamera = -1;
+constexpr int32_t focusOrbit = -2;
+
 struct MousePoint {
     int16_t y = 0;
     int16_t x = 0;
@@ -127,7 +131,7 @@ struct Engine {
     bool lightMaps = true;
     int32_t collide = 0;
     int32_t keyboard = 1;
-    int32_t focus = -1;  // -1 free camera, -2 orbit, >= 0 selected object
+    int32_t focus = focusFreeCamera;  // or focusOrbit, or >= 0: the selected object
     KeyBindings keys;
 
     cObject* objects[objectCapacity] = {};

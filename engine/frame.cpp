@@ -10,6 +10,7 @@
 
 #include "engine/camera.h"
 #include "engine/command_entry.h"
+#include "core/slots.h"
 #include "engine/engine.h"
 #include "engine/fade.h"
 #include "engine/screenshot.h"
@@ -50,10 +51,13 @@ void drawScenePass(Engine& e) {
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
-    for (int i = 0; i < e.objectCount; ++i)
-        if (e.objects[i] && !e.objects[i]->csgOwned) drawObject(e, *e.objects[i], 0);
-    for (int i = 0; i < e.objectCount; ++i)
-        if (e.objects[i] && e.objects[i]->alpha) drawObject(e, *e.objects[i], 1);
+    auto objects = slotsOf(e.objects, e.objectCount);
+    objects.each([&](cObject& o) {
+        if (!o.csgOwned) drawObject(e, o, 0);
+    });
+    objects.each([&](cObject& o) {
+        if (o.alpha) drawObject(e, o, 1);
+    });
 }
 
 void drawTransparentPass(Engine& e) {
@@ -125,8 +129,7 @@ void frameEnd() {
     Engine& e = *engine;
     finishFrame(e);
     platformSwapBuffers(e.hdc);
-    for (int i = 0; i < e.objectCount; ++i)
-        if (e.objects[i]) e.objects[i]->update = false;
+    slotsOf(e.objects, e.objectCount).each([](cObject& o) { o.update = false; });
     ++e.framesRendered;
     updateFrameStatistics(e);
     adaptFrameDelay(e);

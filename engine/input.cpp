@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/camera.h"
+#include "core/slots.h"
 #include "engine/engine.h"
 #include "models/picking.h"
 #include "engine/scene_commands.h"
@@ -30,13 +31,13 @@ void moveCamera(Engine& e, float direction) {
 }
 
 void cycleFocus(Engine& e) {
-    if (e.focus <= -2) {
-        e.focus = -1;
-    } else if (e.focus == -1) {
+    if (e.focus <= focusOrbit) {
+        e.focus = focusFreeCamera;
+    } else if (e.focus == focusFreeCamera) {
         int picked = pickObject(e);
-        if (picked > -1 && picked < objectCapacity && e.objects[picked]) e.focus = picked;
+        if (slotsOf(e.objects, e.objectCount).at(picked)) e.focus = picked;
     } else {
-        e.focus = -2;
+        e.focus = focusOrbit;
     }
 }
 
@@ -100,10 +101,10 @@ void handleDrag(Engine& e) {
     int dx = e.mouse.x - e.mousePrev.x;
     int dy = e.mouse.y - e.mousePrev.y;
     if (dx == 0 && dy == 0) return;
-    if (e.focus == -2) {
+    if (e.focus == focusOrbit) {
         if (dx != 0) spinCamera(e, -dx * e.turnSpeed, 0);
         if (dy != 0) spinCamera(e, 0, -dy * e.turnSpeed);
-    } else if (e.focus == -1) {
+    } else if (e.focus == focusFreeCamera) {
         if (dy != 0) {
             e.cameraRot[0] += dy * e.turnSpeed;
             markSceneChanged(e);
@@ -112,8 +113,8 @@ void handleDrag(Engine& e) {
             e.cameraRot[1] += dx * e.turnSpeed;
             markSceneChanged(e);
         }
-    } else if (e.focus >= 0 && e.focus < objectCapacity && e.objects[e.focus]) {
-        cObject& o = *e.objects[e.focus];
+    } else if (cObject* focused = slotsOf(e.objects, e.objectCount).at(e.focus)) {
+        cObject& o = *focused;
         o.rotation[0] += dy * e.turnSpeed;
         o.rotation[1] += dx * e.turnSpeed;
         updateMatrix(o);

@@ -9,6 +9,7 @@
 #include "core/keywords.h"
 #include "dispatch/registry.h"
 #include "engine/camera.h"
+#include "core/slots.h"
 #include "engine/engine.h"
 #include "engine/fade.h"
 #include "engine/fog.h"
@@ -22,23 +23,21 @@
 
 namespace {
 
-enum SceneKeyword {
-    K_START, K_STOP, K_DRAW, K_FOGRANGE, K_FOGCOLOR, K_FOV, K_CLIP, K_CAMERA, K_COLOR, K_FADE,
-    K_SIZE, K_SAVE, K_CLEANUP, K_SWAPTEX, K_GEOMETRY, K_WANTFPS, K_SETSPIN, K_SPINCAM,
-    K_POSITION, K_ROTATION, K_TFILTER, K_TRANSP, K_KEYBD, K_SPEED, K_FOCUS, K_COLLIDE,
-    K_CUBEMAP, K_SHADER, K_VPROG, K_FPROG, K_GLSL, K_SHADPARM, K_VPPARM, K_FPPARM,
-    sceneKeywordCount
-};
-
 // In test order: the first keyword found in the name decides.
-const char* const sceneKeywords[] = {
-    "start", "stop", "draw", "fogrange", "fogcolor", "fov", "clip", "camera", "color", "fade",
-    "size", "save", "cleanup", "swaptex", "geometry", "wantfps", "setspin", "spincam",
-    "position", "rotation", "tfilter", "transp", "keybd", "speed", "focus", "collide",
-    "cubemap", "shader", "vprog", "fprog", "glsl", "shadparm", "vpparm", "fpparm",
-};
-static_assert(sizeof sceneKeywords / sizeof sceneKeywords[0] == sceneKeywordCount,
-              "one keyword per scene command");
+// clang-format off
+#define SCENE_KEYWORDS(X)                                                                           \
+    X(K_START, "start") X(K_STOP, "stop") X(K_DRAW, "draw") X(K_FOGRANGE, "fogrange")               \
+    X(K_FOGCOLOR, "fogcolor") X(K_FOV, "fov") X(K_CLIP, "clip") X(K_CAMERA, "camera")               \
+    X(K_COLOR, "color") X(K_FADE, "fade") X(K_SIZE, "size") X(K_SAVE, "save")                       \
+    X(K_CLEANUP, "cleanup") X(K_SWAPTEX, "swaptex") X(K_GEOMETRY, "geometry")                       \
+    X(K_WANTFPS, "wantfps") X(K_SETSPIN, "setspin") X(K_SPINCAM, "spincam")                         \
+    X(K_POSITION, "position") X(K_ROTATION, "rotation") X(K_TFILTER, "tfilter")                     \
+    X(K_TRANSP, "transp") X(K_KEYBD, "keybd") X(K_SPEED, "speed") X(K_FOCUS, "focus")               \
+    X(K_COLLIDE, "collide") X(K_CUBEMAP, "cubemap") X(K_SHADER, "shader") X(K_VPROG, "vprog")       \
+    X(K_FPROG, "fprog") X(K_GLSL, "glsl") X(K_SHADPARM, "shadparm") X(K_VPPARM, "vpparm")           \
+    X(K_FPPARM, "fpparm")
+// clang-format on
+KEYWORD_TABLE(SceneKeyword, sceneKeywords, SCENE_KEYWORDS);
 
 void setBackground(Engine& e, float r, float g, float b) {
     e.clearColor[0] = r;
@@ -59,77 +58,75 @@ void assignProgram(Engine& e, const char* name, float p1, float p2) {
         return;
     }
     int32_t index = truncToInt(p1);
-    if (index < 0 || index >= objectCapacity || id == -1 || !e.objects[index]) return;
-    if (!e.programsAvailable || id < 0) return;
-    cObject& o = *e.objects[index];
+    cObject* o = slotsOf(e.objects, e.objectCount).at(index);
+    if (!o || id == -1 || !e.programsAvailable || id < 0) return;
     if (std::strstr(name, "fprog"))
-        o.fragmentProgram = id;
+        o->fragmentProgram = id;
     else
-        o.vertexProgram = id;
+        o->vertexProgram = id;
 }
 
 // "shadparm", "vpparm", "fpparm": local parameter 0 of an ARB program.
-void setProgramParameter(Engine& e, const char* name, const float p[5]) {
-    int32_t id = truncToInt(p[0]);
+void setProgramParameter(Engine& e, const char* name, const CommandArgs& p) {
+    int32_t id = p.i(0);
     if (!e.programsAvailable || id == -1 || !glEntry.glBindProgramARB) return;
     GLenum target = std::strstr(name, "fpparm") ? GL_FRAGMENT_PROGRAM_ARB : GL_VERTEX_PROGRAM_ARB;
     glEntry.glBindProgramARB(target, static_cast<GLuint>(id));
-    glEntry.glProgramLocalParameter4fARB(target, 0, p[1], p[2], p[3], p[4]);
+    glEntry.glProgramLocalParameter4fARB(target, 0, p.f(1), p.f(2), p.f(3), p.f(4));
 }
 
 }  // namespace
 
 void setDrawMode(Engine& e, int32_t mode) {
     e.drawMode = mode;
-    for (int i = 0; i < e.objectCount && i < objectCapacity; ++i)
-        if (e.objects[i]) e.objects[i]->drawMode = static_cast<GLenum>(mode);
+    slotsOf(e.objects, e.objectCount).each([mode](cObject& o) { o.drawMode = static_cast<GLenum>(mode); });
 }
 
 int runSceneCommand(Engine& e, const Command& c, int32_t& out) {
     out = 0;
-    const float p[5] = {c.index, c.args[0], c.args[1], c.args[2], c.args[3]};
+    const CommandArgs p = sceneArgs(c);
     switch (matchKeyword(c.name, sceneKeywords)) {
     case K_START: e.running = true; break;
     case K_STOP: e.running = false; break;
-    case K_DRAW: setDrawMode(e, truncToInt(p[0]) != 0 ? GL_TRIANGLES : GL_LINES); break;
+    case K_DRAW: setDrawMode(e, p.on(0) ? GL_TRIANGLES : GL_LINES); break;
     case K_FOGRANGE:
-        e.fogStart = p[0];
-        e.fogEnd = p[1];
+        e.fogStart = p.f(0);
+        e.fogEnd = p.f(1);
         applyFog(e);
         break;
     case K_FOGCOLOR:
-    case K_COLOR: setBackground(e, p[0], p[1], p[2]); break;
-    case K_FOV: applyProjection(e, e.nearClip, e.farClip, p[0]); break;
-    case K_CLIP: applyProjection(e, p[0], p[1], e.fov); break;
-    case K_CAMERA: applyProjection(e, p[0], p[1], p[2]); break;
-    case K_FADE: fadeCommand(e, p[0], p[1], p[2], p[3], p[4]); break;
-    case K_SIZE: resizeView(e, truncToInt(p[0]), truncToInt(p[1]), 0); break;
+    case K_COLOR: setBackground(e, p.f(0), p.f(1), p.f(2)); break;
+    case K_FOV: applyProjection(e, e.nearClip, e.farClip, p.f(0)); break;
+    case K_CLIP: applyProjection(e, p.f(0), p.f(1), e.fov); break;
+    case K_CAMERA: applyProjection(e, p.f(0), p.f(1), p.f(2)); break;
+    case K_FADE: fadeCommand(e, p.f(0), p.f(1), p.f(2), p.f(3), p.f(4)); break;
+    case K_SIZE: resizeView(e, p.i(0), p.i(1), 0); break;
     case K_SAVE: requestScreenshot(e); break;
     case K_CLEANUP: removeAllElements(e); break;
-    case K_SWAPTEX: swapTextures(e, truncToInt(p[0]), truncToInt(p[1])); break;
-    case K_GEOMETRY: e.debugView = truncToInt(p[0]); break;
+    case K_SWAPTEX: swapTextures(e, p.i(0), p.i(1)); break;
+    case K_GEOMETRY: e.debugView = p.i(0); break;
     case K_WANTFPS:
-        e.wantFps = truncToInt(p[0]);
+        e.wantFps = p.i(0);
         e.frameDelay = e.frameCount = e.fps = 0;
         break;
-    case K_SETSPIN: setSpin(e, p[0], p[1]); break;
-    case K_SPINCAM: spinCamera(e, p[0], p[1]); break;
-    case K_POSITION: setCameraPosition(e, p[0], p[1], p[2]); break;
-    case K_ROTATION: setCameraRotation(e, p[0], p[1], p[2]); break;
-    case K_TFILTER: setTextureFilter(e, truncToInt(p[0])); break;
-    case K_TRANSP: e.alphaRef = p[0]; break;
-    case K_KEYBD: e.keyboard = truncToInt(p[0]) != 0 ? 1 : 0; break;
+    case K_SETSPIN: setSpin(e, p.f(0), p.f(1)); break;
+    case K_SPINCAM: spinCamera(e, p.f(0), p.f(1)); break;
+    case K_POSITION: setCameraPosition(e, p.f(0), p.f(1), p.f(2)); break;
+    case K_ROTATION: setCameraRotation(e, p.f(0), p.f(1), p.f(2)); break;
+    case K_TFILTER: setTextureFilter(e, p.i(0)); break;
+    case K_TRANSP: e.alphaRef = p.f(0); break;
+    case K_KEYBD: e.keyboard = p.on(0) ? 1 : 0; break;
     case K_SPEED:
-        e.moveSpeed = p[0];
-        e.turnSpeed = p[1];
+        e.moveSpeed = p.f(0);
+        e.turnSpeed = p.f(1);
         break;
-    case K_FOCUS: e.focus = truncToInt(p[0]); break;
-    case K_COLLIDE: e.collide = truncToInt(p[0]) != 0 ? 1 : 0; break;
+    case K_FOCUS: e.focus = p.i(0); break;
+    case K_COLLIDE: e.collide = p.on(0) ? 1 : 0; break;
     case K_CUBEMAP: loadCubeMap(e, "CUBEMAP", true); break;
     case K_SHADER:
     case K_VPROG:
     case K_FPROG:
-    case K_GLSL: assignProgram(e, c.name, p[0], p[1]); break;
+    case K_GLSL: assignProgram(e, c.name, p.f(0), p.f(1)); break;
     case K_SHADPARM:
     case K_VPPARM:
     case K_FPPARM: setProgramParameter(e, c.name, p); break;

@@ -78,13 +78,12 @@ int readModelFile(Engine& e, cObject& object, const char* name) {
 }  // namespace
 
 int createObject(Engine& e, const char* name) {
-    int slot = lowestEmptySlot(e.objects);
-    if (slot < 0) return -1;
+    auto objects = slotsOf(e.objects, e.objectCount);
+    if (objects.lowestEmpty() < 0) return -1;
     auto* o = new cObject;
     o->engine = &e;
     o->drawMode = static_cast<GLenum>(e.drawMode);
-    e.objects[slot] = o;
-    countAfterCreate(e.objectCount, slot);
+    int slot = objects.add(o);
     loadModel(e, *o, name);
     return slot;
 }
@@ -108,8 +107,8 @@ int loadModel(Engine& e, cObject& object, const char* name) {
 
 void pushTransform(const Engine& e, const cObject& o) {
     glPushMatrix();
-    if (o.fixed > 1) glLoadIdentity();
-    if (o.fixed == 1) glTranslatef(-e.cameraPos[0], -e.cameraPos[1], -e.cameraPos[2]);
+    if (o.fixed >= FIXED_TO_SCREEN) glLoadIdentity();
+    if (o.fixed == FIXED_TO_CAMERA) glTranslatef(-e.cameraPos[0], -e.cameraPos[1], -e.cameraPos[2]);
     glTranslatef(o.position[0], o.position[1], o.position[2]);
     glRotatef(o.rotation[0], 1, 0, 0);
     glRotatef(o.rotation[1], 0, 1, 0);
@@ -135,11 +134,9 @@ void releaseObject(const Engine& e, cObject& o) {
 }
 
 void deleteObject(Engine& e, int32_t slot) {
-    cObject* o = slotElement(e.objects, slot);
+    cObject* o = slotsOf(e.objects, e.objectCount).take(slot);
     if (!o) return;
     o->active = false;
     releaseObject(e, *o);
     delete o;
-    e.objects[slot] = nullptr;
-    countAfterDelete(e.objects, e.objectCount);
 }

@@ -6,6 +6,25 @@
 
 struct Engine;
 
+// Texture kinds of an object's "deftex" command and of single-texture drawing.
+enum TextureKind : int32_t {
+    TEXTURE_KIND_BASE = 0,  // also every number without a kind of its own
+    TEXTURE_KIND_ENV = 1,
+    TEXTURE_KIND_LIGHT = 2,
+    TEXTURE_KIND_BUMP = 3,
+    TEXTURE_KIND_NORMAL = 4,
+};
+
+// `frontFace` of an object whose culling and frustum test are off.
+constexpr GLenum cullingOff = 2;
+
+// `fixed` modes: how an object's placement relates to the camera.
+enum FixedMode : int16_t {
+    FIXED_IN_SCENE = 0,      // placed in the scene, like every object
+    FIXED_TO_CAMERA = 1,     // moves with the camera position (not its turn)
+    FIXED_TO_SCREEN = 2,     // ignores the camera: any value above 1
+};
+
 struct Material {
     uint16_t* indices = nullptr;  // 3 vertex indices per triangle
     float* faceNormals = nullptr; // 3 per triangle

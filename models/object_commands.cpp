@@ -3,34 +3,32 @@
 
 #include <GL/gl.h>
 
+#include "core/blend_modes.h"
 #include "core/keywords.h"
 #include "engine/engine.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "script/command.h"
-#include "core/numbers.h"
 
 namespace {
 
-enum ObjectKeyword {
-    K_ACTIVE, K_UPDATE, K_DIFFUSE, K_AMBIENT, K_SPECULAR, K_BLEND, K_ALPHA, K_LIGHTED, K_SMOOTH,
-    K_FOG, K_DRAWMODE, K_LMMODE, K_ENVMODE, K_BUMPLEVEL, K_TEXTURE, K_DEFTEX, K_MATTEX, K_MATCOLR,
-    K_MATCOLG, K_MATCOLB, K_MATCOLA, K_CULL, K_TEST, K_MASK, K_TRANSP, K_TMODE, K_RANGE,
-    K_POSITION, K_ROTATION, K_SCALE, K_MATRIX, K_FIXED, K_LMRESET, K_VERTEX, K_X_VALUE, K_Y_VALUE,
-    K_Z_VALUE, K_X_ARRAY, K_Y_ARRAY, K_Z_ARRAY, K_SHADER, K_VPROG, K_FPROG, K_GLSL,
-    objectKeywordCount
-};
-
 // In test order: the first keyword found in the name decides.
-const char* const objectKeywords[] = {
-    "active", "update", "diffuse", "ambient", "specular", "blend", "alpha", "lighted", "smooth",
-    "fog", "drawmode", "lmmode", "envmode", "bumplevel", "texture", "deftex", "mattex", "matcolr",
-    "matcolg", "matcolb", "matcola", "cull", "test", "mask", "transp", "tmode", "range",
-    "position", "rotation", "scale", "matrix", "fixed", "lmreset", "vertex", "x_value", "y_value",
-    "z_value", "x_array", "y_array", "z_array", "shader", "vprog", "fprog", "glsl",
-};
-static_assert(sizeof objectKeywords / sizeof objectKeywords[0] == objectKeywordCount,
-              "one keyword per object command");
+// clang-format off
+#define OBJECT_KEYWORDS(X)                                                                        \
+    X(K_ACTIVE, "active") X(K_UPDATE, "update") X(K_DIFFUSE, "diffuse") X(K_AMBIENT, "ambient")   \
+    X(K_SPECULAR, "specular") X(K_BLEND, "blend") X(K_ALPHA, "alpha") X(K_LIGHTED, "lighted")     \
+    X(K_SMOOTH, "smooth") X(K_FOG, "fog") X(K_DRAWMODE, "drawmode") X(K_LMMODE, "lmmode")         \
+    X(K_ENVMODE, "envmode") X(K_BUMPLEVEL, "bumplevel") X(K_TEXTURE, "texture")                   \
+    X(K_DEFTEX, "deftex") X(K_MATTEX, "mattex") X(K_MATCOLR, "matcolr") X(K_MATCOLG, "matcolg")   \
+    X(K_MATCOLB, "matcolb") X(K_MATCOLA, "matcola") X(K_CULL, "cull") X(K_TEST, "test")           \
+    X(K_MASK, "mask") X(K_TRANSP, "transp") X(K_TMODE, "tmode") X(K_RANGE, "range")               \
+    X(K_POSITION, "position") X(K_ROTATION, "rotation") X(K_SCALE, "scale") X(K_MATRIX, "matrix") \
+    X(K_FIXED, "fixed") X(K_LMRESET, "lmreset") X(K_VERTEX, "vertex") X(K_X_VALUE, "x_value")     \
+    X(K_Y_VALUE, "y_value") X(K_Z_VALUE, "z_value") X(K_X_ARRAY, "x_array")                       \
+    X(K_Y_ARRAY, "y_array") X(K_Z_ARRAY, "z_array") X(K_SHADER, "shader") X(K_VPROG, "vprog")     \
+    X(K_FPROG, "fprog") X(K_GLSL, "glsl")
+// clang-format on
+KEYWORD_TABLE(ObjectKeyword, objectKeywords, OBJECT_KEYWORDS);
 
 template <typename F>
 void forEachMaterial(cObject& o, F f) {
@@ -45,9 +43,9 @@ Material* materialAt(cObject& o, int32_t surface, int32_t material) {
 }
 
 // Sets one coordinate (0 x, 1 y, 2 z) of vertices first..last-1 of surface 0.
-void setVertexRange(cObject& o, int32_t first, int32_t last, int axis, float value) {
+void setVertexRange(cObject& o, int64_t first, int64_t last, int axis, float value) {
     if (o.surfaceCount < 1 || first < 0 || first >= last || last > o.surfaces[0].vertexCount) return;
-    for (int32_t v = first; v < last; ++v) o.surfaces[0].vertices[3 * v + axis] = value;
+    for (int64_t v = first; v < last; ++v) o.surfaces[0].vertices[3 * v + axis] = value;
 }
 
 void place(cObject& o, float* target, float a, float b, float c) {
@@ -91,15 +89,15 @@ void setTextureKind(Engine& e, cObject& o, int32_t slot, int32_t kind) {
         for (int m = 0; m < o.surfaces[s].materialCount; ++m) {
             Material& mat = o.surfaces[s].materials[m];
             switch (kind) {
-            case 1: mat.envTexture = t; break;
-            case 2: mat.lightTexture = t; break;
-            case 3: mat.bumpTexture = t; break;
-            case 4: mat.normalTexture = t; break;
+            case TEXTURE_KIND_ENV: mat.envTexture = t; break;
+            case TEXTURE_KIND_LIGHT: mat.lightTexture = t; break;
+            case TEXTURE_KIND_BUMP: mat.bumpTexture = t; break;
+            case TEXTURE_KIND_NORMAL: mat.normalTexture = t; break;
             default: mat.baseTexture = t; break;
             }
         }
     }
-    if (kind == 4 && e.normalMaps) {
+    if (kind == TEXTURE_KIND_NORMAL && e.normalMaps) {
         o.normalMapped = true;
         computeTangentSpace(e, o);
     }
@@ -125,7 +123,7 @@ void setCullMode(const Engine& e, cObject& o, int32_t mode) {
         o.frontFace = GL_CW;
         computeNormals(e, o);
     } else {
-        o.frontFace = 2;
+        o.frontFace = cullingOff;
         o.test = false;
     }
 }
@@ -147,51 +145,48 @@ void scaleMesh(const Engine& e, cObject& o, float sx, float sy, float sz) {
 
 int runObjectCommand(Engine& e, cObject& o, const Command& c, int32_t& out) {
     out = 0;
-    const float a = c.args[0], b = c.args[1], cc = c.args[2], d = c.args[3];
-    const bool t = a != 0.0f;
+    const CommandArgs p = elementArgs(c);
     const int k = matchKeyword(c.name, objectKeywords);
     switch (k) {
-    case K_ACTIVE: o.active = truncToInt(a) != 0; break;
+    case K_ACTIVE: o.active = p.on(0); break;
     case K_UPDATE: o.update = true; break;
     case K_DIFFUSE:
     case K_AMBIENT:
     case K_SPECULAR:
         forEachMaterial(o, [&](Surface&, Material& m) {
             float* colour = k == K_DIFFUSE ? m.diffuse : k == K_AMBIENT ? m.ambient : m.specular;
-            colour[0] = a;
-            colour[1] = b;
-            colour[2] = cc;
+            for (int i = 0; i < 3; ++i) colour[i] = p.f(i);
         });
         break;
-    case K_BLEND: blend(o, a); break;
-    case K_ALPHA: o.alpha = t; break;
-    case K_LIGHTED: o.unlit = a == 0.0f; break;
-    case K_SMOOTH: o.smooth = t; break;
-    case K_FOG: o.fog = t; break;
-    case K_DRAWMODE: o.drawMode = a == 0.0f ? GL_LINES : GL_TRIANGLES; break;
-    case K_LMMODE: o.lmmode = t; break;
-    case K_ENVMODE: o.envmode = t; break;
-    case K_BUMPLEVEL: o.bumpLevel = a; break;
-    case K_TEXTURE: setTextureKind(e, o, truncToInt(a), 0); break;
-    case K_DEFTEX: setTextureKind(e, o, truncToInt(a), truncToInt(b)); break;
+    case K_BLEND: blend(o, p.f(0)); break;
+    case K_ALPHA: o.alpha = p.nonzero(0); break;
+    case K_LIGHTED: o.unlit = !p.nonzero(0); break;
+    case K_SMOOTH: o.smooth = p.nonzero(0); break;
+    case K_FOG: o.fog = p.nonzero(0); break;
+    case K_DRAWMODE: o.drawMode = p.nonzero(0) ? GL_TRIANGLES : GL_LINES; break;
+    case K_LMMODE: o.lmmode = p.nonzero(0); break;
+    case K_ENVMODE: o.envmode = p.nonzero(0); break;
+    case K_BUMPLEVEL: o.bumpLevel = p.f(0); break;
+    case K_TEXTURE: setTextureKind(e, o, p.i(0), TEXTURE_KIND_BASE); break;
+    case K_DEFTEX: setTextureKind(e, o, p.i(0), p.i(1)); break;
     case K_MATTEX: {
-        Material* m = materialAt(o, truncToInt(a), truncToInt(b));
-        int32_t slot = truncToInt(cc);
+        Material* m = materialAt(o, p.i(0), p.i(1));
+        int32_t slot = p.i(2);
         if (m && slot >= 0 && slot < textureSlotCapacity && e.textures[slot].used)
             m->baseTexture = static_cast<int16_t>(slot);
         break;
     }
-    case K_MATCOLR: setMaterialColor(o, truncToInt(a), truncToInt(b), cc, -1, -1, -1); break;
-    case K_MATCOLG: setMaterialColor(o, truncToInt(a), truncToInt(b), -1, cc, -1, -1); break;
-    case K_MATCOLB: setMaterialColor(o, truncToInt(a), truncToInt(b), -1, -1, cc, -1); break;
-    case K_MATCOLA: setMaterialColor(o, truncToInt(a), truncToInt(b), -1, -1, -1, cc); break;
-    case K_CULL: setCullMode(e, o, truncToInt(a)); break;
-    case K_TEST: o.test = t; break;
-    case K_MASK: o.mask = t; break;
-    case K_TRANSP: o.transp = t; break;
+    case K_MATCOLR: setMaterialColor(o, p.i(0), p.i(1), p.f(2), -1, -1, -1); break;
+    case K_MATCOLG: setMaterialColor(o, p.i(0), p.i(1), -1, p.f(2), -1, -1); break;
+    case K_MATCOLB: setMaterialColor(o, p.i(0), p.i(1), -1, -1, p.f(2), -1); break;
+    case K_MATCOLA: setMaterialColor(o, p.i(0), p.i(1), -1, -1, -1, p.f(2)); break;
+    case K_CULL: setCullMode(e, o, p.i(0)); break;
+    case K_TEST: o.test = p.nonzero(0); break;
+    case K_MASK: o.mask = p.nonzero(0); break;
+    case K_TRANSP: o.transp = p.nonzero(0); break;
     case K_TMODE: {
-        int32_t surface = truncToInt(a), mode = truncToInt(b);
-        if (mode == 9) break;
+        int32_t surface = p.i(0), mode = p.i(1);
+        if (mode == blendModeKeep) break;
         if (surface == -1)
             for (int s = 0; s < o.surfaceCount; ++s) o.surfaces[s].blendMode = mode;
         else if (surface >= 0 && surface < o.surfaceCount)
@@ -199,41 +194,33 @@ int runObjectCommand(Engine& e, cObject& o, const Command& c, int32_t& out) {
         break;
     }
     case K_RANGE: break;
-    case K_POSITION: place(o, o.position, a, b, cc); break;
-    case K_ROTATION: place(o, o.rotation, a, b, cc); break;
-    case K_SCALE: scaleMesh(e, o, a, a, a); break;
+    case K_POSITION: place(o, o.position, p.f(0), p.f(1), p.f(2)); break;
+    case K_ROTATION: place(o, o.rotation, p.f(0), p.f(1), p.f(2)); break;
+    case K_SCALE: scaleMesh(e, o, p.f(0), p.f(0), p.f(0)); break;
     case K_MATRIX:
-        o.useMatrixScale = t;
-        o.matrixScale[0] = b;
-        o.matrixScale[1] = cc;
-        o.matrixScale[2] = d;
+        o.useMatrixScale = p.nonzero(0);
+        for (int i = 0; i < 3; ++i) o.matrixScale[i] = p.f(1 + i);
         break;
-    case K_FIXED: o.fixed = static_cast<int16_t>(truncToInt(a)); break;
+    case K_FIXED: o.fixed = static_cast<int16_t>(p.i(0)); break;
     case K_LMRESET:
         forEachMaterial(o, [](Surface&, Material& m) {
             delete[] m.lightMapData;
             m.lightMapData = nullptr;
         });
         break;
-    case K_VERTEX: {
-        int32_t v = truncToInt(a);
-        for (int axis = 0; axis < 3; ++axis) setVertexRange(o, v, v + 1, axis, c.args[1 + axis]);
+    case K_VERTEX:
+        for (int axis = 0; axis < 3; ++axis) setVertexRange(o, p.i(0), int64_t{p.i(0)} + 1, axis, p.f(1 + axis));
         break;
-    }
     case K_X_VALUE:
     case K_Y_VALUE:
-    case K_Z_VALUE: {
-        int32_t v = truncToInt(a);
-        setVertexRange(o, v, v + 1, k - K_X_VALUE, b);
-        break;
-    }
+    case K_Z_VALUE: setVertexRange(o, p.i(0), int64_t{p.i(0)} + 1, k - K_X_VALUE, p.f(1)); break;
     case K_X_ARRAY:
     case K_Y_ARRAY:
-    case K_Z_ARRAY: setVertexRange(o, truncToInt(a), truncToInt(b), k - K_X_ARRAY, cc); break;
+    case K_Z_ARRAY: setVertexRange(o, p.i(0), p.i(1), k - K_X_ARRAY, p.f(2)); break;
     case K_SHADER:
     case K_VPROG:
     case K_FPROG:
-    case K_GLSL: assignProgram(e, o, k, a); break;
+    case K_GLSL: assignProgram(e, o, k, p.f(0)); break;
     default: return 1;
     }
     return 0;

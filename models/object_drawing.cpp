@@ -8,40 +8,12 @@
 
 #include "elements/light.h"
 #include "engine/engine.h"
+#include "core/blend_modes.h"
 #include "core/gl_entry.h"
 #include "models/object.h"
 #include "models/per_pixel.h"
 
 namespace {
-
-struct BlendFactors {
-    GLenum source, destination;
-};
-
-// glBlendFunc factors of a surface blend mode.
-BlendFactors blendFactors(int mode) {
-    switch (mode) {
-    case 2: return {GL_DST_COLOR, GL_SRC_COLOR};
-    case 3: return {GL_DST_COLOR, GL_ONE};
-    case 4: return {GL_SRC_ALPHA, GL_DST_COLOR};
-    case 5: return {GL_SRC_ALPHA, GL_ONE};
-    case 6: return {GL_ONE, GL_ONE};
-    case 7: return {GL_SRC_COLOR, GL_DST_COLOR};
-    case 8: return {GL_DST_COLOR, GL_SRC_ALPHA};
-    case 10: return {GL_SRC_COLOR, GL_ZERO};
-    default: return {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
-    }
-}
-
-// The glow pass knows only modes 2 to 6.
-BlendFactors reducedBlendFactors(int mode) {
-    return mode >= 2 && mode <= 6 ? blendFactors(mode) : BlendFactors{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
-}
-
-void enableBlend(BlendFactors f) {
-    glEnable(GL_BLEND);
-    glBlendFunc(f.source, f.destination);
-}
 
 // Depth writes as the object asks, and its alpha test against the scene's
 // reference.
@@ -77,7 +49,7 @@ void setArrays(const Surface& s) {
 // Culling as the object asks: off for front face 2.
 void applyCulling(const cObject& o) {
     glDisable(GL_CULL_FACE);
-    if (o.frontFace == 2) return;
+    if (o.frontFace == cullingOff) return;
     glFrontFace(o.frontFace);
     glEnable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT, GL_FILL);
@@ -339,11 +311,11 @@ int drawSingleTexture(Engine& e, cObject& o, int kind) {
     applyMaskAndAlphaTest(e, o);
     forEachVisibleMaterial(o, [&](Surface& s, Material& m) {
         if (m.translucent || s.blendMode != 0) enableBlend(reducedBlendFactors(s.blendMode));
-        int slot = kind == 1 ? m.envTexture
-                   : kind == 2 ? m.lightTexture
-                   : kind == 3 ? m.bumpTexture
-                   : kind == 4 ? m.normalTexture
-                               : m.baseTexture;
+        int slot = kind == TEXTURE_KIND_ENV      ? m.envTexture
+                   : kind == TEXTURE_KIND_LIGHT  ? m.lightTexture
+                   : kind == TEXTURE_KIND_BUMP   ? m.bumpTexture
+                   : kind == TEXTURE_KIND_NORMAL ? m.normalTexture
+                                                 : m.baseTexture;
         bool usable = slot > 0 && slot < textureSlotCapacity && e.textures[slot].used && !m.lightMapData;
         if (!usable) {
             glDisable(GL_TEXTURE_2D);

@@ -20,6 +20,6 @@ void updateVisibility(const Engine& e, cObject& object);
 int drawObject(Engine& e, cObject& object, int pass);
 // Draws one material of a surface whose arrays are set; the triangles drawn.
 int drawMaterial(Engine& e, cObject& object, Surface& surface, Material& material);
-// Draws the object with one kind of texture only (1 environment, 2 light
-// map, 3 bump, 4 normal map, other base), for the glow effect.
+// Draws the object with one kind of texture only (a TextureKind; numbers
+// without a kind draw the base texture), for the glow effect.
 int drawSingleTexture(Engine& e, cObject& object, int kind);

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "core/slots.h"
 #include "engine/engine.h"
 #include "models/object.h"
 
@@ -58,28 +59,27 @@ int pickObject(Engine& e) {
     if (gluUnProject(e.windowWidth * 0.5, e.windowHeight * 0.5, e.pickDepth, modelview, projection,
                      e.viewport, &p[0], &p[1], &p[2]) != GL_TRUE)
         return -1;
-    for (int i = 0; i < e.objectCount && i < objectCapacity; ++i) {
-        const cObject* o = e.objects[i];
-        if (isPickable(o) && containsInclusive(boundsOf(o->worldBox), p)) return i;
-    }
-    return -1;
+    return slotsOf(e.objects, e.objectCount).find([&](const cObject& o) {
+        return isPickable(&o) && containsInclusive(boundsOf(o.worldBox), p);
+    });
 }
 
 void resolveCameraCollision(Engine& e, const float before[3]) {
     float* n = e.cameraPos;
     const float* o = before;
-    for (int i = 0; i < e.objectCount && i < objectCapacity; ++i) {
-        const cObject* obj = e.objects[i];
-        if (!obj || !obj->active || !obj->visible) continue;
-        for (int s = 0; s < obj->surfaceCount; ++s) {
-            const Surface& surface = obj->surfaces[s];
-            if (!surface.visible) continue;
-            Box b = boundsOf(surface.worldBox);
-            if (!containsStrictly(b, -n[0], -n[1], -n[2])) continue;
-            if (containsStrictly(b, -n[0], -o[1], -o[2])) n[0] = o[0];
-            if (containsStrictly(b, -o[0], -n[1], -o[2])) n[1] = o[1];
-            if (containsStrictly(b, -o[0], -o[1], -n[2])) n[2] = o[2];
-            return;
+    // The first visible surface box, in slot order, that the new eye enters.
+    const Surface* hit = nullptr;
+    slotsOf(e.objects, e.objectCount).find([&](const cObject& obj) {
+        if (!obj.active || !obj.visible) return false;
+        for (int s = 0; s < obj.surfaceCount && !hit; ++s) {
+            const Surface& surface = obj.surfaces[s];
+            if (surface.visible && containsStrictly(boundsOf(surface.worldBox), -n[0], -n[1], -n[2])) hit = &surface;
         }
-    }
+        return hit != nullptr;
+    });
+    if (!hit) return;
+    Box b = boundsOf(hit->worldBox);
+    if (containsStrictly(b, -n[0], -o[1], -o[2])) n[0] = o[0];
+    if (containsStrictly(b, -o[0], -n[1], -o[2])) n[1] = o[1];
+    if (containsStrictly(b, -o[0], -o[1], -n[2])) n[2] = o[2];
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/command_args.h"
+
 // Categories of commands; 0 to 16 are the element classes in script order of
 // the dispatcher's tables, 50 to 53 the registry statements.
 enum CommandCategory : uint8_t {
@@ -59,3 +61,9 @@ static_assert(offsetof(Command, category) == 0 && offsetof(Command, name) == 1 &
 
 // Copies name into the command, cut to commandNameLength characters.
 void setCommandName(Command& command, const char* name);
+
+// The arguments of an element command: args[0..3] (its index is the slot).
+inline CommandArgs elementArgs(const Command& c) { return {{c.args[0], c.args[1], c.args[2], c.args[3], 0.0f}}; }
+// The arguments of a command without a slot (scene, sky box, baker): the
+// first arrives in index, the next ones in args[0..3].
+inline CommandArgs sceneArgs(const Command& c) { return {{c.index, c.args[0], c.args[1], c.args[2], c.args[3]}}; }

@@ -1,0 +1,108 @@
+// The table of element classes, through the dispatcher: every class with a
+// row answers "new", "status" and "delete" and its own commands; a category
+// without a row reads as an empty class.
+#include "dispatch/element_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "dispatch/dispatcher.h"
+#include "engine/engine.h"
+#include "models/object.h"
+#include "script/command.h"
+
+namespace {
+
+struct Result {
+    int code;
+    int32_t out;
+};
+
+Result dispatch(Engine& e, uint8_t category, const char* name, float index = 0, float a0 = 0) {
+    Command c;
+    c.category.store(category);
+    std::snprintf(c.name, sizeof c.name, "%s", name);
+    c.index = index;
+    c.args[0] = a0;
+    int32_t out = -77;
+    int code = dispatchCommand(e, c, out);
+    return {code, out};
+}
+
+// The script's names of each class that has a row.
+struct ClassNames {
+    uint8_t category;
+    const char* newName;  // null: created by "load" only
+    const char* statusName;
+    const char* deleteName;
+    const char* command;  // a command that switches the element on
+};
+const ClassNames classNames[] = {
+    {CATEGORY_OBJECT, nullptr, "cObject", "cObject", "active"},
+};
+
+TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
+    int count = 0;
+    const ElementClass* rows = elementClasses(&count);
+    ASSERT_GT(count, 0);
+    for (int r = 0; r < count; ++r) {
+        const ClassNames* names = nullptr;
+        for (const ClassNames& n : classNames)
+            if (n.category == rows[r].category) names = &n;
+        ASSERT_NE(names, nullptr) << "category " << int(rows[r].category) << " needs names in this test";
+        SCOPED_TRACE(names->statusName);
+        EXPECT_EQ(elementClass(rows[r].category), &rows[r]);
+
+        auto e = std::make_unique<Engine>();
+        int32_t slot;
+        if (names->newName) {
+            Result made = dispatch(*e, CATEGORY_NEW, names->newName, 0, 0);
+            ASSERT_EQ(made.code, 0);
+            slot = made.out;
+        } else {
+            slot = createObject(*e, "missing");
+        }
+        ASSERT_EQ(slot, 0);
+        EXPECT_EQ(dispatch(*e, CATEGORY_STATUS, names->statusName, slot).out, 0) << "created inactive";
+        EXPECT_EQ(dispatch(*e, rows[r].category, names->command, slot, 1).code, 0);
+        EXPECT_EQ(dispatch(*e, CATEGORY_STATUS, names->statusName, slot).out, 1);
+        EXPECT_EQ(dispatch(*e, rows[r].category, "nokeyword", slot).code, 1) << "existing element, no keyword";
+        Result removed = dispatch(*e, CATEGORY_DELETE, names->deleteName, slot);
+        EXPECT_EQ(removed.code, 0);
+        EXPECT_EQ(removed.out, 1);
+        EXPECT_FALSE(rows[r].exists(*e, slot));
+        EXPECT_EQ(dispatch(*e, CATEGORY_STATUS, names->statusName, slot).out, 0);
+        EXPECT_EQ(dispatch(*e, rows[r].category, "nokeyword", slot).code, 0) << "empty slot: handled";
+        EXPECT_EQ(dispatch(*e, CATEGORY_DELETE, names->deleteName, slot).out, 1) << "deleting again";
+    }
+}
+
+TEST(ElementClasses, CategoriesWithoutARowReadAsEmptyClasses) {
+    auto e = std::make_unique<Engine>();
+    struct Case {
+        const char* what;
+        uint8_t category;
+        const char* name;
+        Result expected;
+    } cases[] = {
+        {"new of a slot class", CATEGORY_NEW, "cFlare", {0, -1}},
+        {"new of a single class", CATEGORY_NEW, "cBloom", {0, -1}},
+        {"new of the baker", CATEGORY_NEW, "cRadio", {0, -1}},
+        {"status", CATEGORY_STATUS, "cLight", {0, 0}},
+        {"delete", CATEGORY_DELETE, "cWater", {0, 1}},
+        {"delete of the baker", CATEGORY_DELETE, "cRadio", {0, 1}},
+        {"a command of the class", CATEGORY_PARTICLE, "anything", {0, 0}},
+        {"a command of a single class", CATEGORY_GLOW, "anything", {0, 0}},
+    };
+    for (const Case& c : cases) {
+        Result r = dispatch(*e, c.category, c.name);
+        EXPECT_EQ(r.code, c.expected.code) << c.what;
+        EXPECT_EQ(r.out, c.expected.out) << c.what;
+    }
+    EXPECT_EQ(elementClass(CATEGORY_FLARE), nullptr);
+    EXPECT_EQ(elementClass(CATEGORY_SCENE), nullptr);
+}
+
+}  // namespace
