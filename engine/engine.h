@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/pass_state.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "resources/texture_slot.h"
@@ -48,6 +49,14 @@ constexpr int texViewCapacity = 999;
 constexpr int particleCapacity = 999;
 constexpr int deformCapacity = 999;
 constexpr int framerCapacity = 999;
+
+// Debug and sanitizer builds check at every frame end that the passes left
+// the GL state as they found it.
+#ifdef NDEBUG
+constexpr bool glStateChecksByDefault = false;
+#else
+constexpr bool glStateChecksByDefault = true;
+#endif
 
 // Paths are built into buffers of this size; a longer path counts as not found.
 constexpr int pathCapacity = PATH_MAX;
@@ -220,6 +229,21 @@ struct Engine {
     bool cubeMaps = true;
     // Screenshots asked for since the last frame end.
     int32_t screenshotsPending = 0;
+
+    // Per-frame counters beside trianglesDrawn, for the HUD: draw calls
+    // submitted since the frame began, commands drained since the last
+    // frame end.
+    int32_t drawCalls = 0;
+    int32_t commandsDrained = 0;
+
+    // The GL state passes leave behind, read once the context is set up;
+    // with checkGlState, every frame end compares the state with it. The
+    // culprit is the last pass after which the state had changed and
+    // differed from the baseline; faults counts frames that ended different.
+    GlSnapshot glBaseline{};
+    bool checkGlState = glStateChecksByDefault;
+    const char* glStateCulprit = nullptr;
+    int32_t glStateFaults = 0;
 };
 
 // The one Engine of the process; null before start-up and after shutdown.

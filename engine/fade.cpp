@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include "core/pass_state.h"
 #include "engine/engine.h"
 
 void advanceFade(Engine& e) {
@@ -13,11 +14,13 @@ void advanceFade(Engine& e) {
 }
 
 void drawFade(Engine& e) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glFrontFace(GL_CW);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
+    PassState state;
+    state.blend = Switch::on;
+    state.blendFunc = alphaBlend;
+    state.frontFace = GL_CW;
+    state.depthTest = Switch::off;
+    state.texture2D = Switch::off;
+    PassScope scope(state);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -36,8 +39,6 @@ void drawFade(Engine& e) {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     advanceFade(e);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
 }
 
 void fadeCommand(Engine& e, float r, float g, float b, float a, float step) {

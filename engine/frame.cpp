@@ -12,11 +12,8 @@
 #include "engine/command_entry.h"
 #include "core/slots.h"
 #include "engine/engine.h"
-#include "engine/fade.h"
-#include "engine/screenshot.h"
-#include "models/picking.h"
+#include "engine/frame_passes.h"
 #include "models/object.h"
-#include "models/object_drawing.h"
 #include "platform/platform.h"
 #include "core/numbers.h"
 #include "engine/script_runner.h"
@@ -30,6 +27,7 @@ bool pacingHoldsFrame(const Engine& e) {
 bool frameBeginAt(Engine& e, int32_t now) {
     e.clock = now;
     e.trianglesDrawn = 0;
+    e.drawCalls = 0;
     if (e.scriptRunner && e.scriptRunner->active) drainCommands(*e.scriptRunner, runCommand);
     if (!e.running || !e.hglrc) return false;
     platformMakeCurrent(e.hwnd, e.hglrc);
@@ -38,50 +36,19 @@ bool frameBeginAt(Engine& e, int32_t now) {
         platformSleep(10);
         return false;
     }
-    glDrawBuffer(GL_BACK);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    e.glStateCulprit = nullptr;
+    runPassStage(e, STAGE_VIEWS);
     return true;
 }
 
 bool frameBegin() { return frameBeginAt(*engine, static_cast<int32_t>(platformTicks())); }
 
 void drawScenePass(Engine& e) {
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    auto objects = slotsOf(e.objects, e.objectCount);
-    objects.each([&](cObject& o) {
-        if (!o.csgOwned) drawObject(e, o, 0);
-    });
-    objects.each([&](cObject& o) {
-        if (o.alpha) drawObject(e, o, 1);
-    });
+    runPassStage(e, STAGE_SKY);
+    runPassStage(e, STAGE_OPAQUE);
 }
 
-void drawTransparentPass(Engine& e) {
-    glDisable(GL_LIGHTING);
-    glFrontFace(GL_CW);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glDisable(GL_FOG);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_DEPTH_TEST);
-    if (e.alphaRef != 0.0f) {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GEQUAL, e.alphaRef);
-    }
-
-    glDisable(GL_ALPHA_TEST);
-    glFrontFace(GL_CCW);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_DEPTH_TEST);
-}
+void drawTransparentPass(Engine& e) { runPassStage(e, STAGE_TRANSPARENT); }
 
 void frameDraw() {
     Engine& e = *engine;
@@ -119,10 +86,9 @@ void adaptFrameDelay(Engine& e) {
 
 // Everything of the frame end that draws into the back buffer, up to the swap.
 void finishFrame(Engine& e) {
-    glViewport(0, 0, e.windowWidth, e.windowHeight);
-    if (e.fadeActive) drawFade(e);
-    takePendingScreenshots(e);
-    if (e.objectCount != 0) capturePickDepth(e);
+    runPassStage(e, STAGE_EFFECTS);
+    runPassStage(e, STAGE_OVERLAY);
+    checkGlStateAtFrameEnd(e);
 }
 
 void frameEnd() {
@@ -131,6 +97,7 @@ void frameEnd() {
     platformSwapBuffers(e.hdc);
     slotsOf(e.objects, e.objectCount).each([](cObject& o) { o.update = false; });
     ++e.framesRendered;
+    e.commandsDrained = 0;
     updateFrameStatistics(e);
     adaptFrameDelay(e);
 }
@@ -140,8 +107,7 @@ void takeScreenshotsBeforeExit() {
     Engine& e = *engine;
     platformMakeCurrent(e.hwnd, e.hglrc);
     glViewport(0, 0, e.windowWidth, e.windowHeight);
-    glDrawBuffer(GL_BACK);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    runPassStage(e, STAGE_VIEWS);
     if (e.stereo) {
         applyRightEyeView(e);
         frameDraw();

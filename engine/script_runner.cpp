@@ -117,6 +117,7 @@ bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
         // The command may have removed (and freed) this runner: from here on
         // only the ring is touched until that is known.
         bool removed = e.scriptRunner != self;
+        ++e.commandsDrained;
         slot.index = static_cast<float>(out);
         slot.category.store(CATEGORY_FREE, std::memory_order_release);
         ring.readIndex = ring.readIndex + 1 == ringCapacity ? 0 : ring.readIndex + 1;

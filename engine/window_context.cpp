@@ -56,6 +56,7 @@ bool createWindowAndContext(Engine& e) {
     applyFog(e);
     resizeView(e, -1, -1, 0);
     deleteAllTextures(e);
+    e.glBaseline = readGlSnapshot();
     e.frameDelay = 0;
     e.frameCount = 0;
     e.fps = 0;

@@ -85,7 +85,7 @@ void modelSpaceLight(const Engine& e, const cObject& o, float l[3]) {
     l[2] = m[8] * L[0] + m[9] * L[1] + m[10] * L[2];
 }
 
-int bakedLightMapPass(const Engine& e, const Surface& s, const Material& m) {
+int bakedLightMapPass(Engine& e, const Surface& s, const Material& m) {
     glEnable(GL_TEXTURE_2D);
     glColor4fv(m.diffuse);
     glBindTexture(GL_TEXTURE_2D, textureId(e, m.lightTexture));
@@ -95,6 +95,7 @@ int bakedLightMapPass(const Engine& e, const Surface& s, const Material& m) {
         glVertex3fv(s.vertices + 3 * m.indices[corner]);
     }
     glEnd();
+    ++e.drawCalls;
     return m.faceCount;
 }
 
@@ -215,6 +216,7 @@ int drawMaterial(Engine& e, cObject& o, Surface& s, Material& m) {
     }
     bool cube = env && beginEnvironment(e, o, m);
     glDrawElements(o.drawMode, 3 * m.faceCount, GL_UNSIGNED_SHORT, m.indices);
+    ++e.drawCalls;
     triangles += m.faceCount * (1 + (lightMap ? 1 : 0) + (env ? 1 : 0));
     if (env) endEnvironment(cube);
     if (lightMap) {
@@ -330,6 +332,7 @@ int drawSingleTexture(Engine& e, cObject& o, int kind) {
             glBindTexture(GL_TEXTURE_2D, textureId(e, slot));
         }
         glDrawElements(o.drawMode, 3 * m.faceCount, GL_UNSIGNED_SHORT, m.indices);
+        ++e.drawCalls;
         e.trianglesDrawn += m.faceCount;
     });
     glDisable(GL_ALPHA_TEST);

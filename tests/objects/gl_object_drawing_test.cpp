@@ -181,3 +181,58 @@ TEST_F(GlObjects, LineModeDrawsIndexPairs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every way of drawing an object leaves the GL state of the frame as the
+// passes found it: the frame-end check counts no fault, in mono and stereo.
+TEST_F(GlObjects, DrawingLeavesTheBaselineState) {
+    struct Case {
+        const char* what;
+        void (*setUp)(cObject& o, Material& m, int texture);
+    } cases[] = {
+        {"plain", [](cObject&, Material&, int) {}},
+        {"lit and textured", [](cObject& o, Material& m, int t) {
+             o.unlit = false;
+             m.baseTexture = static_cast<int16_t>(t);
+         }},
+        {"translucent", [](cObject& o, Material& m, int) {
+             m.diffuse[3] = 0.5f;
+             m.translucent = true;
+             o.alpha = true;
+         }},
+        {"blend mode, alpha test, no depth writes", [](cObject& o, Material&, int) {
+             o.surfaces[0].blendMode = 6;
+             o.transp = true;
+             o.mask = false;
+         }},
+        {"clockwise, culling off, lines", [](cObject& o, Material&, int) {
+             o.frontFace = cullingOff;
+             o.drawMode = GL_LINES;
+         }},
+        {"light map", [](cObject&, Material& m, int t) { m.lightTexture = static_cast<int16_t>(t); }},
+    };
+    e().checkGlState = true;
+    int texture = solidTexture(200);
+    for (bool stereo : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            cObject& o = addQuad(0, 0, 0, -10);
+            c.setUp(o, material(o), texture);
+            e().stereo = stereo;
+            ASSERT_TRUE(frameBeginAt(e(), clock += 20));
+            if (stereo) applyRightEyeView(e());
+            frameDraw();
+            if (stereo) {
+                applyLeftEyeView(e());
+                frameDraw();
+            }
+            frameEnd();
+            EXPECT_EQ(e().glStateFaults, 0) << (e().glStateCulprit ? e().glStateCulprit : "");
+            EXPECT_GT(e().drawCalls, 0);
+            deleteObject(e(), 0);
+        }
+    e().stereo = false;
+}
+
+}  // namespace

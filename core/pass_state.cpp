@@ -1,0 +1,155 @@
+// Pass state scopes and snapshots; see pass_state.h.
+#include "core/pass_state.h"
+
+#include <cstdio>
+
+namespace {
+
+Switch readCap(GLenum cap) { return glIsEnabled(cap) ? Switch::on : Switch::off; }
+
+void setCap(GLenum cap, Switch s) {
+    if (s == Switch::on)
+        glEnable(cap);
+    else if (s == Switch::off)
+        glDisable(cap);
+}
+
+Switch readClient(GLenum array) { return glIsEnabled(array) ? Switch::on : Switch::off; }
+
+void setClient(GLenum array, Switch s) {
+    if (s == Switch::on)
+        glEnableClientState(array);
+    else if (s == Switch::off)
+        glDisableClientState(array);
+}
+
+Switch readDepthMask() {
+    GLboolean mask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    return mask ? Switch::on : Switch::off;
+}
+
+GLint readInt(GLenum what) {
+    GLint value = 0;
+    glGetIntegerv(what, &value);
+    return value;
+}
+
+// The capabilities a pass state switches, as (member, GL capability).
+struct CapField {
+    Switch PassState::*member;
+    GLenum cap;
+    bool client;
+};
+const CapField capFields[] = {
+    {&PassState::blend, GL_BLEND, false},
+    {&PassState::depthTest, GL_DEPTH_TEST, false},
+    {&PassState::cullFace, GL_CULL_FACE, false},
+    {&PassState::texture2D, GL_TEXTURE_2D, false},
+    {&PassState::alphaTest, GL_ALPHA_TEST, false},
+    {&PassState::lighting, GL_LIGHTING, false},
+    {&PassState::fog, GL_FOG, false},
+    {&PassState::vertexArray, GL_VERTEX_ARRAY, true},
+    {&PassState::texCoordArray, GL_TEXTURE_COORD_ARRAY, true},
+    {&PassState::normalArray, GL_NORMAL_ARRAY, true},
+    {&PassState::colorArray, GL_COLOR_ARRAY, true},
+};
+
+// Applies every field of `s` that is set.
+void apply(const PassState& s) {
+    for (const CapField& f : capFields) {
+        if (f.client)
+            setClient(f.cap, s.*f.member);
+        else
+            setCap(f.cap, s.*f.member);
+    }
+    if (s.depthMask != Switch::keep) glDepthMask(s.depthMask == Switch::on ? GL_TRUE : GL_FALSE);
+    if (s.frontFace != 0) glFrontFace(s.frontFace);
+    if (s.blendFunc.source != 0) glBlendFunc(s.blendFunc.source, s.blendFunc.destination);
+    if (s.alphaFunc != 0) glAlphaFunc(s.alphaFunc, s.alphaRef);
+}
+
+}  // namespace
+
+PassScope::PassScope(const PassState& wanted) {
+    for (const CapField& f : capFields)
+        if (wanted.*f.member != Switch::keep)
+            previous_.*f.member = f.client ? readClient(f.cap) : readCap(f.cap);
+    if (wanted.depthMask != Switch::keep) previous_.depthMask = readDepthMask();
+    if (wanted.frontFace != 0) previous_.frontFace = static_cast<GLenum>(readInt(GL_FRONT_FACE));
+    if (wanted.blendFunc.source != 0)
+        previous_.blendFunc = {static_cast<GLenum>(readInt(GL_BLEND_SRC)),
+                               static_cast<GLenum>(readInt(GL_BLEND_DST))};
+    if (wanted.alphaFunc != 0) {
+        previous_.alphaFunc = static_cast<GLenum>(readInt(GL_ALPHA_TEST_FUNC));
+        glGetFloatv(GL_ALPHA_TEST_REF, &previous_.alphaRef);
+    }
+    apply(wanted);
+}
+
+PassScope::~PassScope() { apply(previous_); }
+
+GlSnapshot readGlSnapshot() {
+    GlSnapshot s{};
+    s.blend = glIsEnabled(GL_BLEND);
+    s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    s.depthMask = readDepthMask() == Switch::on;
+    s.cullFace = glIsEnabled(GL_CULL_FACE);
+    s.texture2D = glIsEnabled(GL_TEXTURE_2D);
+    s.alphaTest = glIsEnabled(GL_ALPHA_TEST);
+    s.lighting = glIsEnabled(GL_LIGHTING);
+    s.multisample = glIsEnabled(GL_MULTISAMPLE);
+    s.vertexArray = glIsEnabled(GL_VERTEX_ARRAY);
+    s.texCoordArray = glIsEnabled(GL_TEXTURE_COORD_ARRAY);
+    s.normalArray = glIsEnabled(GL_NORMAL_ARRAY);
+    s.colorArray = glIsEnabled(GL_COLOR_ARRAY);
+    s.frontFace = readInt(GL_FRONT_FACE);
+    s.blendSource = readInt(GL_BLEND_SRC);
+    s.blendDestination = readInt(GL_BLEND_DST);
+    s.matrixMode = readInt(GL_MATRIX_MODE);
+    s.modelviewDepth = readInt(GL_MODELVIEW_STACK_DEPTH);
+    s.projectionDepth = readInt(GL_PROJECTION_STACK_DEPTH);
+    s.textureDepth = readInt(GL_TEXTURE_STACK_DEPTH);
+    return s;
+}
+
+int describeGlDifference(const GlSnapshot& baseline, const GlSnapshot& now, char* out, size_t capacity) {
+    struct Field {
+        const char* name;
+        GLint before, after;
+    };
+    const Field fields[] = {
+        {"blend", baseline.blend, now.blend},
+        {"depth test", baseline.depthTest, now.depthTest},
+        {"depth writes", baseline.depthMask, now.depthMask},
+        {"culling", baseline.cullFace, now.cullFace},
+        {"2D texturing", baseline.texture2D, now.texture2D},
+        {"alpha test", baseline.alphaTest, now.alphaTest},
+        {"lighting", baseline.lighting, now.lighting},
+        {"multisampling", baseline.multisample, now.multisample},
+        {"vertex array", baseline.vertexArray, now.vertexArray},
+        {"texture coordinate array", baseline.texCoordArray, now.texCoordArray},
+        {"normal array", baseline.normalArray, now.normalArray},
+        {"colour array", baseline.colorArray, now.colorArray},
+        {"front face", baseline.frontFace, now.frontFace},
+        {"blend source", baseline.blendSource, now.blendSource},
+        {"blend destination", baseline.blendDestination, now.blendDestination},
+        {"matrix mode", baseline.matrixMode, now.matrixMode},
+        {"modelview stack depth", baseline.modelviewDepth, now.modelviewDepth},
+        {"projection stack depth", baseline.projectionDepth, now.projectionDepth},
+        {"texture stack depth", baseline.textureDepth, now.textureDepth},
+    };
+    int differences = 0;
+    size_t used = 0;
+    if (capacity > 0) out[0] = '\0';
+    for (const Field& f : fields) {
+        if (f.before == f.after) continue;
+        ++differences;
+        if (used < capacity) {
+            int n = std::snprintf(out + used, capacity - used, "%s%s 0x%x (0x%x)", differences > 1 ? ", " : "",
+                                  f.name, static_cast<unsigned>(f.after), static_cast<unsigned>(f.before));
+            if (n > 0) used += static_cast<size_t>(n);
+        }
+    }
+    return differences;
+}

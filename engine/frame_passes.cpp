@@ -1,0 +1,104 @@
+// The table of frame passes; see frame_passes.h.
+#include "engine/frame_passes.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+
+#include "core/debug_message.h"
+#include "core/pass_state.h"
+#include "core/slots.h"
+#include "engine/engine.h"
+#include "engine/fade.h"
+#include "engine/screenshot.h"
+#include "models/object.h"
+#include "models/object_drawing.h"
+#include "models/picking.h"
+
+namespace {
+
+void clearFrame(Engine&) {
+    glDrawBuffer(GL_BACK);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+// Opaque objects (pass 0, skipping CSG operands), then translucent ones.
+void drawObjects(Engine& e) {
+    PassState state;
+    state.vertexArray = state.texCoordArray = state.normalArray = Switch::on;
+    state.texture2D = Switch::on;
+    state.blend = Switch::off;
+    // Objects set these per draw; the scope gives the pass's successors
+    // what it found.
+    state.frontFace = GL_CW;
+    state.cullFace = Switch::on;
+    state.lighting = Switch::off;
+    PassScope scope(state);
+    auto objects = slotsOf(e.objects, e.objectCount);
+    objects.each([&](cObject& o) {
+        if (!o.csgOwned) drawObject(e, o, 0);
+    });
+    objects.each([&](cObject& o) {
+        if (o.alpha) drawObject(e, o, 1);
+    });
+}
+
+void fullViewport(Engine& e) { glViewport(0, 0, e.windowWidth, e.windowHeight); }
+
+void fade(Engine& e) {
+    if (e.fadeActive) drawFade(e);
+}
+
+void pickDepth(Engine& e) {
+    if (e.objectCount != 0) capturePickDepth(e);
+}
+
+const FramePass passes[] = {
+    {"clear", STAGE_VIEWS, clearFrame},
+    {"objects", STAGE_OPAQUE, drawObjects},
+    {"viewport", STAGE_OVERLAY, fullViewport},
+    {"fade", STAGE_OVERLAY, fade},
+    {"screenshots", STAGE_OVERLAY, takePendingScreenshots},
+    {"pick depth", STAGE_OVERLAY, pickDepth},
+};
+
+}  // namespace
+
+const FramePass* framePasses(int* count) {
+    *count = static_cast<int>(sizeof passes / sizeof passes[0]);
+    return passes;
+}
+
+void runPassStage(Engine& e, PassStage stage) {
+    runPassStage(e, stage, passes, static_cast<int>(sizeof passes / sizeof passes[0]));
+}
+
+void runPassStage(Engine& e, PassStage stage, const FramePass* table, int count) {
+    for (int i = 0; i < count; ++i) {
+        const FramePass& pass = table[i];
+        if (pass.stage != stage) continue;
+        if (!e.checkGlState) {
+            pass.run(e);
+            continue;
+        }
+        GlSnapshot before = readGlSnapshot();
+        pass.run(e);
+        GlSnapshot after = readGlSnapshot();
+        char ignored[8];
+        if (describeGlDifference(before, after, ignored, sizeof ignored) != 0 &&
+            describeGlDifference(e.glBaseline, after, ignored, sizeof ignored) != 0)
+            e.glStateCulprit = pass.name;
+    }
+}
+
+bool checkGlStateAtFrameEnd(Engine& e) {
+    if (!e.checkGlState) return true;
+    char text[512];
+    if (describeGlDifference(e.glBaseline, readGlSnapshot(), text, sizeof text) == 0) return true;
+    // The first fault is reported; the state usually stays wrong for every
+    // frame after it.
+    if (e.glStateFaults++ == 0)
+        debugMessage("GL state at frame end differs from the baseline: %s; last changed by the pass \"%s\"", text,
+                     e.glStateCulprit ? e.glStateCulprit : "(none: changed outside the passes)");
+    return false;
+}

@@ -1,0 +1,45 @@
+// The order of drawing: one table of the frame's passes, by stage.
+//
+// Frame begin runs the views stage (render-to-texture views, effect
+// pre-passes, the clear and what draws behind the scene); frame draw runs the
+// sky, opaque and transparent stages, once per eye in stereo mode; frame end
+// runs the effects and overlay stages, once per frame. Within a stage, passes
+// run in table order. Each pass returns at once when it has nothing to do,
+// and sets what it needs through a PassScope, so it leaves the GL state as
+// it found it; with the Engine's checkGlState, the runner notes the last
+// pass that left the state different from the baseline and the frame end
+// reports it.
+#pragma once
+#include <cstdint>
+
+struct Engine;
+
+enum PassStage : uint8_t {
+    STAGE_VIEWS,
+    STAGE_SKY,
+    STAGE_OPAQUE,
+    STAGE_TRANSPARENT,
+    STAGE_EFFECTS,
+    STAGE_OVERLAY,
+    passStageCount
+};
+
+struct FramePass {
+    const char* name;
+    PassStage stage;
+    void (*run)(Engine& e);
+};
+
+// The engine's table of passes.
+const FramePass* framePasses(int* count);
+
+// Runs the passes of `stage` from the engine's table.
+void runPassStage(Engine& e, PassStage stage);
+// Runs the passes of `stage` from `table`.
+void runPassStage(Engine& e, PassStage stage, const FramePass* table, int count);
+
+// The frame-end check: when checkGlState is set and the GL state differs
+// from the baseline, counts a fault and reports the differences and the
+// culprit pass on the debugger output (the first time only). True when the
+// state equals the baseline or the check is off.
+bool checkGlStateAtFrameEnd(Engine& e);

@@ -1,0 +1,104 @@
+// The pass table and the GL state scopes on a real context: a scope undoes
+// exactly what it set, and the frame-end check names the pass that left the
+// state different.
+#include "engine/frame_passes.h"
+
+#include <GL/gl.h>
+
+
+#include "core/pass_state.h"
+#include "engine/frame.h"
+#include "tests/support/gl_fixture.h"
+
+namespace {
+
+using GlFramePasses = GlEngineTest;
+
+TEST_F(GlFramePasses, ScopeSetsWhatItNeedsAndGivesBackWhatItFound) {
+    glEnable(GL_BLEND);  // not the baseline: the scope must give back what it found
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glEnable(GL_LIGHTING);
+    GlSnapshot before = readGlSnapshot();
+    {
+        PassState s;
+        s.blend = Switch::off;
+        s.depthMask = Switch::off;
+        s.frontFace = GL_CCW;
+        s.blendFunc = {GL_SRC_ALPHA, GL_ONE};
+        s.colorArray = Switch::on;
+        PassScope scope(s);
+        GLboolean mask = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+        GLint face = 0, source = 0;
+        glGetIntegerv(GL_FRONT_FACE, &face);
+        glGetIntegerv(GL_BLEND_SRC, &source);
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        EXPECT_FALSE(mask);
+        EXPECT_EQ(face, GL_CCW);
+        EXPECT_EQ(source, GL_SRC_ALPHA);
+        EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+        EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << "a field the scope does not name is left alone";
+        glDisable(GL_LIGHTING);  // ...and not given back either
+    }
+    GlSnapshot after = readGlSnapshot();
+    after.lighting = true;
+    char text[256];
+    EXPECT_EQ(describeGlDifference(before, after, text, sizeof text), 0) << text;
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void leaveBlendOn(Engine&) { glEnable(GL_BLEND); }
+void balanced(Engine&) {
+    PassState s;
+    s.depthTest = Switch::off;
+    PassScope scope(s);
+}
+void popOneTooMany(Engine&) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+TEST_F(GlFramePasses, FrameEndCheckNamesThePassThatLeftTheStateDifferent) {
+    const FramePass table[] = {
+        {"balanced before", STAGE_OVERLAY, balanced},
+        {"leaves blending on", STAGE_OVERLAY, leaveBlendOn},
+        {"balanced after", STAGE_OVERLAY, balanced},
+        {"another stage", STAGE_EFFECTS, popOneTooMany},
+    };
+    e().checkGlState = true;
+    EXPECT_TRUE(checkGlStateAtFrameEnd(e())) << "the fresh context is the baseline";
+    runPassStage(e(), STAGE_OVERLAY, table, 4);
+    EXPECT_FALSE(checkGlStateAtFrameEnd(e()));
+    ASSERT_NE(e().glStateCulprit, nullptr);
+    EXPECT_STREQ(e().glStateCulprit, "leaves blending on");
+    EXPECT_EQ(e().glStateFaults, 1);
+    glDisable(GL_BLEND);
+
+    e().glStateCulprit = nullptr;
+    runPassStage(e(), STAGE_EFFECTS, table, 4);
+    EXPECT_FALSE(checkGlStateAtFrameEnd(e()));
+    ASSERT_NE(e().glStateCulprit, nullptr);
+    EXPECT_STREQ(e().glStateCulprit, "another stage") << "stack depths are checked";
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_TRUE(checkGlStateAtFrameEnd(e()));
+}
+
+TEST_F(GlFramePasses, WholeFramesWithAFadeLeaveTheBaseline) {
+    e().checkGlState = true;
+    e().fadeActive = true;
+    e().fadeColor[3] = 0.5f;
+    e().fadeStep = 0.0f;
+    int32_t clock = 1000;
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(frameBeginAt(e(), clock += 20));
+        frameDraw();
+        frameEnd();
+    }
+    EXPECT_EQ(e().glStateFaults, 0) << (e().glStateCulprit ? e().glStateCulprit : "");
+}
+
+}  // namespace
