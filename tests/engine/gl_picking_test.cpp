@@ -52,6 +52,7 @@ protected:
             glVertex3f(-50, 50, wallZ);
             glEnd();
             glEnable(GL_CULL_FACE);
+            glEnable(GL_TEXTURE_2D);
         }
         frameEnd();
     }
