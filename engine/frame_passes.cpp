@@ -53,6 +53,43 @@ void pickDepth(Engine& e) {
     if (e.objectCount != 0) capturePickDepth(e);
 }
 
+// What every pass of the transparent stage draws with: additive blending,
+// no lighting or fog, depth tested but not written, clockwise front faces
+// culled, and the scene's alpha test when it has a reference.
+PassState transparentState(const Engine& e) {
+    PassState s;
+    s.lighting = Switch::off;
+    s.frontFace = GL_CW;
+    s.cullFace = Switch::on;
+    s.blend = Switch::on;
+    s.blendFunc = {GL_SRC_ALPHA, GL_ONE};
+    s.fog = Switch::off;
+    s.depthMask = Switch::off;
+    s.depthTest = Switch::on;
+    if (e.alphaRef != 0.0f) {
+        s.alphaTest = Switch::on;
+        s.alphaFunc = GL_GEQUAL;
+        s.alphaRef = e.alphaRef;
+    }
+    return s;
+}
+
+// Runs one pass, noting it as the culprit when it changed the state away
+// from the baseline.
+void runPass(Engine& e, const FramePass& pass) {
+    if (!e.checkGlState) {
+        pass.run(e);
+        return;
+    }
+    GlSnapshot before = readGlSnapshot();
+    pass.run(e);
+    GlSnapshot after = readGlSnapshot();
+    char ignored[8];
+    if (describeGlDifference(before, after, ignored, sizeof ignored) != 0 &&
+        describeGlDifference(e.glBaseline, after, ignored, sizeof ignored) != 0)
+        e.glStateCulprit = pass.name;
+}
+
 const FramePass passes[] = {
     {"clear", STAGE_VIEWS, clearFrame},
     {"objects", STAGE_OPAQUE, drawObjects},
@@ -74,21 +111,17 @@ void runPassStage(Engine& e, PassStage stage) {
 }
 
 void runPassStage(Engine& e, PassStage stage, const FramePass* table, int count) {
-    for (int i = 0; i < count; ++i) {
-        const FramePass& pass = table[i];
-        if (pass.stage != stage) continue;
-        if (!e.checkGlState) {
-            pass.run(e);
-            continue;
-        }
-        GlSnapshot before = readGlSnapshot();
-        pass.run(e);
-        GlSnapshot after = readGlSnapshot();
-        char ignored[8];
-        if (describeGlDifference(before, after, ignored, sizeof ignored) != 0 &&
-            describeGlDifference(e.glBaseline, after, ignored, sizeof ignored) != 0)
-            e.glStateCulprit = pass.name;
+    int first = 0;
+    while (first < count && table[first].stage != stage) ++first;
+    if (first == count) return;
+    if (stage == STAGE_TRANSPARENT) {
+        PassScope scope(transparentState(e));
+        for (int i = first; i < count; ++i)
+            if (table[i].stage == stage) runPass(e, table[i]);
+        return;
     }
+    for (int i = first; i < count; ++i)
+        if (table[i].stage == stage) runPass(e, table[i]);
 }
 
 bool checkGlStateAtFrameEnd(Engine& e) {

@@ -35,7 +35,10 @@ const FramePass* framePasses(int* count);
 
 // Runs the passes of `stage` from the engine's table.
 void runPassStage(Engine& e, PassStage stage);
-// Runs the passes of `stage` from `table`.
+// Runs the passes of `stage` from `table`. The passes of the transparent
+// stage run inside one scope: additive blending, depth tested but not
+// written, no lighting or fog, clockwise faces culled, and the alpha test
+// when the scene has an alpha reference.
 void runPassStage(Engine& e, PassStage stage, const FramePass* table, int count);
 
 // The frame-end check: when checkGlState is set and the GL state differs

@@ -102,3 +102,37 @@ TEST_F(GlFramePasses, WholeFramesWithAFadeLeaveTheBaseline) {
 }
 
 }  // namespace
+
+namespace {
+
+GlSnapshot insideTransparent;
+GLint alphaFunction = 0;
+void recordState(Engine&) {
+    insideTransparent = readGlSnapshot();
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunction);
+}
+
+TEST_F(GlFramePasses, TransparentPassesDrawAdditivelyAndGiveTheStateBack) {
+    const FramePass table[] = {{"records", STAGE_TRANSPARENT, recordState}};
+    for (float alphaRef : {0.0f, 0.5f}) {
+        SCOPED_TRACE(alphaRef);
+        e().alphaRef = alphaRef;
+        GlSnapshot before = readGlSnapshot();
+        runPassStage(e(), STAGE_TRANSPARENT, table, 1);
+        EXPECT_TRUE(insideTransparent.blend);
+        EXPECT_EQ(insideTransparent.blendSource, GL_SRC_ALPHA);
+        EXPECT_EQ(insideTransparent.blendDestination, GL_ONE);
+        EXPECT_FALSE(insideTransparent.depthMask);
+        EXPECT_TRUE(insideTransparent.depthTest);
+        EXPECT_FALSE(insideTransparent.lighting);
+        EXPECT_EQ(insideTransparent.frontFace, GL_CW);
+        EXPECT_EQ(insideTransparent.alphaTest, alphaRef != 0.0f);
+        if (alphaRef != 0.0f) {
+            EXPECT_EQ(alphaFunction, GL_GEQUAL);
+        }
+        char text[256];
+        EXPECT_EQ(describeGlDifference(before, readGlSnapshot(), text, sizeof text), 0) << text;
+    }
+}
+
+}  // namespace
