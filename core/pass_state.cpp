@@ -5,22 +5,16 @@
 
 namespace {
 
+// Capabilities and client arrays alike answer glIsEnabled.
 Switch readCap(GLenum cap) { return glIsEnabled(cap) ? Switch::on : Switch::off; }
 
-void setCap(GLenum cap, Switch s) {
-    if (s == Switch::on)
-        glEnable(cap);
-    else if (s == Switch::off)
-        glDisable(cap);
-}
-
-Switch readClient(GLenum array) { return glIsEnabled(array) ? Switch::on : Switch::off; }
-
-void setClient(GLenum array, Switch s) {
-    if (s == Switch::on)
-        glEnableClientState(array);
-    else if (s == Switch::off)
-        glDisableClientState(array);
+// Switches a capability (or a client array) on or off; `keep` does nothing.
+void setCap(GLenum cap, Switch s, bool client) {
+    if (s == Switch::keep) return;
+    if (client)
+        s == Switch::on ? glEnableClientState(cap) : glDisableClientState(cap);
+    else
+        s == Switch::on ? glEnable(cap) : glDisable(cap);
 }
 
 Switch readDepthMask() {
@@ -57,12 +51,7 @@ const CapField capFields[] = {
 
 // Applies every field of `s` that is set.
 void apply(const PassState& s) {
-    for (const CapField& f : capFields) {
-        if (f.client)
-            setClient(f.cap, s.*f.member);
-        else
-            setCap(f.cap, s.*f.member);
-    }
+    for (const CapField& f : capFields) setCap(f.cap, s.*f.member, f.client);
     if (s.depthMask != Switch::keep) glDepthMask(s.depthMask == Switch::on ? GL_TRUE : GL_FALSE);
     if (s.frontFace != 0) glFrontFace(s.frontFace);
     if (s.blendFunc.source != 0) glBlendFunc(s.blendFunc.source, s.blendFunc.destination);
@@ -73,8 +62,7 @@ void apply(const PassState& s) {
 
 PassScope::PassScope(const PassState& wanted) {
     for (const CapField& f : capFields)
-        if (wanted.*f.member != Switch::keep)
-            previous_.*f.member = f.client ? readClient(f.cap) : readCap(f.cap);
+        if (wanted.*f.member != Switch::keep) previous_.*f.member = readCap(f.cap);
     if (wanted.depthMask != Switch::keep) previous_.depthMask = readDepthMask();
     if (wanted.frontFace != 0) previous_.frontFace = static_cast<GLenum>(readInt(GL_FRONT_FACE));
     if (wanted.blendFunc.source != 0)
