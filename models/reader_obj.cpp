@@ -305,7 +305,8 @@ private:
         for (const Face* f = faces_.data(); f < faces_.data() + faceCount; ++f) {
             for (int32_t index : {f->a, f->b, f->c}) {
                 int64_t i = index - base;
-                if (const char* why = indexFault(index, i, positionCount)) return refusal_.fail(why);
+                const char* fault = indexFault(index, i, positionCount);
+                if (fault) return refusal_.fail(fault);
                 *out++ = static_cast<uint16_t>(i);
             }
         }
@@ -329,7 +330,8 @@ private:
         if (index == 0) return "face index 0";
         if (index < 0) return "negative face index";
         if (i < 0) return "face index before its object's first vertex";
-        if (i >= static_cast<int64_t>(positionCount)) return "face index past its object's vertices";
+        if (i >= static_cast<int64_t>(positionCount))
+            return "face index past its object's vertices";
         if (i > largestIndex) return "face index over 65535";
         return nullptr;
     }

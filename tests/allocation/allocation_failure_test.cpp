@@ -63,16 +63,16 @@ FullMesh fullMesh(const cObject& o) {
 std::string objText() {
     // Two objects; a number long enough to be read through a copy of its own.
     return "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 1\nf 1 2 3\nf 2 4 3\n"
-           "v 5 5 5\nv 6 5 5\nv 5 6 5." + std::string(80, '0') + "1\nf 5 6 7\n";
+           "v 5 5 5\nv 6 5 5\nv 5 6 5." +
+           std::string(80, '0') + "1\nf 5 6 7\n";
 }
 
 Bytes file3dsBytes() {
-    return file3ds({editor(
-        {material("m", {colour24(0xA020, 255, 0, 0), transparency(50)}),
-         namedObject("one", {mesh({quadPoints(), mapCoords({0, 0, 1, 1}),
-                                   faces(quadTris(), {group("m", {0, 1})})})}),
-         namedObject("two", {mesh({points({0, 0, 0, 2, 0, 0, 0, 2, 0}),
-                                   faces({{0, 1, 2}}, {group("m", {0})})})})})});
+    return file3ds({editor({material("m", {colour24(0xA020, 255, 0, 0), transparency(50)}),
+                            namedObject("one", {mesh({quadPoints(), mapCoords({0, 0, 1, 1}),
+                                                      faces(quadTris(), {group("m", {0, 1})})})}),
+                            namedObject("two", {mesh({points({0, 0, 0, 2, 0, 0, 0, 2, 0}),
+                                                      faces({{0, 1, 2}}, {group("m", {0})})})})})});
 }
 
 nativefile::Model nativeModel(uint8_t version) {
@@ -215,7 +215,8 @@ TEST(ParserOutOfMemory, StopsWithMemoryExhaustedAndNoTree) {
         "x = add(1, 2, 3, 4, 5);\n"
         "if (x > 2) object 0 position(1, 2, 3); else print \"done\";\n"
         "while (x < 10) { x += 1; values[x % 8] = random(0, 9); }\n"
-        "y = " + std::string(300, '(') + "x" + std::string(300, ')') + ";\n";
+        "y = " +
+        std::string(300, '(') + "x" + std::string(300, ')') + ";\n";
     ScriptPtr reference = parseText(text);
     ASSERT_EQ(reference->errors, 0);
     ASSERT_NE(reference->root, nullptr);
