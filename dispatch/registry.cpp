@@ -14,25 +14,26 @@
 #include "dispatch/element_classes.h"
 #include "core/data_files.h"
 #include "engine/engine.h"
-#include "script/command.h"
+#include "models/model_files.h"
 #include "models/picking.h"
+#include "script/command.h"
 #include "models/object.h"
 #include "resources/texture_bank.h"
 #include "core/numbers.h"
 
 namespace {
 
-enum LoadKind { MODEL, TEXTURE, ARB_PROGRAM, GLSL_PROGRAM };
+enum LoadKind { TEXTURE, ARB_PROGRAM, GLSL_PROGRAM };
 
 struct LoadExtension {
     const char* extension;
     LoadKind kind;
 };
 
+// The kinds tried after the model files (gfx, 3ds, obj: model_files.h).
 const LoadExtension loadOrder[] = {
-    {"gfx", MODEL},        {"3ds", MODEL},         {"obj", MODEL},          {"png", TEXTURE},
-    {"jpg", TEXTURE},      {"vp", ARB_PROGRAM},    {"fp", ARB_PROGRAM},     {"vert", GLSL_PROGRAM},
-    {"frag", GLSL_PROGRAM},
+    {"png", TEXTURE},     {"jpg", TEXTURE},      {"vp", ARB_PROGRAM},
+    {"fp", ARB_PROGRAM},  {"vert", GLSL_PROGRAM}, {"frag", GLSL_PROGRAM},
 };
 
 // The class keywords of "new", "delete" and "status": each list keeps its own
@@ -92,13 +93,17 @@ constexpr int statusCategories[] = {STATUS_KEYWORDS(KEYWORD_CATEGORY)};
 
 int loadResource(Engine& e, const char* name, int32_t& out) {
     out = 0;
+    ModelFile model;
+    if (findModelFile(e.dataFolder, name, 0, &model)) {
+        out = createObject(e, name, model);
+        return 0;
+    }
     for (const LoadExtension& l : loadOrder) {
         char file[pathCapacity], path[pathCapacity];
         int n = std::snprintf(file, sizeof file, "%s.%s", name, l.extension);
         if (n < 0 || static_cast<size_t>(n) >= sizeof file || !findDataFile(e.dataFolder, file, path, sizeof path))
             continue;
         switch (l.kind) {
-        case MODEL: out = createObject(e, name); break;
         case TEXTURE: out = loadTexture(e, name, GL_REPEAT); break;
         case ARB_PROGRAM:
         case GLSL_PROGRAM: out = -1; break;  // program loading is not available yet

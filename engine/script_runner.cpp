@@ -79,7 +79,7 @@ ScriptRunner* startScriptRunner(Engine& e) {
     source.file = file;
     ParsedScript* script = parseScript(source);
     std::fclose(file);
-    if (script->errors != 0 || !script->root) {
+    if (!script || script->errors != 0 || !script->root) {
         delete script;
         return runner;
     }

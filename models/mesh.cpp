@@ -73,10 +73,12 @@ void cornerBasis(const cObject& o, const Surface& s, int p, int q, int r, float*
 
 }  // namespace
 
-void computeNormals(const Engine& e, cObject& o) {
+bool computeNormals(const Engine& e, cObject& o) {
+    bool complete = true;
     for (int si = 0; si < o.surfaceCount; ++si) {
         Surface& s = o.surfaces[si];
         int* uses = new (std::nothrow) int[s.vertexCount > 0 ? s.vertexCount : 1]();
+        if (!uses) complete = false;
         if (!uses || !s.normals) {
             delete[] uses;
             continue;
@@ -105,6 +107,7 @@ void computeNormals(const Engine& e, cObject& o) {
         delete[] uses;
     }
     computeTangentSpace(e, o);
+    return complete;
 }
 
 void computeBounds(cObject& o) {

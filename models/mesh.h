@@ -9,8 +9,9 @@ struct cObject;
 // Face normals (unit, negated for GL_CW winding; zero for degenerate
 // triangles) and vertex normals (the average of the face normals of the
 // triangles that use the vertex; zero for an unused vertex). Then tangent
-// space when normal maps are on and the object is normal-mapped.
-void computeNormals(const Engine& e, cObject& object);
+// space when normal maps are on and the object is normal-mapped. False when
+// memory ran out for a surface, whose normals are then left as they were.
+bool computeNormals(const Engine& e, cObject& object);
 // Surface and object bounding boxes from the vertex coordinates truncated
 // toward zero; an object without surfaces keeps the inverted start box.
 void computeBounds(cObject& object);

@@ -26,6 +26,7 @@
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/material_textures.h"
+#include "models/reader_common.h"
 #include "resources/texture_bank.h"
 #include "core/debug_message.h"
 
@@ -51,6 +52,10 @@ constexpr size_t minSurfaceBytes = wordBytes + 1 + 3 * wordBytes;
 constexpr size_t minMaterialBytes = 1 + 2 * wordBytes + 3 * colourBytes;
 
 constexpr char unnamedSurface[] = "unknow";
+
+// Reasons more than one check gives.
+constexpr const char* refusedTruncated = "truncated file";
+constexpr const char* refusedNegativeCount = "negative count";
 constexpr size_t surfaceNameLength = sizeof(Surface::name) - 1;
 
 // A material's base texture name as the file gives it: the bytes up to the
@@ -91,14 +96,6 @@ public:
         if (!holds(1, wordBytes)) return false;
         uint32_t w = word();
         std::memcpy(v, &w, sizeof w);
-        return true;
-    }
-    // A count that must be 0 or more and whose elements of `elementBytes`
-    // each must still be in the file.
-    bool count(int32_t* v, size_t elementBytes) {
-        int32_t n = 0;
-        if (!i32(&n) || n < 0 || !holds(static_cast<size_t>(n), elementBytes)) return false;
-        *v = n;
         return true;
     }
     bool floats(float* out, size_t n) {
@@ -155,40 +152,59 @@ struct MaterialNames {
     ~MaterialNames() { delete[] spans; }
 };
 
-bool readMaterial(Cursor& c, bool hasNormals, int32_t vertexCount, Material& m, NameSpan* name) {
+// A count that must be 0 or more and whose elements of `elementBytes` each
+// must still be in the file; `pastEnd` is the reason when they are not.
+bool readCount(Cursor& c, int32_t* v, size_t elementBytes, const char* pastEnd, Refusal& r) {
+    int32_t n = 0;
+    if (!c.i32(&n)) return r.fail(refusedTruncated);
+    if (n < 0) return r.fail(refusedNegativeCount);
+    if (!c.holds(static_cast<size_t>(n), elementBytes)) return r.fail(pastEnd);
+    *v = n;
+    return true;
+}
+
+// Reads succeed or the file ends too early.
+bool whole(bool read, Refusal& r) { return read || r.fail(refusedTruncated); }
+
+bool readMaterial(Cursor& c, bool hasNormals, int32_t vertexCount, Material& m, NameSpan* name,
+                  Refusal& r) {
     uint8_t nameLength = 0;
     const uint8_t* text = nullptr;
-    if (!c.u8(&nameLength) || !c.bytes(nameLength, &text)) return false;
+    if (!whole(c.u8(&nameLength) && c.bytes(nameLength, &text), r)) return false;
     name->text = reinterpret_cast<const char*>(text);
     name->length = strnlen(name->text, nameLength);
 
     int32_t faceCount = 0;
-    if (!c.count(&faceCount, faceIndexBytes + (hasNormals ? faceNormalBytes : 0))) return false;
+    if (!readCount(c, &faceCount, faceIndexBytes + (hasNormals ? faceNormalBytes : 0),
+                   "face count past the end of the file", r))
+        return false;
     size_t corners = 3 * static_cast<size_t>(faceCount);
     m.indices = allocateZeroed<uint16_t>(corners);
     m.faceNormals = allocateZeroed<float>(corners);
-    if (!m.indices || !m.faceNormals) return false;
+    if (!m.indices || !m.faceNormals) return r.fail(refusedOutOfMemory);
     m.faceCount = faceCount;
-    if (!c.indices(m.indices, corners)) return false;
-    for (size_t i = 0; i < corners; ++i)
-        if (m.indices[i] >= vertexCount) return false;  // would draw past the vertex arrays
-    if (hasNormals && !c.floats(m.faceNormals, corners)) return false;
+    if (!whole(c.indices(m.indices, corners), r)) return false;
+    for (size_t i = 0; i < corners; ++i)  // would draw past the vertex arrays
+        if (m.indices[i] >= vertexCount) return r.fail("face index past the surface's vertices");
+    if (hasNormals && !whole(c.floats(m.faceNormals, corners), r)) return false;
 
     int32_t lightMapFlag = 0;
-    if (!c.i32(&lightMapFlag)) return false;
+    if (!whole(c.i32(&lightMapFlag), r)) return false;
     if (lightMapFlag != 0) {
-        if (!c.holds(static_cast<size_t>(faceCount), lightMapFaceBytes)) return false;
+        if (!c.holds(static_cast<size_t>(faceCount), lightMapFaceBytes))
+            return r.fail("light-map coordinates past the end of the file");
         m.lightMapData = allocateZeroed<int32_t>(corners * 4);
-        if (!m.lightMapData || !c.ints(m.lightMapData, corners * 4)) return false;
+        if (!m.lightMapData) return r.fail(refusedOutOfMemory);
+        if (!whole(c.ints(m.lightMapData, corners * 4), r)) return false;
     }
-    return c.floats(m.ambient, 4) && c.floats(m.diffuse, 4) && c.floats(m.specular, 4);
+    return whole(c.floats(m.ambient, 4) && c.floats(m.diffuse, 4) && c.floats(m.specular, 4), r);
 }
 
-bool readSurface(Cursor& c, bool hasNormals, Surface& s, MaterialNames& names) {
+bool readSurface(Cursor& c, bool hasNormals, Surface& s, MaterialNames& names, Refusal& r) {
     int32_t index = 0;  // written as the surface's number; not needed
     uint8_t nameLength = 0;
     const uint8_t* name = nullptr;
-    if (!c.i32(&index) || !c.u8(&nameLength) || !c.bytes(nameLength, &name)) return false;
+    if (!whole(c.i32(&index) && c.u8(&nameLength) && c.bytes(nameLength, &name), r)) return false;
     // The name is the text up to the first NUL, at most 8 characters.
     size_t kept = strnlen(reinterpret_cast<const char*>(name),
                           nameLength < surfaceNameLength ? nameLength : surfaceNameLength);
@@ -200,37 +216,44 @@ bool readSurface(Cursor& c, bool hasNormals, Surface& s, MaterialNames& names) {
     }
 
     int32_t vertexCount = 0;
-    if (!c.count(&vertexCount, hasNormals ? 2 * vertexBytes : vertexBytes)) return false;
+    if (!readCount(c, &vertexCount, hasNormals ? 2 * vertexBytes : vertexBytes,
+                   "vertex count past the end of the file", r))
+        return false;
     size_t values = 3 * static_cast<size_t>(vertexCount);
     s.vertices = allocateZeroed<float>(values);
     s.normals = allocateZeroed<float>(values);
-    if (!s.vertices || !s.normals) return false;
+    if (!s.vertices || !s.normals) return r.fail(refusedOutOfMemory);
     s.vertexCount = vertexCount;
-    if (!c.floats(s.vertices, values)) return false;
-    if (hasNormals && !c.floats(s.normals, values)) return false;
+    if (!whole(c.floats(s.vertices, values), r)) return false;
+    if (hasNormals && !whole(c.floats(s.normals, values), r)) return false;
 
     // Texture coordinates are indexed like the vertices: the array always
     // covers every vertex, zero-filled beyond what the file gives.
     int32_t texCoordCount = 0;
-    if (!c.count(&texCoordCount, texCoordBytes)) return false;
+    if (!readCount(c, &texCoordCount, texCoordBytes,
+                   "texture-coordinate count past the end of the file", r))
+        return false;
     size_t entries = texCoordCount > vertexCount ? texCoordCount : vertexCount;
     s.texCoords = allocateZeroed<float>(2 * entries);
-    if (!s.texCoords || !c.floats(s.texCoords, 2 * static_cast<size_t>(texCoordCount)))
-        return false;
+    if (!s.texCoords) return r.fail(refusedOutOfMemory);
+    if (!whole(c.floats(s.texCoords, 2 * static_cast<size_t>(texCoordCount)), r)) return false;
     s.texCoordCount = texCoordCount == 0 ? vertexCount : texCoordCount;
 
     int32_t materialCount = 0;
-    if (!c.count(&materialCount, minMaterialBytes)) return false;
+    if (!readCount(c, &materialCount, minMaterialBytes, "material count past the end of the file",
+                   r))
+        return false;
     if (materialCount > 0) {
         s.materials = new (std::nothrow) Material[materialCount];
-        if (!s.materials) return false;
+        if (!s.materials) return r.fail(refusedOutOfMemory);
         s.materialCount = materialCount;
     }
     for (int32_t m = 0; m < materialCount; ++m) {
         // Each material record takes at least minMaterialBytes, so the
         // capacity taken from the file size cannot run out.
-        if (names.count >= names.capacity) return false;
-        if (!readMaterial(c, hasNormals, vertexCount, s.materials[m], &names.spans[names.count++]))
+        if (names.count >= names.capacity) return r.fail("more materials than the file can hold");
+        if (!readMaterial(c, hasNormals, vertexCount, s.materials[m], &names.spans[names.count++],
+                          r))
             return false;
     }
     return true;
@@ -238,23 +261,26 @@ bool readSurface(Cursor& c, bool hasNormals, Surface& s, MaterialNames& names) {
 
 // Fills `staging` (without surfaces on entry). On failure it keeps what was
 // allocated so far, with counts that match, for releaseMesh.
-bool readModel(Cursor& c, cObject& staging, int* version, MaterialNames& names) {
+bool readModel(Cursor& c, cObject& staging, int* version, MaterialNames& names, Refusal& r) {
     uint8_t length = 0, versionByte = 0, reserved = 0;
     const uint8_t* text = nullptr;
-    if (!c.u8(&length) || !c.bytes(length, &text)) return false;
+    if (!c.u8(&length) || !c.bytes(length, &text)) return r.fail("truncated header");
     c.setSwapped(length == 0 || text[0] != 'I');
-    if (!c.u8(&versionByte) || !c.u8(&reserved) || reserved != 0) return false;
+    if (!c.u8(&versionByte) || !c.u8(&reserved)) return r.fail("truncated header");
+    if (reserved != 0) return r.fail("reserved byte not 0");
     *version = versionByte;
 
     int32_t surfaceCount = 0;
-    if (!c.count(&surfaceCount, minSurfaceBytes)) return false;
+    if (!readCount(c, &surfaceCount, minSurfaceBytes, "surface count past the end of the file",
+                   r))
+        return false;
     if (surfaceCount > 0) {
         staging.surfaces = new (std::nothrow) Surface[surfaceCount];
-        if (!staging.surfaces) return false;
+        if (!staging.surfaces) return r.fail(refusedOutOfMemory);
         staging.surfaceCount = surfaceCount;
     }
     for (int32_t s = 0; s < surfaceCount; ++s)
-        if (!readSurface(c, versionByte >= 2, staging.surfaces[s], names)) return false;
+        if (!readSurface(c, versionByte >= 2, staging.surfaces[s], names, r)) return false;
     return true;
 }
 
@@ -284,15 +310,22 @@ void loadTextures(Engine& e, cObject& o, const MaterialNames& names) {
 }
 
 // Parses the file into `object`; see parseNativeModel. `names` keeps the
-// texture names, pointing into `data`.
+// texture names, pointing into `data`. An old file's normals are computed
+// before the mesh is handed over, so that running out of memory there still
+// leaves the object as it was; tangent space needs the textures and follows
+// them.
 bool parseModel(Engine& e, cObject& object, const uint8_t* data, size_t size, int* version,
-                MaterialNames& names) {
+                MaterialNames& names, Refusal& r) {
     names.capacity = size / minMaterialBytes;
     names.spans = new (std::nothrow) NameSpan[names.capacity + 1];
-    if (!names.spans) return false;
+    if (!names.spans) return r.fail(refusedOutOfMemory);
     cObject staging;
+    staging.frontFace = object.frontFace;
     Cursor c(data, size);
-    if (!readModel(c, staging, version, names)) {
+    bool read = readModel(c, staging, version, names, r);
+    if (read && *version < currentVersion && !computeNormals(e, staging))
+        read = r.fail(refusedOutOfMemory);
+    if (!read) {
         releaseMesh(staging);
         return false;
     }
@@ -300,7 +333,7 @@ bool parseModel(Engine& e, cObject& object, const uint8_t* data, size_t size, in
     object.surfaces = staging.surfaces;
     object.surfaceCount = staging.surfaceCount;
     loadTextures(e, object, names);
-    if (*version < currentVersion) computeNormals(e, object);
+    if (*version < currentVersion) computeTangentSpace(e, object);
     return true;
 }
 
@@ -451,22 +484,23 @@ bool encode(const Engine& e, const cObject& o, const NameSpan* names, uint8_t** 
 }
 
 // The whole regular file at `path` in a new[] buffer.
-bool readWholeFile(const char* path, uint8_t** data, size_t* size) {
+bool readWholeFile(const char* path, uint8_t** data, size_t* size, Refusal& r) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return r.fail(refusedCannotOpen);
     struct stat st;
     uint8_t* buffer = nullptr;
     size_t length = 0;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0;
+    if (!ok) r.fail(refusedCannotOpen);
     if (ok) {
         size_t capacity = static_cast<size_t>(st.st_size);
         buffer = new (std::nothrow) uint8_t[capacity > 0 ? capacity : 1];
-        ok = buffer != nullptr;
+        ok = buffer != nullptr || r.fail(refusedOutOfMemory);
         while (ok && length < capacity) {
             ssize_t n = read(fd, buffer + length, capacity - length);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                ok = n == 0;  // a file that shrank ends where it ends
+                ok = n == 0 || r.fail(refusedReadError);  // a file that shrank ends where it ends
                 break;
             }
             length += static_cast<size_t>(n);
@@ -516,20 +550,29 @@ bool writeFileAtomically(const char* path, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-int parseNativeModel(Engine& e, cObject& object, const uint8_t* data, size_t size) {
+int parseNativeModel(Engine& e, cObject& object, const uint8_t* data, size_t size,
+                     const char** reason) {
+    Refusal refusal;
     MaterialNames names;
     int version = -1;
-    if (!data || !parseModel(e, object, data, size, &version, names)) return -1;
-    return version;
+    bool read = data ? parseModel(e, object, data, size, &version, names, refusal)
+                     : refusal.fail("no data");
+    refusal.report(reason);
+    return read ? version : -1;
 }
 
-int readNativeModel(Engine& e, cObject& object, const char* path) {
+int readNativeModel(Engine& e, cObject& object, const char* path, const char** reason) {
+    Refusal refusal;
     uint8_t* data = nullptr;
     size_t size = 0;
-    if (!path || !readWholeFile(path, &data, &size)) return 0;
+    if (!path || !readWholeFile(path, &data, &size, refusal)) {
+        refusal.fail(refusedCannotOpen);
+        refusal.report(reason);
+        return 0;
+    }
     MaterialNames names;
     int version = -1;
-    bool read = parseModel(e, object, data, size, &version, names);
+    bool read = parseModel(e, object, data, size, &version, names, refusal);
     if (read && version < currentVersion) {
         // Rewritten in place, under the very name that was read, with the
         // texture names the file gave even where no texture was found.
@@ -542,6 +585,7 @@ int readNativeModel(Engine& e, cObject& object, const char* path) {
         }
     }
     delete[] data;
+    refusal.report(reason);
     return read ? 1 : 0;
 }
 

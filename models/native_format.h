@@ -16,15 +16,17 @@ struct cObject;
 // the baked light maps ("<modelName>_<surface><material>_LITE", named after
 // the modelName the caller set) are loaded, and 1 is returned. A version-1
 // file gets computed normals, is reported on the debugger output and is
-// rewritten in place as version 2. 0 when the file cannot be read or is
-// truncated or inconsistent; the object and the texture table are then
-// exactly as before.
-int readNativeModel(Engine& e, cObject& object, const char* path);
+// rewritten in place as version 2. 0 when the file cannot be read, is
+// truncated or inconsistent, or memory runs out; the object and the texture
+// table are then exactly as before, and *reason (when reason is not null) is
+// a fixed text saying why, such as "truncated header" or "out of memory".
+int readNativeModel(Engine& e, cObject& object, const char* path, const char** reason = nullptr);
 
 // The same for a file held in memory, without the rewrite of old versions
 // (their normals are still computed). Returns the file's version byte
 // (0..255) when read, -1 when rejected (object and textures untouched).
-int parseNativeModel(Engine& e, cObject& object, const uint8_t* data, size_t size);
+int parseNativeModel(Engine& e, cObject& object, const uint8_t* data, size_t size,
+                     const char** reason = nullptr);
 
 // Encodes the object as a little-endian version-2 file into a new[] buffer
 // that the caller frees with delete[]. False, with nothing allocated, when a

@@ -6,13 +6,10 @@
 
 #include "core/slots.h"
 #include "engine/engine.h"
-#include "core/data_files.h"
 #include "core/gl_entry.h"
 #include "core/matrix.h"
 #include "models/mesh.h"
-#include "models/native_format.h"
-#include "models/reader_3ds.h"
-#include "models/reader_obj.h"
+#include "models/model_files.h"
 #include "resources/cube_maps.h"
 
 namespace {
@@ -56,41 +53,37 @@ void releaseMesh(cObject& o) {
 
 namespace {
 
-// Reads the first model file of the name that exists and reads: ".gfx",
-// then ".3ds", then ".obj". 1 when one was read.
-int readModelFile(Engine& e, cObject& object, const char* name) {
-    using Reader = int (*)(Engine&, cObject&, const char*);
-    struct Kind {
-        const char* extension;
-        Reader read;
-    };
-    const Kind kinds[] = {{"gfx", readNativeModel}, {"3ds", read3dsModel}, {"obj", readObjModel}};
-    for (const Kind& k : kinds) {
-        char file[pathCapacity], path[pathCapacity];
-        int n = std::snprintf(file, sizeof file, "%s.%s", name, k.extension);
-        if (n < 0 || static_cast<size_t>(n) >= sizeof file || !findDataFile(e.dataFolder, file, path, sizeof path))
-            continue;
-        if (k.read(e, object, path)) return 1;
-    }
-    return 0;
+// The model file of `name` that a load reads first; kind -1 when it has none.
+ModelFile firstModelFile(const Engine& e, const char* name) {
+    ModelFile file;
+    findModelFile(e.dataFolder, name, 0, &file);
+    return file;
 }
 
 }  // namespace
 
 int createObject(Engine& e, const char* name) {
+    return createObject(e, name, firstModelFile(e, name));
+}
+
+int createObject(Engine& e, const char* name, const ModelFile& file) {
     auto objects = slotsOf(e.objects, e.objectCount);
     if (objects.lowestEmpty() < 0) return -1;
     auto* o = new cObject;
     o->engine = &e;
     o->drawMode = static_cast<GLenum>(e.drawMode);
     int slot = objects.add(o);
-    loadModel(e, *o, name);
+    loadModel(e, *o, name, file);
     return slot;
 }
 
 int loadModel(Engine& e, cObject& object, const char* name) {
+    return loadModel(e, object, name, firstModelFile(e, name));
+}
+
+int loadModel(Engine& e, cObject& object, const char* name, const ModelFile& file) {
     std::snprintf(object.modelName, sizeof object.modelName, "%s", name);
-    if (!readModelFile(e, object, name)) return 0;
+    if (!readModelFile(e, object, name, file)) return 0;
     char cubeName[sizeof object.modelName + 16];
     std::snprintf(cubeName, sizeof cubeName, "%s_CUBEMAP", object.modelName);
     object.cubeMap = loadCubeMap(e, cubeName, false);

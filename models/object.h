@@ -101,13 +101,21 @@ struct cObject {
     char modelName[256] = {};
 };
 
+struct ModelFile;
+
 // Creates an object in the lowest empty slot and loads the model `name`
 // into it; the slot is returned even when no model file could be read (the
 // object then has no surfaces). -1 when all slots are used.
 int createObject(Engine& e, const char* name);
+// The same, starting from `file`, the model file of `name` that the caller
+// found first (see model_files.h).
+int createObject(Engine& e, const char* name, const ModelFile& file);
 // Reads the model `name` (".gfx", ".3ds", then ".obj") into the object.
 // 1 when a model was read, 0 otherwise.
 int loadModel(Engine& e, cObject& object, const char* name);
+// The same, starting from `file`, the first model file of `name`; when it is
+// refused the later kinds' files are tried.
+int loadModel(Engine& e, cObject& object, const char* name, const ModelFile& file);
 // Clears `active`, releases the object and empties its slot; the count
 // becomes one more than the highest slot in use. Empty or out-of-range slots
 // are ignored.

@@ -186,20 +186,27 @@ struct Chunk {
     size_t next;  // where the walk goes on: `end`, unless a handler moves it
 };
 
-// The chunk walk and the scene it builds. Every handler returns false when
-// the file is malformed, a read fails or memory runs out; that ends the parse.
+// The reason two checks give: the main chunk's and every other chunk's.
+constexpr const char* refusedShortChunk = "chunk length shorter than its header";
+
+// The chunk walk and the scene it builds. Every handler returns false, with
+// the reason kept in `refusal`, when the file is malformed, a read fails or
+// memory runs out; that ends the parse.
 class Parser {
 public:
-    explicit Parser(Source& source) : in_(source) {}
+    Parser(Source& source, Refusal& refusal) : in_(source), refusal_(refusal) {}
 
     // False when the file is not a 3DS file or is malformed.
     bool parse() {
         uint16_t id;
         uint32_t length;
-        if (!in_.read16(0, &id) || id != idMain || !in_.read32(2, &length)) return false;
-        if (length < headerSize || length > in_.size()) return false;
+        if (in_.size() < headerSize) return refusal_.fail("truncated header");
+        if (!in_.read16(0, &id) || !in_.read32(2, &length)) return refusal_.fail(refusedReadError);
+        if (id != idMain) return refusal_.fail("not a 3DS file");
+        if (length < headerSize) return refusal_.fail(refusedShortChunk);
+        if (length > in_.size()) return refusal_.fail("main chunk length past the end of the file");
         // The material list always ends in an entry that the next block fills.
-        if (!materials.push(freshMaterial)) return false;
+        if (!materials.push(freshMaterial)) return refusal_.fail(refusedOutOfMemory);
         return walk(headerSize, length, [&](Chunk& c) {
             return c.id != idEditor ||
                    walk(c.body, c.end, [&](Chunk& d) { return editorChunk(d); });
@@ -220,8 +227,10 @@ private:
         while (end - pos >= headerSize) {
             uint16_t id;
             uint32_t length;
-            if (!in_.read16(pos, &id) || !in_.read32(pos + 2, &length)) return false;
-            if (length < headerSize || length > end - pos) return false;
+            if (!in_.read16(pos, &id) || !in_.read32(pos + 2, &length))
+                return refusal_.fail(refusedReadError);
+            if (length < headerSize) return refusal_.fail(refusedShortChunk);
+            if (length > end - pos) return refusal_.fail("chunk length past the end of its parent");
             Chunk c{id, pos + headerSize, pos + length, pos + length};
             if (!visit(c)) return false;
             pos = c.next;
@@ -247,7 +256,8 @@ private:
         char name[objectNameCapacity];
         bool found;
         size_t after;
-        if (!in_.readName(c.body, c.end, name, sizeof name, &found, &after)) return false;
+        if (!in_.readName(c.body, c.end, name, sizeof name, &found, &after))
+            return refusal_.fail(refusedReadError);
         return !found ||
                walk(after, c.end, [&](Chunk& d) { return d.id != idTriMesh || triMesh(d, name); });
     }
@@ -256,7 +266,7 @@ private:
         Mesh mesh{};
         std::memcpy(mesh.name, name, sizeof mesh.name);
         mesh.firstGroup = groups.size();
-        if (!meshes.push(mesh)) return false;
+        if (!meshes.push(mesh)) return refusal_.fail(refusedOutOfMemory);
         // No mesh is added while this one is walked, so the reference stays valid.
         Mesh& m = meshes.back();
         return walk(c.body, c.end, [&](Chunk& d) { return meshChunk(m, d); });
@@ -265,25 +275,30 @@ private:
     bool meshChunk(Mesh& m, Chunk& c) {
         switch (c.id) {
             case idPoints:
-                return counted(c, pointBytes, &m.pointCount, &m.points);
+                return counted(c, pointBytes, &m.pointCount, &m.points) ||
+                       refusal_.fail("point array past the end of its chunk");
             case idFaces:
-                if (!counted(c, faceBytes, &m.faceCount, &m.faces)) return false;
+                if (!counted(c, faceBytes, &m.faceCount, &m.faces))
+                    return refusal_.fail("face array past the end of its chunk");
                 c.next = m.faces + faceBytes * m.faceCount;
                 return true;
             case idFaceGroup:
                 return faceGroup(m, c);
             case idMapCoords:
-                return counted(c, mapCoordBytes, &m.mapCount, &m.mapCoords);
+                return counted(c, mapCoordBytes, &m.mapCount, &m.mapCoords) ||
+                       refusal_.fail("mapping coordinates past the end of their chunk");
             default:
                 return true;
         }
     }
 
     // A uint16 count, then count records of recordSize bytes, at the start of
-    // the body. False when they do not fit the chunk.
+    // the body. False when they do not fit the chunk; the caller gives the
+    // reason (a failed read is refused here).
     bool counted(const Chunk& c, size_t recordSize, uint16_t* count, size_t* offset) {
         uint16_t n;
-        if (c.end - c.body < sizeof n || !in_.read16(c.body, &n)) return false;
+        if (c.end - c.body < sizeof n) return false;
+        if (!in_.read16(c.body, &n)) return refusal_.fail(refusedReadError);
         if (recordSize * n > c.end - c.body - sizeof n) return false;
         *count = n;
         *offset = c.body + sizeof n;
@@ -296,11 +311,14 @@ private:
         char name[materialNameCapacity];
         bool found;
         size_t pos;
-        if (!in_.readName(c.body, c.end, name, sizeof name, &found, &pos) || !found) return false;
+        if (!in_.readName(c.body, c.end, name, sizeof name, &found, &pos))
+            return refusal_.fail(refusedReadError);
+        if (!found) return refusal_.fail("face group name without terminator");
         Chunk rest{c.id, pos, c.end, c.end};
         Group g{findMaterial(name), 0, 0};
-        if (!counted(rest, sizeof(uint16_t), &g.faceCount, &g.indices) || !groups.push(g))
-            return false;
+        if (!counted(rest, sizeof(uint16_t), &g.faceCount, &g.indices))
+            return refusal_.fail("face group past the end of its chunk");
+        if (!groups.push(g)) return refusal_.fail(refusedOutOfMemory);
         ++m.groupCount;
         return true;
     }
@@ -315,15 +333,16 @@ private:
     // A material block fills the last entry of the list, then appends a fresh one.
     bool material(const Chunk& c) {
         MaterialEntry& m = materials.back();
-        return walk(c.body, c.end, [&](Chunk& d) { return materialChunk(m, d); }) &&
-               materials.push(freshMaterial);
+        if (!walk(c.body, c.end, [&](Chunk& d) { return materialChunk(m, d); })) return false;
+        return materials.push(freshMaterial) || refusal_.fail(refusedOutOfMemory);
     }
 
     bool materialChunk(MaterialEntry& m, const Chunk& c) {
         bool found;
         switch (c.id) {
             case idMaterialName:
-                return in_.readName(c.body, c.end, m.name, sizeof m.name, &found, nullptr);
+                return in_.readName(c.body, c.end, m.name, sizeof m.name, &found, nullptr) ||
+                       refusal_.fail(refusedReadError);
             case idDiffuse:
                 return colour(c, m.diffuse);
             case idSpecular:
@@ -332,8 +351,10 @@ private:
                 return transparency(c, &m.alpha);
             case idTextureMap:
                 return walk(c.body, c.end, [&](Chunk& d) {
-                    return d.id != idMapName || in_.readName(d.body, d.end, m.texture,
-                                                             sizeof m.texture, &found, nullptr);
+                    return d.id != idMapName ||
+                           in_.readName(d.body, d.end, m.texture, sizeof m.texture, &found,
+                                        nullptr) ||
+                           refusal_.fail(refusedReadError);
                 });
             default:
                 return true;
@@ -346,8 +367,9 @@ private:
         return walk(c.body, c.end, [&](Chunk& d) {
             if (d.id != idColour24 && d.id != idLinearColour24) return true;
             uint8_t bytes[3];
-            if (d.end - d.body < sizeof bytes || !in_.read(d.body, bytes, sizeof bytes))
-                return false;
+            if (d.end - d.body < sizeof bytes)
+                return refusal_.fail("colour chunk shorter than 3 bytes");
+            if (!in_.read(d.body, bytes, sizeof bytes)) return refusal_.fail(refusedReadError);
             for (int k = 0; k < 3; ++k) {
                 rgb[k] = bytes[k] / 255.0f;
                 if (bytes[k] != 0) colourSeen = true;
@@ -361,8 +383,10 @@ private:
     bool transparency(const Chunk& c, float* alpha) {
         uint16_t value = 10;
         bool ok = walk(c.body, c.end, [&](Chunk& d) {
-            return d.id != idPercent ||
-                   (d.end - d.body >= sizeof value && in_.read16(d.body, &value));
+            if (d.id != idPercent) return true;
+            if (d.end - d.body < sizeof value)
+                return refusal_.fail("percentage chunk shorter than 2 bytes");
+            return in_.read16(d.body, &value) || refusal_.fail(refusedReadError);
         });
         float a = static_cast<float>(value) / 100.0f;
         *alpha = a < 0.01f ? 1.0f : a;
@@ -370,6 +394,7 @@ private:
     }
 
     Source& in_;
+    Refusal& refusal_;
 };
 
 // Groups that become materials: a material was found and they have faces.
@@ -377,42 +402,47 @@ bool drawnGroup(const Group& g) { return g.material >= 0 && g.faceCount > 0; }
 
 // Reads each mesh's arrays into its surface. Rejects the file when a face
 // names a point the mesh does not have or a face group names a face it does
-// not have.
+// not have. Failures keep their reason in `refusal`.
 class Builder {
 public:
-    Builder(Source& source, const Parser& p) : in_(source), p_(p) {}
+    Builder(Source& source, const Parser& p, Refusal& refusal)
+        : in_(source), p_(p), refusal_(refusal) {}
 
     bool build(SurfaceList& surfaces) {
-        if (p_.meshes.size() > INT32_MAX ||
-            !surfaces.reserve(static_cast<int32_t>(p_.meshes.size())))
-            return false;
+        if (p_.meshes.size() > INT32_MAX) return refusal_.fail("too many meshes");
+        if (!surfaces.reserve(static_cast<int32_t>(p_.meshes.size())))
+            return refusal_.fail(refusedOutOfMemory);
         for (size_t i = 0; i < p_.meshes.size(); ++i) {
             Surface* s = surfaces.add();
-            if (!s || !surface(p_.meshes[i], *s)) return false;
+            if (!s) return refusal_.fail(refusedOutOfMemory);
+            if (!surface(p_.meshes[i], *s)) return false;
         }
         return true;
     }
 
 private:
     bool surface(const Mesh& m, Surface& s) {
-        if (!allocateSurface(s, m.pointCount, m.mapCount) ||
-            !in_.readFloats(m.points, s.vertices, 3 * size_t{m.pointCount}) ||
+        if (!allocateSurface(s, m.pointCount, m.mapCount)) return refusal_.fail(refusedOutOfMemory);
+        if (!in_.readFloats(m.points, s.vertices, 3 * size_t{m.pointCount}) ||
             !in_.readFloats(m.mapCoords, s.texCoords, 2 * size_t{m.mapCount}))
-            return false;
+            return refusal_.fail(refusedReadError);
         size_t nameLength = strnlen(m.name, surfaceNameLength);
         std::memcpy(s.name, m.name, nameLength);
         s.name[nameLength] = '\0';
         uint16_t* faces = faces_.grow(faceWords * m.faceCount);
-        if (!faces || !in_.readWords(m.faces, faces, faceWords * m.faceCount)) return false;
+        if (!faces) return refusal_.fail(refusedOutOfMemory);
+        if (!in_.readWords(m.faces, faces, faceWords * m.faceCount))
+            return refusal_.fail(refusedReadError);
         for (size_t f = 0; f < m.faceCount; ++f)
             for (size_t k = 0; k < 3; ++k)
-                if (faces[faceWords * f + k] >= m.pointCount) return false;
+                if (faces[faceWords * f + k] >= m.pointCount)
+                    return refusal_.fail("face index past the mesh's points");
         int32_t materialCount = 0;
         for (size_t g = m.firstGroup; g < m.firstGroup + m.groupCount; ++g)
             materialCount += drawnGroup(p_.groups[g]);
         if (materialCount > 0) {
             s.materials = new (std::nothrow) Material[static_cast<size_t>(materialCount)];
-            if (!s.materials) return false;
+            if (!s.materials) return refusal_.fail(refusedOutOfMemory);
             s.materialCount = materialCount;
         }
         Material* next = s.materials;
@@ -420,9 +450,12 @@ private:
         for (size_t g = m.firstGroup; g < m.firstGroup + m.groupCount; ++g) {
             const Group& group = p_.groups[g];
             uint16_t* indices = indices_.grow(group.faceCount);
-            if (!indices || !in_.readWords(group.indices, indices, group.faceCount)) return false;
+            if (!indices) return refusal_.fail(refusedOutOfMemory);
+            if (!in_.readWords(group.indices, indices, group.faceCount))
+                return refusal_.fail(refusedReadError);
             for (size_t j = 0; j < group.faceCount; ++j)
-                if (indices[j] >= m.faceCount) return false;
+                if (indices[j] >= m.faceCount)
+                    return refusal_.fail("face group index past the mesh's faces");
             if (drawnGroup(group) && !material(group, faces, indices, *next++)) return false;
             indices_.clear();
         }
@@ -435,7 +468,7 @@ private:
         size_t faceCount = g.faceCount;
         mat.indices = new (std::nothrow) uint16_t[3 * faceCount];
         mat.faceNormals = new (std::nothrow) float[3 * faceCount];
-        if (!mat.indices || !mat.faceNormals) return false;
+        if (!mat.indices || !mat.faceNormals) return refusal_.fail(refusedOutOfMemory);
         mat.faceCount = g.faceCount;
         for (size_t j = 0; j < faceCount; ++j) {
             const uint16_t* face = faces + faceWords * indices[j];
@@ -458,6 +491,7 @@ private:
 
     Source& in_;
     const Parser& p_;
+    Refusal& refusal_;
     GrowArray<uint16_t> faces_;    // the current mesh's face words
     GrowArray<uint16_t> indices_;  // the current group's face indices
 };
@@ -482,34 +516,51 @@ void loadTextures(Engine& e, cObject& object, const Parser& p) {
     }
 }
 
-int read3ds(Engine& e, cObject& object, Source& source) {
-    Parser p(source);
+// Normals are computed before the surfaces are handed over, so that running
+// out of memory there still leaves the object as it was; tangent space needs
+// the textures and follows them.
+int read3ds(Engine& e, cObject& object, Source& source, Refusal& refusal) {
+    Parser p(source, refusal);
     SurfaceList surfaces;
-    if (!p.parse() || !Builder(source, p).build(surfaces)) return 0;
+    if (!p.parse() || !Builder(source, p, refusal).build(surfaces)) return 0;
+    if (!surfaces.computeNormals(e, object)) {
+        refusal.fail(refusedOutOfMemory);
+        return 0;
+    }
     surfaces.handOver(object);
     loadTextures(e, object, p);
-    computeNormals(e, object);
+    computeTangentSpace(e, object);
     return 1;
 }
 
 }  // namespace
 
-int read3dsMemory(Engine& e, cObject& object, const uint8_t* data, size_t size) {
+int read3dsMemory(Engine& e, cObject& object, const uint8_t* data, size_t size,
+                  const char** reason) {
+    Refusal refusal;
     Source source(data, size);
-    return read3ds(e, object, source);
+    int result = read3ds(e, object, source, refusal);
+    refusal.report(reason);
+    return result;
 }
 
-int read3dsModel(Engine& e, cObject& object, const char* path) {
-    if (!isReadableFile(path)) return 0;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return 0;
-    off_t size = -1;
-    if (fseeko(f, 0, SEEK_END) == 0) size = ftello(f);
+int read3dsModel(Engine& e, cObject& object, const char* path, const char** reason) {
+    Refusal refusal;
+    FILE* f = isReadableFile(path) ? std::fopen(path, "rb") : nullptr;
     int result = 0;
-    if (size >= 0) {
-        Source source(f, static_cast<size_t>(size));
-        result = read3ds(e, object, source);
+    if (!f) {
+        refusal.fail(refusedCannotOpen);
+    } else {
+        off_t size = -1;
+        if (fseeko(f, 0, SEEK_END) == 0) size = ftello(f);
+        if (size < 0) {
+            refusal.fail(refusedReadError);
+        } else {
+            Source source(f, static_cast<size_t>(size));
+            result = read3ds(e, object, source, refusal);
+        }
+        std::fclose(f);
     }
-    std::fclose(f);
+    refusal.report(reason);
     return result;
 }

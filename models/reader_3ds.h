@@ -17,7 +17,10 @@ struct cObject;
 // Reads the 3DS file at `path` into the object's surfaces, loads the
 // materials' textures through the texture bank and computes normals; 1 on
 // success. 0 when the file cannot be read, is not a 3DS file or is malformed,
-// or memory runs out: the object is then left as it was.
-int read3dsModel(Engine& e, cObject& object, const char* path);
+// or memory runs out: the object is then left as it was, and *reason (when
+// reason is not null) is a fixed text saying why, such as "chunk length past
+// the end of its parent" or "out of memory".
+int read3dsModel(Engine& e, cObject& object, const char* path, const char** reason = nullptr);
 // The same for a file held in memory.
-int read3dsMemory(Engine& e, cObject& object, const uint8_t* data, size_t size);
+int read3dsMemory(Engine& e, cObject& object, const uint8_t* data, size_t size,
+                  const char** reason = nullptr);

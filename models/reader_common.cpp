@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "models/mesh.h"
 #include "models/object.h"
 
 bool allocateSurface(Surface& s, int32_t vertexCount, int32_t texCoordCount) {
@@ -46,6 +47,15 @@ Surface* SurfaceList::add() {
         if (!reserve(capacity_ ? 2 * capacity_ : 16)) return nullptr;
     }
     return &items_[count_++];
+}
+
+bool SurfaceList::computeNormals(const Engine& e, const cObject& target) {
+    // A view of the surfaces with the target's winding; it owns nothing.
+    cObject view;
+    view.frontFace = target.frontFace;
+    view.surfaces = items_;
+    view.surfaceCount = count_;
+    return ::computeNormals(e, view);
 }
 
 void SurfaceList::handOver(cObject& object) {

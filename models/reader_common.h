@@ -1,6 +1,6 @@
-// Pieces the model readers share: growable arrays that report allocation
-// failure instead of throwing, and the surfaces a reader builds until it
-// hands them to an object.
+// Pieces the model readers share: the reason a reader gives when it refuses
+// a file, growable arrays that report allocation failure instead of
+// throwing, and the surfaces a reader builds until it hands them to an object.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,30 @@
 #include <type_traits>
 
 #include "models/object.h"
+
+struct Engine;
+
+// Reasons every reader may give.
+constexpr const char* refusedOutOfMemory = "out of memory";
+constexpr const char* refusedCannotOpen = "cannot be opened";
+constexpr const char* refusedReadError = "read error";
+
+// Why a reader refused its input: a fixed text, or null while nothing was
+// refused. The first reason given is kept, as later failures follow from it.
+struct Refusal {
+    const char* reason = nullptr;
+
+    // Records `why` unless a reason is already kept; false, so that a check
+    // reads `return refusal.fail("...")`.
+    bool fail(const char* why) {
+        if (!reason) reason = why;
+        return false;
+    }
+    // Copies the reason to *out when out is not null.
+    void report(const char** out) const {
+        if (out) *out = reason;
+    }
+};
 
 // A growable array of plain records. push and grow return false when memory
 // runs out; the array keeps what it had. Freed by its destructor.
@@ -87,6 +111,9 @@ public:
     // A new empty surface at the end; null when memory runs out or the count
     // would pass INT32_MAX.
     Surface* add();
+    // Computes the normals of the surfaces as they will be on `target` (its
+    // winding decides). False when memory runs out.
+    bool computeNormals(const Engine& e, const cObject& target);
     // Gives the object the surfaces (releasing any mesh it had); the list is
     // then empty.
     void handOver(cObject& object);

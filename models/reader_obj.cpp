@@ -40,14 +40,19 @@ const char* nextLine(const char* p, const char* end) {
     return feed ? static_cast<const char*>(feed) + 1 : end;
 }
 
-// strtof on a terminated copy of the token at p.
-const char* slowFloat(const char* p, const char* end, float* value) {
+// strtof on a terminated copy of the token at p. Null when no number starts
+// there, or when there is no memory for the copy of a long token: *noMemory
+// is then set.
+const char* slowFloat(const char* p, const char* end, float* value, bool* noMemory) {
     const char* stop = p;
     while (stop < end && *stop != '\0' && *stop != '\n' && !inlineSpace(*stop)) ++stop;
     size_t length = static_cast<size_t>(stop - p);
     char small[64];
     char* copy = length < sizeof small ? small : static_cast<char*>(std::malloc(length + 1));
-    if (!copy) return nullptr;
+    if (!copy) {
+        *noMemory = true;
+        return nullptr;
+    }
     std::memcpy(copy, p, length);
     copy[length] = '\0';
     char* after = nullptr;
@@ -68,20 +73,21 @@ constexpr int largestExactPower = 22;
 constexpr int exponentBound = 100000;
 constexpr uint64_t exactMantissaLimit = uint64_t{1} << 53;
 
-// A number as "%f" reads it, after spaces; null when none starts there.
+// A number as "%f" reads it, after spaces; null when none starts there, or
+// when memory runs out (*noMemory is then set).
 //
 // Fast path: a decimal mantissa below 2^53 and a power of ten up to 22 give
 // the correctly rounded double with one multiplication or division (both
 // operands are exact). Rounding that double to float gives the correctly
 // rounded float unless it lies exactly halfway between two floats (low 29
 // mantissa bits 1000...0); that case and everything else go to strtof.
-const char* parseFloat(const char* p, const char* end, float* value) {
+const char* parseFloat(const char* p, const char* end, float* value, bool* noMemory) {
     p = skipSpaces(p, end);
     const char* s = p;
     bool negative = false;
     if (s < end && (*s == '+' || *s == '-')) negative = *s++ == '-';
     if (end - s >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
-        return slowFloat(p, end, value);
+        return slowFloat(p, end, value, noMemory);
     uint64_t mantissa = 0;
     int exponent = 0;
     bool exact = true;
@@ -108,7 +114,7 @@ const char* parseFloat(const char* p, const char* end, float* value) {
         }
         any = any || s > digits;
     }
-    if (!any) return slowFloat(p, end, value);  // inf, nan or no number
+    if (!any) return slowFloat(p, end, value, noMemory);  // inf, nan or no number
     if (s < end && (*s == 'e' || *s == 'E')) {
         const char* e = s + 1;
         bool negativeExponent = false;
@@ -127,12 +133,12 @@ const char* parseFloat(const char* p, const char* end, float* value) {
     }
     if (!exact || mantissa >= exactMantissaLimit || exponent < -largestExactPower ||
         exponent > largestExactPower)
-        return slowFloat(p, end, value);
+        return slowFloat(p, end, value, noMemory);
     double d = static_cast<double>(mantissa);
     d = exponent < 0 ? d / powersOf10[-exponent] : d * powersOf10[exponent];
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
-    if ((bits & 0x1FFFFFFF) == 0x10000000) return slowFloat(p, end, value);
+    if ((bits & 0x1FFFFFFF) == 0x10000000) return slowFloat(p, end, value, noMemory);
     float f = static_cast<float>(d);
     *value = negative ? -f : f;
     return s;
@@ -174,8 +180,11 @@ struct Face {
 // emptied and reused, so they only grow to the largest object.
 class Reader {
 public:
+    explicit Reader(Refusal& refusal) : refusal_(refusal) {}
+
     // [p, end) holds whole lines; the last block may end without a line
-    // feed. False when an index is out of range or memory runs out.
+    // feed. False, with the reason kept, when an index is out of range or
+    // memory runs out.
     bool feed(const char* p, const char* end) {
         while (p < end) {
             switch (*p++) {
@@ -205,24 +214,33 @@ public:
 
 private:
     // After "v": a position, a texture coordinate or a line without effect.
+    // Null when memory runs out.
     const char* vertex(const char* p, const char* end) {
+        float* values = nullptr;
+        int count = 0;
         if (p < end && *p == ' ') {
-            float* xyz = positions_.grow(3);
-            if (!xyz) return nullptr;
-            p = readFloats(p, end, xyz, 3);
+            values = positions_.grow(count = 3);
         } else if (p < end && *p == 't') {
-            float* uv = texCoords_.grow(2);
-            if (!uv) return nullptr;
-            p = readFloats(p + 1, end, uv, 2);
+            values = texCoords_.grow(count = 2);
+            ++p;
+        }
+        if (count > 0) {
+            bool noMemory = false;
+            if (values) p = readFloats(p, end, values, count, &noMemory);
+            if (!values || noMemory) {
+                refusal_.fail(refusedOutOfMemory);
+                return nullptr;
+            }
         }
         return nextLine(p, end);
     }
 
     // Up to n numbers of the line; the ones not read are 0.
-    static const char* readFloats(const char* p, const char* end, float* out, int n) {
+    static const char* readFloats(const char* p, const char* end, float* out, int n,
+                                  bool* noMemory) {
         int k = 0;
         for (; k < n; ++k) {
-            const char* after = parseFloat(p, end, &out[k]);
+            const char* after = parseFloat(p, end, &out[k], noMemory);
             if (!after) break;
             p = after;
         }
@@ -232,7 +250,8 @@ private:
 
     // After "f": the vertex index of the first three corners; missing ones
     // are 0. Texture and normal indices (a/ta, a/ta/na, a//na) are passed
-    // over. An index beyond int32 rejects the file.
+    // over. An index beyond int32 rejects the file. Null when the file is
+    // rejected or memory runs out.
     const char* face(const char* p, const char* end) {
         int64_t corner[3] = {0, 0, 0};
         for (int k = 0; k < 3; ++k) {
@@ -241,11 +260,17 @@ private:
             p = after;
             for (int slash = 0; slash < 2 && p < end && *p == '/'; ++slash) p = skipInt(p + 1, end);
         }
-        for (int64_t index : corner)
-            if (index < INT32_MIN || index > INT32_MAX) return nullptr;
+        for (int64_t index : corner) {
+            if (index < INT32_MIN || index > INT32_MAX) {
+                refusal_.fail("face index beyond 32 bits");
+                return nullptr;
+            }
+        }
         if (!faces_.push({static_cast<int32_t>(corner[0]), static_cast<int32_t>(corner[1]),
-                          static_cast<int32_t>(corner[2])}))
+                          static_cast<int32_t>(corner[2])})) {
+            refusal_.fail(refusedOutOfMemory);
             return nullptr;
+        }
         return nextLine(p, end);
     }
 
@@ -258,31 +283,30 @@ private:
         size_t positionCount = positions_.size() / 3, texCoordCount = texCoords_.size() / 2;
         size_t faceCount = faces_.size();
         if (positionCount > INT32_MAX || texCoordCount > INT32_MAX || faceCount > INT32_MAX / 3)
-            return false;
+            return refusal_.fail("object with more than 2^31 entries");
         Surface* s = surfaces.add();
         if (!s || !allocateSurface(*s, static_cast<int32_t>(positionCount),
                                    static_cast<int32_t>(texCoordCount)))
-            return false;
+            return refusal_.fail(refusedOutOfMemory);
         if (positionCount)
             std::memcpy(s->vertices, positions_.data(), 3 * positionCount * sizeof(float));
         if (texCoordCount)
             std::memcpy(s->texCoords, texCoords_.data(), 2 * texCoordCount * sizeof(float));
         s->materials = new (std::nothrow) Material[1];
-        if (!s->materials) return false;
+        if (!s->materials) return refusal_.fail(refusedOutOfMemory);
         s->materialCount = 1;
         Material& m = s->materials[0];
         m.indices = new (std::nothrow) uint16_t[3 * faceCount];
         m.faceNormals = new (std::nothrow) float[3 * faceCount];
-        if (!m.indices || !m.faceNormals) return false;
+        if (!m.indices || !m.faceNormals) return refusal_.fail(refusedOutOfMemory);
         m.faceCount = static_cast<int32_t>(faceCount);
         int64_t base = static_cast<int64_t>(positionsBefore_) + 1;
-        int64_t limit = static_cast<int64_t>(positionCount) - 1;
-        if (limit > largestIndex) limit = largestIndex;
         uint16_t* out = m.indices;
         for (const Face* f = faces_.data(); f < faces_.data() + faceCount; ++f) {
             for (int32_t index : {f->a, f->b, f->c}) {
                 int64_t i = index - base;
-                if (i < 0 || i > limit) return false;
+                const char* fault = indexFault(index, i, positionCount);
+                if (fault) return refusal_.fail(fault);
                 *out++ = static_cast<uint16_t>(i);
             }
         }
@@ -300,6 +324,19 @@ private:
         return true;
     }
 
+    // Why the face index `index`, `i` within an object of `positionCount`
+    // vertices, cannot be stored; null when it can.
+    static const char* indexFault(int32_t index, int64_t i, size_t positionCount) {
+        if (index == 0) return "face index 0";
+        if (index < 0) return "negative face index";
+        if (i < 0) return "face index before its object's first vertex";
+        if (i >= static_cast<int64_t>(positionCount))
+            return "face index past its object's vertices";
+        if (i > largestIndex) return "face index over 65535";
+        return nullptr;
+    }
+
+    Refusal& refusal_;
     GrowArray<float> positions_;  // 3 per vertex of the current object
     GrowArray<float> texCoords_;  // 2 per pair
     GrowArray<Face> faces_;       // indices as written
@@ -308,17 +345,22 @@ private:
 };
 
 // Gives the reader the file in blocks of whole lines; a line longer than the
-// block makes the block grow. False when reading fails or the reader refuses.
-bool feedFile(FILE* f, Reader& r) {
+// block makes the block grow. False, with the reason kept, when reading fails
+// or the reader refuses.
+bool feedFile(FILE* f, Reader& r, Refusal& refusal) {
     constexpr size_t blockBytes = 1 << 20;
     GrowArray<char> block;
-    if (!block.grow(blockBytes)) return false;
+    if (!block.grow(blockBytes)) return refusal.fail(refusedOutOfMemory);
     size_t kept = 0;  // bytes of an unfinished line at the start of the block
     for (;;) {
-        if (kept == block.size() && !block.grow(block.size())) return false;
+        if (kept == block.size() && !block.grow(block.size()))
+            return refusal.fail(refusedOutOfMemory);
         char* data = block.data();
         size_t n = std::fread(data + kept, 1, block.size() - kept, f);
-        if (n == 0) return !std::ferror(f) && r.feed(data, data + kept);
+        if (n == 0) {
+            if (std::ferror(f)) return refusal.fail(refusedReadError);
+            return r.feed(data, data + kept);
+        }
         size_t filled = kept + n, complete = filled;
         while (complete > kept && data[complete - 1] != '\n') --complete;
         if (complete == kept) {
@@ -331,25 +373,40 @@ bool feedFile(FILE* f, Reader& r) {
     }
 }
 
-}  // namespace
-
-int readObjMemory(Engine& e, cObject& object, const char* text, size_t size) {
-    Reader r;
-    if (!r.feed(text, text + size) || !r.finish()) return 0;
+// Gives the object what the reader built; the normals are computed first, so
+// that running out of memory there still leaves the object as it was.
+int finishModel(Engine& e, cObject& object, Reader& r, Refusal& refusal) {
+    if (!r.finish()) return 0;
+    if (!r.surfaces.computeNormals(e, object)) {
+        refusal.fail(refusedOutOfMemory);
+        return 0;
+    }
     r.surfaces.handOver(object);
-    computeNormals(e, object);
     return 1;
 }
 
-int readObjModel(Engine& e, cObject& object, const char* path) {
-    if (!isReadableFile(path)) return 0;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return 0;
-    Reader r;
-    bool ok = feedFile(f, r);
-    std::fclose(f);
-    if (!ok || !r.finish()) return 0;
-    r.surfaces.handOver(object);
-    computeNormals(e, object);
-    return 1;
+}  // namespace
+
+int readObjMemory(Engine& e, cObject& object, const char* text, size_t size, const char** reason) {
+    Refusal refusal;
+    Reader r(refusal);
+    int result = r.feed(text, text + size) ? finishModel(e, object, r, refusal) : 0;
+    refusal.report(reason);
+    return result;
+}
+
+int readObjModel(Engine& e, cObject& object, const char* path, const char** reason) {
+    Refusal refusal;
+    FILE* f = isReadableFile(path) ? std::fopen(path, "rb") : nullptr;
+    int result = 0;
+    if (!f) {
+        refusal.fail(refusedCannotOpen);
+    } else {
+        Reader r(refusal);
+        bool fed = feedFile(f, r, refusal);
+        std::fclose(f);
+        result = fed ? finishModel(e, object, r, refusal) : 0;
+    }
+    refusal.report(reason);
+    return result;
 }

@@ -17,7 +17,10 @@ struct cObject;
 
 // Reads the OBJ file at `path` into the object's surfaces and computes
 // normals; 1 on success. 0 when the file cannot be read, an index is out of
-// range or memory runs out: the object is then left as it was.
-int readObjModel(Engine& e, cObject& object, const char* path);
+// range or memory runs out: the object is then left as it was, and *reason
+// (when reason is not null) is a fixed text saying why, such as "face index
+// 0" or "out of memory".
+int readObjModel(Engine& e, cObject& object, const char* path, const char** reason = nullptr);
 // The same for file text held in memory.
-int readObjMemory(Engine& e, cObject& object, const char* text, size_t size);
+int readObjMemory(Engine& e, cObject& object, const char* text, size_t size,
+                  const char** reason = nullptr);

@@ -14,8 +14,12 @@
 #include <utility>
 
 #include "core/data_files.h"
+#include "core/debug_message.h"
 
 namespace {
+
+constexpr const char* refusedOutOfMemory = "out of memory";
+constexpr const char* refusedSize = "image larger than 32768 pixels a side or 8192 x 8192 in all";
 
 // Sizes beyond these are refused before the pixels are decoded, where the
 // format allows reading the header alone.
@@ -27,19 +31,31 @@ bool plausibleSize(unsigned width, unsigned height) {
            uint64_t{width} * height <= maxImagePixels;
 }
 
-// Returns a bitmap of 8 (grey), 24 or 32 bits per pixel, or null. The result
-// may be the argument itself.
-FIBITMAP* toByteDepth(FIBITMAP* dib) {
+// Returns a bitmap of 8 (grey), 24 or 32 bits per pixel, or null with the
+// reason in *why. The result may be the argument itself.
+FIBITMAP* toByteDepth(FIBITMAP* dib, const char** why) {
     FREE_IMAGE_TYPE type = FreeImage_GetImageType(dib);
-    if (type == FIT_RGB16) return FreeImage_ConvertTo24Bits(dib);
-    if (type == FIT_RGBA16) return FreeImage_ConvertTo32Bits(dib);
-    if (type != FIT_BITMAP) return nullptr;
     unsigned bpp = FreeImage_GetBPP(dib);
-    if (bpp == 24 || bpp == 32) return dib;
-    if (bpp == 8 && FreeImage_GetColorType(dib) == FIC_MINISBLACK) return dib;
-    if (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16)
-        return FreeImage_IsTransparent(dib) ? FreeImage_ConvertTo32Bits(dib) : FreeImage_ConvertTo24Bits(dib);
-    return nullptr;
+    FIBITMAP* converted = nullptr;
+    if (type == FIT_RGB16) {
+        converted = FreeImage_ConvertTo24Bits(dib);
+    } else if (type == FIT_RGBA16) {
+        converted = FreeImage_ConvertTo32Bits(dib);
+    } else if (type != FIT_BITMAP) {
+        *why = "pixel type without 8 bits a channel";
+        return nullptr;
+    } else if (bpp == 24 || bpp == 32 ||
+               (bpp == 8 && FreeImage_GetColorType(dib) == FIC_MINISBLACK)) {
+        return dib;
+    } else if (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16) {
+        converted = FreeImage_IsTransparent(dib) ? FreeImage_ConvertTo32Bits(dib)
+                                                 : FreeImage_ConvertTo24Bits(dib);
+    } else {
+        *why = "pixel type without 8 bits a channel";
+        return nullptr;
+    }
+    if (!converted) *why = "conversion to 8 bits a channel failed";
+    return converted;
 }
 
 int targetSide(int side, int maxTextureSize) {
@@ -48,17 +64,20 @@ int targetSide(int side, int maxTextureSize) {
 }
 
 // Turns a decoded bitmap into packed RGB(A) or grey rows. Frees nothing.
-bool convert(FIBITMAP* loaded, int maxTextureSize, ImageData* out) {
-    FIBITMAP* dib = toByteDepth(loaded);
+// False with the reason in *why.
+bool convert(FIBITMAP* loaded, int maxTextureSize, ImageData* out, const char** why) {
+    FIBITMAP* dib = toByteDepth(loaded, why);
     if (!dib) return false;
     int w = static_cast<int>(FreeImage_GetWidth(dib));
     int h = static_cast<int>(FreeImage_GetHeight(dib));
     bool ok = plausibleSize(static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (!ok) *why = refusedSize;
     FIBITMAP* sized = dib;
     if (ok) {
         int w2 = targetSide(w, maxTextureSize), h2 = targetSide(h, maxTextureSize);
         if (w2 != w || h2 != h) sized = FreeImage_Rescale(dib, w2, h2, FILTER_BICUBIC);
         ok = sized != nullptr;
+        if (!ok) *why = "rescaling failed";
     }
     if (ok) {
         int bytes = static_cast<int>(FreeImage_GetBPP(sized) / 8);
@@ -67,6 +86,7 @@ bool convert(FIBITMAP* loaded, int maxTextureSize, ImageData* out) {
         size_t row = static_cast<size_t>(width) * bytes;
         auto* pixels = new (std::nothrow) uint8_t[row * height];
         ok = pixels != nullptr;
+        if (!ok) *why = refusedOutOfMemory;
         if (ok) {
             for (int y = 0; y < height; ++y) {
                 uint8_t* dst = pixels + row * y;
@@ -113,24 +133,49 @@ bool hangsOnBadInput(FREE_IMAGE_FORMAT fif) { return fif == FIF_XBM; }
 
 // Decodes an image held in memory. `fallback` is the format to assume when
 // the bytes carry no recognisable signature (formats such as TGA have none).
+// False with the reason in *why.
 bool decode(const uint8_t* bytes, size_t size, FREE_IMAGE_FORMAT fallback, int maxTextureSize,
-            ImageData* out) {
+            ImageData* out, const char** why) {
     *out = ImageData{};
-    if (size == 0 || size > 0x7FFFFFFF) return false;
+    *why = nullptr;
+    if (size == 0) {
+        *why = "empty file";
+        return false;
+    }
+    if (size > 0x7FFFFFFF) {
+        *why = "file over 2 GiB";
+        return false;
+    }
     FIMEMORY* mem = FreeImage_OpenMemory(const_cast<BYTE*>(bytes), static_cast<DWORD>(size));
-    if (!mem) return false;
+    if (!mem) {
+        *why = refusedOutOfMemory;
+        return false;
+    }
     FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(mem, 0);
     if (fif == FIF_UNKNOWN) fif = fallback;
-    bool ok = fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif) && !hangsOnBadInput(fif);
+    bool ok = false;
+    if (fif == FIF_UNKNOWN)
+        *why = "unknown image format";
+    else if (!FreeImage_FIFSupportsReading(fif))
+        *why = "image format FreeImage cannot read";
+    else if (hangsOnBadInput(fif))
+        *why = "XBM images are not read";
+    else
+        ok = true;
     if (ok && FreeImage_FIFSupportsNoPixels(fif)) {
         FIBITMAP* header = FreeImage_LoadFromMemory(fif, mem, FIF_LOAD_NOPIXELS);
-        ok = header && plausibleSize(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
+        if (!header)
+            *why = "undecodable image";
+        else if (!plausibleSize(FreeImage_GetWidth(header), FreeImage_GetHeight(header)))
+            *why = refusedSize;
+        ok = *why == nullptr;
         if (header) FreeImage_Unload(header);
         FreeImage_SeekMemory(mem, 0, SEEK_SET);
     }
     if (ok) {
         FIBITMAP* dib = FreeImage_LoadFromMemory(fif, mem, 0);
-        ok = dib && convert(dib, maxTextureSize, out);
+        if (!dib) *why = "undecodable image";
+        ok = dib && convert(dib, maxTextureSize, out, why);
         if (dib) FreeImage_Unload(dib);
     }
     FreeImage_CloseMemory(mem);
@@ -140,23 +185,50 @@ bool decode(const uint8_t* bytes, size_t size, FREE_IMAGE_FORMAT fallback, int m
 // Image files larger than this are not read.
 constexpr long maxImageFileBytes = 512L * 1024 * 1024;
 
-}  // namespace
-
-bool readImageFile(const char* path, int maxTextureSize, ImageData* out) {
+// readImageFile without the report; false with the reason in *why.
+bool readFile(const char* path, int maxTextureSize, ImageData* out, const char** why) {
     *out = ImageData{};
     FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+    if (!f) {
+        *why = "cannot be opened";
+        return false;
+    }
     long size = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
     std::rewind(f);
-    uint8_t* bytes = size > 0 && size <= maxImageFileBytes ? new (std::nothrow) uint8_t[size] : nullptr;
-    bool ok = bytes && std::fread(bytes, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
+    uint8_t* bytes = nullptr;
+    if (size < 0)
+        *why = "read error";
+    else if (size == 0)
+        *why = "empty file";
+    else if (size > maxImageFileBytes)
+        *why = "file over 512 MiB";
+    else if (!(bytes = new (std::nothrow) uint8_t[size]))
+        *why = refusedOutOfMemory;
+    else if (std::fread(bytes, 1, static_cast<size_t>(size), f) != static_cast<size_t>(size))
+        *why = "read error";
     std::fclose(f);
-    if (ok) ok = decode(bytes, static_cast<size_t>(size), FreeImage_GetFIFFromFilename(path), maxTextureSize, out);
+    bool ok = *why == nullptr &&
+              decode(bytes, static_cast<size_t>(size), FreeImage_GetFIFFromFilename(path),
+                     maxTextureSize, out, why);
     delete[] bytes;
     return ok;
 }
 
-bool decodeImageMemory(const uint8_t* bytes, size_t size, int maxTextureSize, ImageData* out) {
-    return decode(bytes, size, FIF_UNKNOWN, maxTextureSize, out);
+}  // namespace
+
+bool readImageFile(const char* path, int maxTextureSize, ImageData* out, const char** reason) {
+    const char* why = nullptr;
+    bool ok = readFile(path, maxTextureSize, out, &why);
+    if (!ok) debugMessage("texture %s refused: %s", path, why);
+    if (reason) *reason = why;
+    return ok;
+}
+
+bool decodeImageMemory(const uint8_t* bytes, size_t size, int maxTextureSize, ImageData* out,
+                       const char** reason) {
+    const char* why = nullptr;
+    bool ok = decode(bytes, size, FIF_UNKNOWN, maxTextureSize, out, &why);
+    if (reason) *reason = why;
+    return ok;
 }

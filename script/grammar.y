@@ -2,7 +2,13 @@
    resolved into symbols as they are reduced, in the scope of the function
    being defined (no fall-back to the global scope). Error recovery skips to
    the next ";". Bison's stack starts with 200 entries and doubles up to
-   10000; deeper nesting is reported as "memory exhausted". */
+   10000; deeper nesting is reported as "memory exhausted".
+
+   Running out of memory ends the parse the same way. The helpers below mark
+   the parse when an allocation fails and return null, and every action takes
+   null for a missing node or symbol, so a statement that runs out is parsed
+   to its end with holes in its tree; the statement list then stops the parse
+   before the holes can be used. */
 %code requires {
 #include "script/parser.h"
 }
@@ -11,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "core/debug_message.h"
 #include "core/numbers.h"
@@ -20,28 +27,63 @@ namespace {
 int yylex(SCRIPTYYSTYPE* value, ParseState* state);
 void yyerror(ParseState* state, const char* message);
 
+// Marks the parse as out of memory when `made` is null; returns it.
+template <typename T>
+T* made(ParseState* s, T* p) {
+    if (!p) s->outOfMemory = true;
+    return p;
+}
+
 SyntaxNode* node(ParseState* s, int kind, SyntaxNode* c0 = nullptr, SyntaxNode* c1 = nullptr,
-                 SyntaxNode* c2 = nullptr) {
-    return newNode(*s->script, kind, c0, c1, c2);
+                 SyntaxNode* c2 = nullptr, SyntaxNode* c3 = nullptr) {
+    return made(s, newNode(*s->script, kind, c0, c1, c2, c3));
 }
 
 SyntaxNode* symbolNode(ParseState* s, int kind, Symbol* symbol, SyntaxNode* c0 = nullptr,
                        SyntaxNode* c1 = nullptr) {
-    SyntaxNode* n = newNode(*s->script, kind, c0, c1);
-    n->symbol = symbol;
+    SyntaxNode* n = node(s, kind, c0, c1);
+    if (n) n->symbol = symbol;
     return n;
 }
 
+SyntaxNode* numberNode(ParseState* s, float value) {
+    SyntaxNode* n = node(s, N_NUM);
+    if (n) n->value = value;
+    return n;
+}
+
+// The symbol of an identifier; null when memory ran out, here or when its
+// text was copied.
+Symbol* resolveIdentifier(ParseState* s, const char* text) {
+    return text ? made(s, resolveSymbol(*s->script, text, s->currentFunction)) : nullptr;
+}
+
+void beginFunction(ParseState* s, Symbol* function) {
+    s->currentFunction = function;
+    if (function) function->type = SYM_FUNCTION;
+}
+
+void addParam(ParseState* s, Symbol* param) {
+    if (s->currentFunction && param && !appendParam(*s->script, *s->currentFunction, param))
+        s->outOfMemory = true;
+}
+
+void declare(ParseState* s, Symbol* array, float size) {
+    if (array && !declareArray(*array, truncToInt(size))) s->outOfMemory = true;
+}
+
 ArgPack* pack(ParseState* s, std::initializer_list<SyntaxNode*> args) {
-    auto* p = static_cast<ArgPack*>(s->scratch.allocate(sizeof(ArgPack)));
-    for (SyntaxNode* a : args) p->arg[p->count++] = a;
+    auto* p = made(s, static_cast<ArgPack*>(s->scratch.allocate(sizeof(ArgPack))));
+    for (SyntaxNode* a : args)
+        if (p) p->arg[p->count++] = a;
     return p;
 }
 
 // A scene statement: the slot (or, for the slotless classes, nothing) and
 // the arguments fill child0 ... child4 in order; the kind is set by the caller.
 SyntaxNode* sceneNode(ParseState* s, SyntaxNode* slot, Symbol* name, const ArgPack* args) {
-    SyntaxNode* n = newNode(*s->script, N_EMPTY);
+    SyntaxNode* n = node(s, N_EMPTY);
+    if (!n) return nullptr;
     n->symbol = name;
     int next = 0;
     if (slot) n->child[next++] = slot;
@@ -50,11 +92,12 @@ SyntaxNode* sceneNode(ParseState* s, SyntaxNode* slot, Symbol* name, const ArgPa
 }
 
 SyntaxNode* withKind(SyntaxNode* n, int kind) {
-    n->kind = kind;
+    if (n) n->kind = kind;
     return n;
 }
 
 void checkArity(ParseState* s, Symbol* function, const SyntaxNode* list) {
+    if (!function || !list) return;  // out of memory: the parse is ending
     int given = 0;
     if (list->kind != N_EMPTY) {
         given = 1;
@@ -118,11 +161,13 @@ void checkArity(ParseState* s, Symbol* function, const SyntaxNode* list) {
 %%
 
 program
-    : statement_list                { state->script->root = $1; }
+    : statement_list
+          { if (state->outOfMemory) YYNOMEM; state->script->root = $1; }
     ;
 
 statement_list
-    : statement_list statement      { $$ = node(state, N_SEQUENCE, $1, $2); }
+    : statement_list statement
+          { if (state->outOfMemory) YYNOMEM; $$ = node(state, N_SEQUENCE, $1, $2); }
     | %empty                        { $$ = node(state, N_EMPTY); }
     ;
 
@@ -137,13 +182,13 @@ statement
     | scene_statement
     | T_SLEEP expression T_ENDSTMT  { $$ = node(state, N_SLEEP, $2); }
     | T_FUNCTION identifier
-          { state->currentFunction = $2; $2->type = SYM_FUNCTION; }
+          { beginFunction(state, $2); }
       T_OPENPAR identlist T_CLOSEPAR compound_statement
           { $$ = node(state, N_EMPTY); state->currentFunction = nullptr; }
     | T_RETURN expression T_ENDSTMT { $$ = node(state, N_EMPTY); }
     | T_EXIT T_ENDSTMT              { $$ = node(state, N_EXIT); }
     | T_ARRAY identifier T_OPENBRACK T_NUM T_CLOSEBRACK T_ENDSTMT
-          { declareArray(*$2, truncToInt($4)); $$ = node(state, N_EMPTY); }
+          { declare(state, $2, $4); $$ = node(state, N_EMPTY); }
     | error T_ENDSTMT               { $$ = node(state, N_ERRORSTMT); }
     ;
 
@@ -151,7 +196,7 @@ while_statement
     : T_WHILE T_OPENPAR expression T_CLOSEPAR statement
           { $$ = node(state, N_WHILE, $3, $5); }
     | T_FOR T_OPENPAR expression T_ENDSTMT expression T_ENDSTMT expression T_CLOSEPAR statement
-          { $$ = newNode(*state->script, N_FOR, $3, $5, $7, $9); }
+          { $$ = node(state, N_FOR, $3, $5, $7, $9); }
     ;
 
 if_statement
@@ -231,7 +276,7 @@ simple_expression
     | T_RANDOM T_OPENPAR expression T_COMMA expression T_CLOSEPAR
           { $$ = node(state, N_RANDOM, $3, $5); }
     | T_TIME                        { $$ = node(state, N_TIME); }
-    | T_NUM                         { $$ = node(state, N_NUM); $$->value = $1; }
+    | T_NUM                         { $$ = numberNode(state, $1); }
     | T_OPENPAR expression T_CLOSEPAR  { $$ = $2; }
     | T_LOAD T_OPENPAR T_COMMAS identifier T_COMMAS T_COMMA expression T_CLOSEPAR
           { $$ = symbolNode(state, N_LOAD, $4, $7); }
@@ -270,13 +315,12 @@ identlist
     ;
 
 nonempty_identlist
-    : identifier { if (state->currentFunction) appendParam(*state->script, *state->currentFunction, $1); }
-      T_COMMA nonempty_identlist
-    | identifier { if (state->currentFunction) appendParam(*state->script, *state->currentFunction, $1); }
+    : identifier { addParam(state, $1); } T_COMMA nonempty_identlist
+    | identifier { addParam(state, $1); }
     ;
 
 identifier
-    : T_ID    { $$ = resolveSymbol(*state->script, $1, state->currentFunction); }
+    : T_ID    { $$ = resolveIdentifier(state, $1); }
     ;
 
 /* Argument lists in parentheses, two to five arguments. */
@@ -348,10 +392,11 @@ int yylex(SCRIPTYYSTYPE* value, ParseState* state) {
     if (token == T_NUM) {
         value->number = numberValue(state->lexer);
     } else if (token == T_ID) {
-        // The parser may read ahead before it resolves the name: keep a copy.
+        // The parser may read ahead before it resolves the name: keep a copy
+        // (none when memory runs out).
         size_t length = tokenLength(state->lexer);
-        auto* copy = static_cast<char*>(state->scratch.allocate(length + 1));
-        std::memcpy(copy, tokenText(state->lexer), length);
+        auto* copy = made(state, static_cast<char*>(state->scratch.allocate(length + 1)));
+        if (copy) std::memcpy(copy, tokenText(state->lexer), length);
         value->text = copy;
     }
     return token;
@@ -365,9 +410,19 @@ void yyerror(ParseState* state, const char* message) {
 }  // namespace
 
 ParsedScript* parseScript(ScriptSource& source, int* status) {
-    auto* script = new ParsedScript;
+    auto* script = new (std::nothrow) ParsedScript;
+    if (!script) {
+        if (status) *status = 2;
+        return nullptr;
+    }
     ParseState state{script, createLexer(source), nullptr, {}};
     int result = scriptyyparse(&state);
+    // A parse that ran out of memory and then stopped at a syntax error
+    // still says why its tree is incomplete.
+    if (state.outOfMemory && result != 2) {
+        yyerror(&state, "memory exhausted");
+        result = 2;
+    }
     destroyLexer(state.lexer);
     if (result != 0) script->root = nullptr;
     if (status) *status = result;

@@ -11,6 +11,14 @@
 // arity errors to the debugger output; both are counted in `errors`.
 // *status (when not null) is 0 when the end of input was reached, nonzero
 // when the parse stopped early; `root` is then null.
+//
+// Running out of memory never crashes the parse: it stops, reported and
+// counted like a nesting too deep for the parser's stack ("memory
+// exhausted", status 2), and the script comes back without a tree; what was
+// allocated for it is freed with it. Only when the script record itself
+// cannot be allocated is the result null (status 2, nothing reported). The
+// lexer's own buffers are flex's, which ends the program when it cannot
+// allocate them.
 ParsedScript* parseScript(ScriptSource& source, int* status = nullptr);
 
 // Convenience for tests and tools: parses text held in memory.
@@ -22,6 +30,7 @@ struct ParseState {
     ScriptLexer* lexer;
     Symbol* currentFunction;  // the function whose definition is being read, or null
     Arena scratch;            // identifier texts and argument packs, freed after the parse
+    bool outOfMemory = false;  // an allocation failed: the tree has holes, the parse must stop
 };
 
 // Arguments of a scene statement while they are being collected.

@@ -1,9 +1,9 @@
 // Syntax tree and symbol table; see syntax.h.
 #include "script/syntax.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "script/tokens.h"
 
@@ -27,9 +27,16 @@ const TokenName tokenNames[] = {
 static_assert(sizeof tokenNames / sizeof tokenNames[0] == lastTokenCode - firstTokenCode + 1,
               "token codes are consecutive");
 
-[[noreturn]] void outOfMemory() {
-    std::fputs("out of memory while parsing the script\n", stderr);
-    std::abort();
+// Enters the symbol into the index. The index is a standard container, which
+// throws when memory runs out; the throw ends here. False then, with the
+// index as it was.
+bool indexSymbol(ParsedScript& script, Symbol* s, size_t nameLength) {
+    try {
+        script.index.emplace(ParsedScript::Key{std::string_view(s->name, nameLength), s->scope}, s);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 }  // namespace
 
@@ -63,7 +70,7 @@ void* Arena::allocate(size_t size) {
     if (used_ + size > capacity_) {
         size_t capacity = size > blockSize - header ? size : blockSize - header;
         auto* block = static_cast<Block*>(std::malloc(header + capacity));
-        if (!block) outOfMemory();
+        if (!block) return nullptr;
         block->next = blocks_;
         blocks_ = block;
         used_ = 0;
@@ -86,23 +93,27 @@ Symbol* lookupSymbol(const ParsedScript& script, std::string_view name, const Sy
 
 Symbol* resolveSymbol(ParsedScript& script, std::string_view name, const Symbol* scope) {
     if (Symbol* s = lookupSymbol(script, name, scope)) return s;
+    // What is taken from the arena before a failure stays unused in it.
     auto* s = static_cast<Symbol*>(script.arena.allocate(sizeof(Symbol)));
-    s->name = static_cast<char*>(script.arena.allocate(name.size() + 1));
-    std::memcpy(s->name, name.data(), name.size());
+    char* text = s ? static_cast<char*>(script.arena.allocate(name.size() + 1)) : nullptr;
+    if (!text) return nullptr;
+    std::memcpy(text, name.data(), name.size());
+    s->name = text;
     s->type = SYM_VARIABLE;
     s->scope = const_cast<Symbol*>(scope);
+    if (!indexSymbol(script, s, name.size())) return nullptr;
     if (script.lastSymbol)
         script.lastSymbol->next = s;
     else
         script.symbols = s;
     script.lastSymbol = s;
-    script.index.emplace(ParsedScript::Key{std::string_view(s->name, name.size()), scope}, s);
     return s;
 }
 
 SyntaxNode* newNode(ParsedScript& script, int32_t kind, SyntaxNode* c0, SyntaxNode* c1,
                     SyntaxNode* c2, SyntaxNode* c3, SyntaxNode* c4) {
     auto* n = static_cast<SyntaxNode*>(script.arena.allocate(sizeof(SyntaxNode)));
+    if (!n) return nullptr;
     n->kind = kind;
     n->child[0] = c0;
     n->child[1] = c1;
@@ -112,25 +123,29 @@ SyntaxNode* newNode(ParsedScript& script, int32_t kind, SyntaxNode* c0, SyntaxNo
     return n;
 }
 
-void declareArray(Symbol& symbol, int32_t requested) {
+bool declareArray(Symbol& symbol, int32_t requested) {
     int32_t size = requested < 0 ? 0 : requested > maxArraySize ? maxArraySize : requested;
     // At least one element is allocated so that even an empty array has storage
     // and counts as an array; its size still makes every index out of range.
     auto* data = static_cast<float*>(std::calloc(size > 0 ? size : 1, sizeof(float)));
+    if (!data) return false;
     std::free(symbol.arrayData);
     symbol.arrayData = data;
-    symbol.arraySize = data ? size : 0;
+    symbol.arraySize = size;
     symbol.type = SYM_ARRAY;
+    return true;
 }
 
-void appendParam(ParsedScript& script, Symbol& function, Symbol* param) {
+bool appendParam(ParsedScript& script, Symbol& function, Symbol* param) {
     if (function.paramCount == function.paramCapacity) {
         int32_t capacity = function.paramCapacity ? function.paramCapacity * 2 : 4;
         auto* grown = static_cast<Symbol**>(script.arena.allocate(sizeof(Symbol*) * capacity));
+        if (!grown) return false;
         if (function.paramCount)
             std::memcpy(grown, function.params, sizeof(Symbol*) * function.paramCount);
         function.params = grown;
         function.paramCapacity = capacity;
     }
     function.params[function.paramCount++] = param;
+    return true;
 }

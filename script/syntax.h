@@ -67,8 +67,8 @@ public:
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     ~Arena();
-    // Zero-filled memory aligned for any of the records above; aborts the
-    // program when memory is exhausted, as a parser without memory cannot go on.
+    // Zero-filled memory aligned for any of the records above; null when
+    // memory runs out (the arena keeps what it had).
     void* allocate(size_t size);
 
 private:
@@ -105,14 +105,17 @@ struct ParsedScript {
 // The symbol named `name` in `scope` (null: global), or null. Names are case-sensitive.
 Symbol* lookupSymbol(const ParsedScript& script, std::string_view name, const Symbol* scope);
 // lookupSymbol, creating the symbol (value 0, plain variable) at the end of the list when absent.
+// Null when memory runs out; the list and the index are then as they were.
 Symbol* resolveSymbol(ParsedScript& script, std::string_view name, const Symbol* scope);
-// A new node with value 0, no symbol and the given children.
+// A new node with value 0, no symbol and the given children; null when memory runs out.
 SyntaxNode* newNode(ParsedScript& script, int32_t kind, SyntaxNode* c0 = nullptr,
                     SyntaxNode* c1 = nullptr, SyntaxNode* c2 = nullptr, SyntaxNode* c3 = nullptr,
                     SyntaxNode* c4 = nullptr);
 // Gives the symbol fresh, zero-filled storage for `requested` elements (the
 // declared size truncated; negative sizes give none, sizes above
 // maxArraySize are cut to it) and makes it an array. Earlier storage is freed.
-void declareArray(Symbol& symbol, int32_t requested);
-// Appends a parameter to a function's list.
-void appendParam(ParsedScript& script, Symbol& function, Symbol* param);
+// False when memory runs out; the symbol is then as it was.
+bool declareArray(Symbol& symbol, int32_t requested);
+// Appends a parameter to a function's list. False when memory runs out; the
+// list is then as it was.
+bool appendParam(ParsedScript& script, Symbol& function, Symbol* param);

@@ -94,7 +94,7 @@ Timed ours(Engine& e, const std::string& path, Reader read) {
     return bestOf([&] {
         cObject o;
         auto start = Clock::now();
-        int ok = read(e, o, path.c_str());
+        int ok = read(e, o, path.c_str(), nullptr);
         Timed t{ok ? triangles(o) : -1, seconds(start, Clock::now())};
         auto normalsStart = Clock::now();
         computeNormals(e, o);

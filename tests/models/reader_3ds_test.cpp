@@ -238,48 +238,64 @@ TEST_F(Reader3ds, MalformedFilesAreRejectedAndLeaveTheObjectAsItWas) {
     Bytes shortTop = good;
     shortTop[2] = 5;
     shortTop[3] = shortTop[4] = shortTop[5] = 0;
+    const char* shortChunk = "chunk length shorter than its header";
+    const char* facePoint = "face index past the mesh's points";
+    const char* groupFace = "face group index past the mesh's faces";
     struct Case {
         const char* what;
         Bytes file;
+        const char* reason;
     } cases[] = {
-        {"empty file", {}},
-        {"shorter than a header", Bytes{0x4D, 0x4D, 6, 0, 0}},
-        {"not a main chunk", chunk(0x3D3D, {})},
-        {"main chunk longer than the file", longTop},
-        {"main chunk shorter than its header", shortTop},
+        {"empty file", {}, "truncated header"},
+        {"shorter than a header", Bytes{0x4D, 0x4D, 6, 0, 0}, "truncated header"},
+        {"not a main chunk", chunk(0x3D3D, {}), "not a 3DS file"},
+        {"main chunk longer than the file", longTop, "main chunk length past the end of the file"},
+        {"main chunk shorter than its header", shortTop, shortChunk},
         {"chunk longer than its parent",
-         file3ds({chunkWithLength(0x3D3D, 1000, {namedObject("q", {})})})},
-        {"chunk of length 0", file3ds({editor({chunkWithLength(0xB000, 0, {Bytes(6, 0)})})})},
-        {"point count beyond its chunk", scene(chunk(0x4110, {u16(3), f32s({1, 2, 3, 4, 5, 6})}))},
-        {"point count without room", scene(chunk(0x4110, {Bytes{1}}))},
+         file3ds({chunkWithLength(0x3D3D, 1000, {namedObject("q", {})})}),
+         "chunk length past the end of its parent"},
+        {"chunk of length 0", file3ds({editor({chunkWithLength(0xB000, 0, {Bytes(6, 0)})})}),
+         shortChunk},
+        {"point count beyond its chunk", scene(chunk(0x4110, {u16(3), f32s({1, 2, 3, 4, 5, 6})})),
+         "point array past the end of its chunk"},
+        {"point count without room", scene(chunk(0x4110, {Bytes{1}})),
+         "point array past the end of its chunk"},
         {"face count beyond its chunk",
-         scene(cat({quadPoints(), chunk(0x4120, {u16(2), u16(0), u16(1), u16(2), u16(0)})}))},
+         scene(cat({quadPoints(), chunk(0x4120, {u16(2), u16(0), u16(1), u16(2), u16(0)})})),
+         "face array past the end of its chunk"},
         {"mapping count beyond its chunk",
-         scene(cat({quadPoints(), chunk(0x4140, {u16(5), f32s({0, 0, 1, 1})})}))},
+         scene(cat({quadPoints(), chunk(0x4140, {u16(5), f32s({0, 0, 1, 1})})})),
+         "mapping coordinates past the end of their chunk"},
         {"group count beyond its chunk",
          scene(cat({quadPoints(),
-                    faces(quadTris(), {chunk(0x4130, {str("m"), u16(3), u16(0), u16(1)})})}))},
+                    faces(quadTris(), {chunk(0x4130, {str("m"), u16(3), u16(0), u16(1)})})})),
+         "face group past the end of its chunk"},
         {"group name without terminator",
-         scene(cat({quadPoints(), faces(quadTris(), {chunk(0x4130, {Bytes(5, 'm')})})}))},
+         scene(cat({quadPoints(), faces(quadTris(), {chunk(0x4130, {Bytes(5, 'm')})})})),
+         "face group name without terminator"},
         {"face index at the vertex count",
-         scene(cat({quadPoints(), faces({{0, 1, 4}}, {group("m", {0})})}))},
+         scene(cat({quadPoints(), faces({{0, 1, 4}}, {group("m", {0})})})), facePoint},
         {"face index in a face no group uses",
-         scene(cat({quadPoints(), faces({{0, 1, 2}, {9, 0, 1}}, {group("m", {0})})}))},
-        {"faces before any point", scene(faces({{0, 1, 2}}))},
+         scene(cat({quadPoints(), faces({{0, 1, 2}, {9, 0, 1}}, {group("m", {0})})})), facePoint},
+        {"faces before any point", scene(faces({{0, 1, 2}})), facePoint},
         {"group index at the face count",
-         scene(cat({quadPoints(), faces(quadTris(), {group("m", {2})})}))},
+         scene(cat({quadPoints(), faces(quadTris(), {group("m", {2})})})), groupFace},
         {"group index, material unknown",
-         scene(cat({quadPoints(), faces(quadTris(), {group("zz", {7})})}))},
+         scene(cat({quadPoints(), faces(quadTris(), {group("zz", {7})})})), groupFace},
         {"colour shorter than 3 bytes",
-         scene(quadPoints(), chunk(0xAFFF, {chunk(0xA020, {chunk(0x0011, {Bytes{1, 2}})})}))},
+         scene(quadPoints(), chunk(0xAFFF, {chunk(0xA020, {chunk(0x0011, {Bytes{1, 2}})})})),
+         "colour chunk shorter than 3 bytes"},
         {"percentage shorter than 2 bytes",
-         scene(quadPoints(), chunk(0xAFFF, {chunk(0xA050, {chunk(0x0030, {Bytes{1}})})}))},
+         scene(quadPoints(), chunk(0xAFFF, {chunk(0xA050, {chunk(0x0030, {Bytes{1}})})})),
+         "percentage chunk shorter than 2 bytes"},
     };
     ASSERT_EQ(read(good), 1);
     Surface* before = object.surfaces;
     MeshDump mesh = dumpMesh(object);
     for (const Case& c : cases) {
-        EXPECT_EQ(read(c.file), 0) << c.what;
+        const char* reason = nullptr;
+        EXPECT_EQ(read3dsMemory(e(), object, c.file.data(), c.file.size(), &reason), 0) << c.what;
+        EXPECT_STREQ(reason, c.reason) << c.what;
         EXPECT_EQ(object.surfaces, before) << c.what;
         EXPECT_EQ(object.surfaceCount, 1) << c.what;
     }
@@ -333,7 +349,9 @@ TEST_F(Reader3ds, ReadsAFileAsFromMemory) {
     std::string path = folder + "model.3ds";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size()));
-    EXPECT_EQ(read3dsModel(e(), object, (folder + "missing.3ds").c_str()), 0);
+    const char* reason = nullptr;
+    EXPECT_EQ(read3dsModel(e(), object, (folder + "missing.3ds").c_str(), &reason), 0);
+    EXPECT_STREQ(reason, "cannot be opened");
     EXPECT_EQ(read3dsModel(e(), object, folder.c_str()), 0) << "a folder";
     EXPECT_EQ(object.surfaceCount, 0);
     ASSERT_EQ(read3dsModel(e(), object, path.c_str()), 1);

@@ -204,24 +204,30 @@ TEST_F(ReaderObj, FilesWithIndicesOutOfRangeAreRejected) {
         for (int i = 0; i < n; ++i) text += "v " + std::to_string(i) + " 0 0\n";
         return text;
     };
+    const char* pastVertices = "face index past its object's vertices";
     struct Case {
         const char* what;
         std::string text;
+        const char* reason;
     } cases[] = {
-        {"index past the vertices", vertices(3) + "f 1 2 4\n"},
-        {"a missing corner", vertices(3) + "f 1 2\n"},
-        {"faces without vertices", "f 1 2 3\n"},
+        {"index past the vertices", vertices(3) + "f 1 2 4\n", pastVertices},
+        {"a missing corner", vertices(3) + "f 1 2\n", "face index 0"},
+        {"faces without vertices", "f 1 2 3\n", pastVertices},
         {"second object reaching into the first",
-         vertices(3) + "f 1 2 3\n" + vertices(3) + "f 4 5 3\n"},
-        {"negative index", vertices(3) + "f -3 -2 -1\n"},
-        {"index above 65535", vertices(65537) + "f 1 2 65537\n"},
-        {"index beyond 32 bits", vertices(3) + "f 1 2 99999999999\n"},
-        {"negative index beyond 32 bits", vertices(3) + "f 1 2 -99999999999\n"},
+         vertices(3) + "f 1 2 3\n" + vertices(3) + "f 4 5 3\n",
+         "face index before its object's first vertex"},
+        {"negative index", vertices(3) + "f -3 -2 -1\n", "negative face index"},
+        {"index above 65535", vertices(65537) + "f 1 2 65537\n", "face index over 65535"},
+        {"index beyond 32 bits", vertices(3) + "f 1 2 99999999999\n", "face index beyond 32 bits"},
+        {"negative index beyond 32 bits", vertices(3) + "f 1 2 -99999999999\n",
+         "face index beyond 32 bits"},
     };
     ASSERT_EQ(read(vertices(3) + "f 1 2 3\n"), 1);
     Surface* before = object.surfaces;
     for (const Case& c : cases) {
-        EXPECT_EQ(read(c.text), 0) << c.what;
+        const char* reason = nullptr;
+        EXPECT_EQ(readObjMemory(e(), object, c.text.data(), c.text.size(), &reason), 0) << c.what;
+        EXPECT_STREQ(reason, c.reason) << c.what;
         EXPECT_EQ(object.surfaces, before) << c.what;
     }
     ASSERT_EQ(read(vertices(65537) + "f 1 2 65536\n"), 1) << "index 65535 still fits";
@@ -256,7 +262,9 @@ TEST_F(ReaderObj, ReadsAFileAsFromMemory) {
     releaseMesh(object);
     std::string path = folder + "model.obj";
     std::ofstream(path, std::ios::binary) << text;
-    EXPECT_EQ(readObjModel(e(), object, (folder + "missing.obj").c_str()), 0);
+    const char* reason = nullptr;
+    EXPECT_EQ(readObjModel(e(), object, (folder + "missing.obj").c_str(), &reason), 0);
+    EXPECT_STREQ(reason, "cannot be opened");
     EXPECT_EQ(readObjModel(e(), object, folder.c_str()), 0) << "a folder";
     EXPECT_EQ(object.surfaceCount, 0);
     ASSERT_EQ(readObjModel(e(), object, path.c_str()), 1);

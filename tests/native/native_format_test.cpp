@@ -116,10 +116,11 @@ void expectMatches(const Engine& e, const cObject& o, const Model& model) {
 
 // Parses exactly `size` bytes from a buffer of that size, so that a read
 // past the end is caught by the address sanitizer.
-int parseExact(Engine& e, cObject& o, const std::vector<uint8_t>& bytes, size_t size) {
+int parseExact(Engine& e, cObject& o, const std::vector<uint8_t>& bytes, size_t size,
+               const char** reason = nullptr) {
     std::unique_ptr<uint8_t[]> copy(new uint8_t[size > 0 ? size : 1]);
     std::memcpy(copy.get(), bytes.data(), size);
-    return parseNativeModel(e, o, copy.get(), size);
+    return parseNativeModel(e, o, copy.get(), size, reason);
 }
 
 class NativeFormat : public ::testing::Test {
@@ -331,8 +332,14 @@ TEST_F(NativeFormat, TruncatedFileIsRejectedAndLeavesTheObjectAsItWas) {
         ASSERT_GE(parseExact(*e, o, bytes, bytes.size()), 0);
         const Surface* surfaces = o.surfaces;
         int used = usedSlots();
+        const size_t headerBytes = 1 + 34 + 2;  // banner length, banner, version, reserved
         for (size_t size = 0; size < bytes.size(); ++size) {
-            ASSERT_EQ(parseExact(*e, o, bytes, size), -1) << size << " of " << bytes.size();
+            const char* reason = nullptr;
+            ASSERT_EQ(parseExact(*e, o, bytes, size, &reason), -1) << size << " of " << bytes.size();
+            if (size < headerBytes)
+                ASSERT_STREQ(reason, "truncated header") << size;
+            else
+                ASSERT_NE(reason, nullptr) << size;
             ASSERT_EQ(o.surfaces, surfaces);
             ASSERT_EQ(o.surfaceCount, 2);
         }
@@ -347,40 +354,55 @@ TEST_F(NativeFormat, TruncatedFileIsRejectedAndLeavesTheObjectAsItWas) {
     EXPECT_EQ(readNativeModel(*e, o, path("room.gfx").c_str()), 0);
     EXPECT_EQ(o.surfaces, nullptr);
     EXPECT_EQ(readFile("room.gfx"), cut);
-    EXPECT_EQ(readNativeModel(*e, o, path("missing.gfx").c_str()), 0);
+    const char* reason = nullptr;
+    EXPECT_EQ(readNativeModel(*e, o, path("missing.gfx").c_str(), &reason), 0);
+    EXPECT_STREQ(reason, "cannot be opened");
     EXPECT_EQ(readNativeModel(*e, o, folder.c_str()), 0);  // a folder is no file
 }
 
 TEST_F(NativeFormat, InconsistentFileIsRejected) {
+    const char* negative = "negative count";
+    const char* pastVertices = "face index past the surface's vertices";
     struct Case {
         const char* what;
         std::function<void(Model&)> change;
+        const char* reason;
     } cases[] = {
-        {"reserved byte set", [](Model& m) { m.reserved = 1; }},
-        {"negative surface count", [](Model& m) { m.surfaceCount = -1; }},
-        {"more surfaces than stored", [](Model& m) { m.surfaceCount = 3; }},
-        {"surface count beyond the file", [](Model& m) { m.surfaceCount = 0x7FFFFFFF; }},
-        {"negative vertex count", [](Model& m) { m.surfaces[0].vertexCount = -1; }},
-        {"vertex count beyond the file", [](Model& m) { m.surfaces[1].vertexCount = 0x15555556; }},
-        {"negative texture-coordinate count", [](Model& m) { m.surfaces[0].texCoordCount = -2; }},
+        {"reserved byte set", [](Model& m) { m.reserved = 1; }, "reserved byte not 0"},
+        {"negative surface count", [](Model& m) { m.surfaceCount = -1; }, negative},
+        {"more surfaces than stored", [](Model& m) { m.surfaceCount = 3; }, "truncated file"},
+        {"surface count beyond the file", [](Model& m) { m.surfaceCount = 0x7FFFFFFF; },
+         "surface count past the end of the file"},
+        {"negative vertex count", [](Model& m) { m.surfaces[0].vertexCount = -1; }, negative},
+        {"vertex count beyond the file", [](Model& m) { m.surfaces[1].vertexCount = 0x15555556; },
+         "vertex count past the end of the file"},
+        {"negative texture-coordinate count", [](Model& m) { m.surfaces[0].texCoordCount = -2; },
+         negative},
         {"texture-coordinate count beyond the file",
-         [](Model& m) { m.surfaces[0].texCoordCount = 0x20000000; }},
-        {"negative material count", [](Model& m) { m.surfaces[1].materialCount = -1; }},
+         [](Model& m) { m.surfaces[0].texCoordCount = 0x20000000; },
+         "texture-coordinate count past the end of the file"},
+        {"negative material count", [](Model& m) { m.surfaces[1].materialCount = -1; }, negative},
         {"material count beyond the file",
-         [](Model& m) { m.surfaces[0].materialCount = 0x7FFFFFFF; }},
-        {"negative face count", [](Model& m) { m.surfaces[0].materials[1].faceCount = -3; }},
+         [](Model& m) { m.surfaces[0].materialCount = 0x7FFFFFFF; },
+         "material count past the end of the file"},
+        {"negative face count", [](Model& m) { m.surfaces[0].materials[1].faceCount = -3; },
+         negative},
         {"face count beyond the file",
-         [](Model& m) { m.surfaces[1].materials[0].faceCount = 0x2AAAAAAB; }},
-        {"index past the last vertex", [](Model& m) { m.surfaces[0].materials[1].indices[2] = 4; }},
+         [](Model& m) { m.surfaces[1].materials[0].faceCount = 0x2AAAAAAB; },
+         "face count past the end of the file"},
+        {"index past the last vertex", [](Model& m) { m.surfaces[0].materials[1].indices[2] = 4; },
+         pastVertices},
         {"index past the last vertex of the last surface",
-         [](Model& m) { m.surfaces[1].materials[0].indices[0] = 0xFFFF; }},
+         [](Model& m) { m.surfaces[1].materials[0].indices[0] = 0xFFFF; }, pastVertices},
     };
     for (const Case& c : cases) {
         Model model = nativefile::fixture();
         c.change(model);
         std::vector<uint8_t> bytes = nativefile::build(model);
         Object o;
-        EXPECT_EQ(parseExact(*e, o, bytes, bytes.size()), -1) << c.what;
+        const char* reason = nullptr;
+        EXPECT_EQ(parseExact(*e, o, bytes, bytes.size(), &reason), -1) << c.what;
+        EXPECT_STREQ(reason, c.reason) << c.what;
         EXPECT_EQ(o.surfaceCount, 0) << c.what;
         EXPECT_EQ(o.surfaces, nullptr) << c.what;
     }

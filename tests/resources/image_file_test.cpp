@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "core/data_files.h"
 #include "resources/image_file.h"
@@ -102,23 +103,38 @@ TEST_F(ImageFiles, DepthsBecomeOneThreeOrFourBytes) {
 }
 
 TEST_F(ImageFiles, RefusesWhatCannotBeATexture) {
-    ImageData image;
     // Float pixels have no byte-per-channel form.
     FIBITMAP* f = FreeImage_AllocateT(FIT_FLOAT, 64, 64);
     ASSERT_TRUE(FreeImage_Save(FIF_TIFF, f, (folder + "float.tif").c_str(), 0));
     FreeImage_Unload(f);
-    EXPECT_FALSE(readImageFile((folder + "float.tif").c_str(), 0, &image));
-    // Not an image at all, an empty file, and no file.
     std::ofstream(folder + "text.png") << "hello";
     std::ofstream(folder + "empty.png");
-    EXPECT_FALSE(readImageFile((folder + "text.png").c_str(), 0, &image));
-    EXPECT_FALSE(readImageFile((folder + "empty.png").c_str(), 0, &image));
-    EXPECT_FALSE(readImageFile((folder + "none.png").c_str(), 0, &image));
     // An XBM whose data stops early sends FreeImage into an endless loop.
     std::ofstream(folder + "short.xbm") << "#define s_width 69\n#define s_height 64\n"
                                            "static unsigned char s_bits[] = { 0xff, 0x1f };\n";
-    EXPECT_FALSE(readImageFile((folder + "short.xbm").c_str(), 0, &image));
-    EXPECT_EQ(image.pixels, nullptr);
+    struct Case {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"float.tif", "pixel type without 8 bits a channel"},
+        {"text.png", "undecodable image"},  // not an image at all
+        {"empty.png", "empty file"},
+        {"none.png", "cannot be opened"},
+        {"short.xbm", "XBM images are not read"},
+    };
+    for (const Case& c : cases) {
+        ImageData image;
+        const char* reason = nullptr;
+        std::string path = folder + c.file;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(readImageFile(path.c_str(), 0, &image, &reason)) << c.file;
+        // The report comes last, after whatever FreeImage's decoders print.
+        std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(printed.ends_with("texture " + path + " refused: " + c.reason + "\n"))
+            << printed;
+        EXPECT_STREQ(reason, c.reason) << c.file;
+        EXPECT_EQ(image.pixels, nullptr) << c.file;
+    }
 }
 
 TEST_F(ImageFiles, AbsurdSizeIsRefusedBeforeDecoding) {
@@ -131,7 +147,9 @@ TEST_F(ImageFiles, AbsurdSizeIsRefusedBeforeDecoding) {
         0x00, 0x10, 0x00, 0x01, 0x39, 0xbd, 0x8f, 0x65, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44,
         0xae, 0x42, 0x60, 0x82};
     ImageData image;
-    EXPECT_FALSE(decodeImageMemory(png, sizeof png, 0, &image));
+    const char* reason = nullptr;
+    EXPECT_FALSE(decodeImageMemory(png, sizeof png, 0, &image, &reason));
+    EXPECT_STREQ(reason, "image larger than 32768 pixels a side or 8192 x 8192 in all");
 }
 
 TEST_F(ImageFiles, NameSearchTriesBareThenJpgThenPng) {

@@ -1,0 +1,256 @@
+// Every reader on a small valid input with each of its allocations failing in
+// turn: the first, the second, ... until a run no longer reaches the failing
+// one. A run must refuse the input cleanly, saying "out of memory", and leave
+// what it was given as it was, or, where the failed allocation did not
+// matter, give the complete result. The sanitizer build checks that no run
+// leaks or touches freed memory.
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "models/model_files.h"
+#include "models/native_format.h"
+#include "models/reader_3ds.h"
+#include "models/reader_obj.h"
+#include "resources/image_file.h"
+#include "script/parser.h"
+#include "tests/models/model_fixtures.h"
+#include "tests/native/native_file_builder.h"
+#include "tests/resources/test_images.h"
+#include "tests/script/script_fixture.h"
+#include "tests/support/failing_allocator.h"
+
+namespace {
+
+// Calls attempt(n) for n = 1, 2, ... until it returns false: attempt arms the
+// allocator to fail its nth allocation, runs the reader, checks the result and
+// returns whether the failure was reached. Returns how many allocations the
+// reader makes.
+template <typename Attempt>
+long failEachAllocation(Attempt attempt) {
+    constexpr long limit = 100000;
+    long n = 1;
+    while (n <= limit && attempt(n)) ++n;
+    EXPECT_LE(n, limit) << "the reader never got past its failing allocations";
+    return n - 1;
+}
+
+// The mesh with everything the readers compute: dumpMesh and the normals.
+struct FullMesh {
+    MeshDump mesh;
+    std::vector<std::vector<float>> normals;
+    bool operator==(const FullMesh&) const = default;
+};
+
+FullMesh fullMesh(const cObject& o) {
+    FullMesh out{dumpMesh(o), {}};
+    for (int s = 0; s < o.surfaceCount; ++s) {
+        const Surface& surface = o.surfaces[s];
+        out.normals.emplace_back(surface.normals, surface.normals + 3 * surface.vertexCount);
+        for (int m = 0; m < surface.materialCount; ++m) {
+            const Material& mat = surface.materials[m];
+            out.normals.emplace_back(mat.faceNormals, mat.faceNormals + 3 * mat.faceCount);
+        }
+    }
+    return out;
+}
+
+std::string objText() {
+    // Two objects; a number long enough to be read through a copy of its own.
+    return "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 1\nf 1 2 3\nf 2 4 3\n"
+           "v 5 5 5\nv 6 5 5\nv 5 6 5." +
+           std::string(80, '0') + "1\nf 5 6 7\n";
+}
+
+Bytes file3dsBytes() {
+    return file3ds({editor({material("m", {colour24(0xA020, 255, 0, 0), transparency(50)}),
+                            namedObject("one", {mesh({quadPoints(), mapCoords({0, 0, 1, 1}),
+                                                      faces(quadTris(), {group("m", {0, 1})})})}),
+                            namedObject("two", {mesh({points({0, 0, 0, 2, 0, 0, 0, 2, 0}),
+                                                      faces({{0, 1, 2}}, {group("m", {0})})})})})});
+}
+
+nativefile::Model nativeModel(uint8_t version) {
+    nativefile::Model model = nativefile::fixture();
+    model.version = version;
+    return model;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+class ReadersOutOfMemory : public ModelReaderTest {
+protected:
+    void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+        FILE* f = std::fopen((folder + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+};
+
+// The object holds a mesh before each run; a refused file must leave it.
+TEST_F(ReadersOutOfMemory, ModelReadersRefuseOrCompleteAndLeaveTheObjectAsItWas) {
+    struct Case {
+        const char* what;
+        const char* file;
+        std::vector<uint8_t> bytes;
+        ModelReader read;
+    } cases[] = {
+        {"3DS", "m.3ds", file3dsBytes(), read3dsModel},
+        {"OBJ", "m.obj", bytesOf(objText()), readObjModel},
+        {"native", "m.gfx", nativefile::build(nativeModel(2)), readNativeModel},
+        {"native version 1, normals computed and rewritten", "old.gfx",
+         nativefile::build(nativeModel(1)), readNativeModel},
+    };
+    const std::string held = "v 9 9 9\nv 8 9 9\nv 9 8 9\nf 1 2 3\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = folder + c.file;
+        writeFile(c.file, c.bytes);
+        ASSERT_EQ(c.read(e(), object, path.c_str(), nullptr), 1);
+        FullMesh complete = fullMesh(object);
+        releaseMesh(object);
+        ASSERT_EQ(readObjMemory(e(), object, held.data(), held.size()), 1);
+        FullMesh before = fullMesh(object);
+
+        long allocations = failEachAllocation([&](long n) {
+            writeFile(c.file, c.bytes);  // an old file is rewritten when read
+            const Surface* surfaces = object.surfaces;
+            const char* reason = nullptr;
+            failing_allocator::arm(n);
+            int read = c.read(e(), object, path.c_str(), &reason);
+            bool reached = failing_allocator::disarm();
+            if (read) {
+                EXPECT_EQ(fullMesh(object), complete) << "allocation " << n;
+                releaseMesh(object);
+                readObjMemory(e(), object, held.data(), held.size());
+            } else {
+                EXPECT_TRUE(reached) << "allocation " << n;
+                EXPECT_STREQ(reason, "out of memory") << "allocation " << n;
+                EXPECT_EQ(object.surfaces, surfaces) << "allocation " << n;
+                EXPECT_EQ(fullMesh(object), before) << "allocation " << n;
+            }
+            return reached;
+        });
+        EXPECT_GE(allocations, 5);
+        releaseMesh(object);
+    }
+}
+
+// FreeImage's own allocations cannot be failed from here; the reader's file
+// buffer and pixel rows can.
+TEST_F(ReadersOutOfMemory, ImageReaderRefusesOrCompletesWithoutPixelsLeftBehind) {
+    std::string path = folder + "stone.png";
+    ASSERT_TRUE(writeImage(path, 100, 70, 32, [](int x, int y) {
+        return Rgba{uint8_t(x), uint8_t(y), uint8_t(x + y), 200};
+    }));
+    ImageData complete;
+    ASSERT_TRUE(readImageFile(path.c_str(), 0, &complete));
+    std::vector<uint8_t> pixels(complete.pixels,
+                                complete.pixels + complete.width * complete.height * 4);
+    long allocations = failEachAllocation([&](long n) {
+        ImageData image;
+        const char* reason = nullptr;
+        failing_allocator::arm(n);
+        bool read = readImageFile(path.c_str(), 0, &image, &reason);
+        bool reached = failing_allocator::disarm();
+        if (read) {
+            EXPECT_EQ(image.width, complete.width);
+            EXPECT_EQ(image.height, complete.height);
+            EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + pixels.size()), pixels);
+        } else {
+            EXPECT_TRUE(reached) << "allocation " << n;
+            EXPECT_STREQ(reason, "out of memory") << "allocation " << n;
+            EXPECT_EQ(image.pixels, nullptr) << "allocation " << n;
+        }
+        freeImage(image);
+        return reached;
+    });
+    EXPECT_GE(allocations, 2) << "the file's bytes and the pixel rows";
+    freeImage(complete);
+}
+
+// The script is read through a stream that arms the allocator when the lexer
+// first reads from it: the lexer's buffers are flex's, taken before that, and
+// flex ends the program when it cannot have them.
+struct ArmingSource {
+    const std::string* text;
+    size_t position;
+    long failAt;
+    bool armed;
+};
+
+ssize_t readArming(void* cookie, char* buffer, size_t size) {
+    auto* s = static_cast<ArmingSource*>(cookie);
+    if (!s->armed) {
+        failing_allocator::arm(s->failAt);
+        s->armed = true;
+    }
+    size_t n = std::min(size, s->text->size() - s->position);
+    std::memcpy(buffer, s->text->data() + s->position, n);
+    s->position += n;
+    return static_cast<ssize_t>(n);
+}
+
+// The tree and the symbols: names, kinds, array sizes and parameter counts.
+std::vector<std::string> dumpScript(const ParsedScript& script) {
+    std::vector<std::string> out = dumpStatements(script.root);
+    for (const Symbol* s = script.symbols; s; s = s->next)
+        out.push_back(std::string(s->name) + " " + std::to_string(s->type) + " " +
+                      std::to_string(s->arraySize) + " " + std::to_string(s->paramCount));
+    return out;
+}
+
+TEST(ParserOutOfMemory, StopsWithMemoryExhaustedAndNoTree) {
+    // Functions with parameters, an array, calls, scene statements, and an
+    // expression nested deeper than the parser's first stack.
+    std::string text =
+        "function add(a, b, c, d, e) { return a + b; }\n"
+        "array values[8];\n"
+        "x = add(1, 2, 3, 4, 5);\n"
+        "if (x > 2) object 0 position(1, 2, 3); else print \"done\";\n"
+        "while (x < 10) { x += 1; values[x % 8] = random(0, 9); }\n"
+        "y = " +
+        std::string(300, '(') + "x" + std::string(300, ')') + ";\n";
+    ScriptPtr reference = parseText(text);
+    ASSERT_EQ(reference->errors, 0);
+    ASSERT_NE(reference->root, nullptr);
+    std::vector<std::string> complete = dumpScript(*reference);
+
+    long allocations = failEachAllocation([&](long n) {
+        ArmingSource state{&text, 0, n, false};
+        FILE* file = fopencookie(&state, "r", {readArming, nullptr, nullptr, nullptr});
+        EXPECT_NE(file, nullptr);
+        if (!file) return false;
+        ScriptSource source;
+        source.file = file;
+        int status = -1;
+        testing::internal::CaptureStdout();
+        ParsedScript* script = parseScript(source, &status);
+        bool reached = failing_allocator::disarm();
+        std::string printed = testing::internal::GetCapturedStdout();
+        std::fclose(file);
+        EXPECT_NE(script, nullptr) << "allocation " << n;
+        if (script && script->root) {
+            EXPECT_EQ(status, 0) << "allocation " << n;
+            EXPECT_EQ(script->errors, 0) << "allocation " << n;
+            EXPECT_EQ(dumpScript(*script), complete) << "allocation " << n;
+        } else if (script) {
+            EXPECT_TRUE(reached) << "allocation " << n;
+            EXPECT_EQ(status, 2) << "allocation " << n;
+            EXPECT_GE(script->errors, 1) << "allocation " << n;
+            EXPECT_NE(printed.find(": memory exhausted\n"), std::string::npos)
+                << "allocation " << n << ": " << printed;
+        }
+        delete script;
+        return reached;
+    });
+    EXPECT_GE(allocations, 10);
+}
+
+}  // namespace
