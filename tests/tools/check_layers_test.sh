@@ -92,8 +92,14 @@ expect "an untracked file is not checked (exit $rc, output: $out)" $((rc != 0 ||
 # reported, and nothing else changes.
 copy=$work/repo
 mkdir -p "$copy"
-(cd "$repo" && git ls-files -- core platform script resources models elements effects lightmaps dispatch engine |
-  tar -cf - -T -) | tar -xf - -C "$copy"
+layers=(core platform script resources models elements effects lightmaps dispatch engine)
+if git -C "$repo" rev-parse --git-dir >/dev/null 2>&1; then
+  (cd "$repo" && git ls-files -- "${layers[@]}" | tar -cf - -T -) | tar -xf - -C "$copy"
+else  # a copy of the repository without .git
+  for folder in "${layers[@]}"; do
+    [[ -d "$repo/$folder" ]] && cp -r "$repo/$folder" "$copy/"
+  done
+fi
 before=$("$check" "$copy" 2>&1)
 victim=$(cd "$copy" && ls core/*.cpp | head -n 1)
 echo '#include "engine/camera.h"' >>"$copy/$victim"
