@@ -13,7 +13,7 @@
 #include "models/native_format.h"
 #include "models/object.h"
 #include "resources/texture_bank.h"
-#include "tests/native/native_file_builder.h"
+#include "tests/models/native_file_builder.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "resources/image_file.h"
 #include "script/parser.h"
 #include "tests/models/model_fixtures.h"
-#include "tests/native/native_file_builder.h"
+#include "tests/models/native_file_builder.h"
 #include "tests/resources/test_images.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/failing_allocator.h"

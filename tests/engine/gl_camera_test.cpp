@@ -1,4 +1,4 @@
-// Start-up state, projection, stereo eye views and view capture on a real context.
+// Projection, stereo eye views and view capture on a real context.
 #include <GL/gl.h>
 
 #include <cmath>
@@ -10,43 +10,7 @@
 
 namespace {
 
-using GlStartup = GlEngineTest;
 using GlCamera = GlEngineTest;
-
-TEST_F(GlStartup, WindowViewportAndDefaultState) {
-    EXPECT_EQ(e().windowWidth, 1200);
-    EXPECT_EQ(e().windowHeight, 800);
-    EXPECT_EQ(e().viewport[0], 0);
-    EXPECT_EQ(e().viewport[2], 1200);
-    EXPECT_EQ(e().viewport[3], 800);
-    EXPECT_TRUE(std::strlen(e().dataFolder) > 0 && e().dataFolder[std::strlen(e().dataFolder) - 1] == '/')
-        << "the data folder gets its trailing slash";
-
-    GLint v = 0;
-    glGetIntegerv(GL_FRONT_FACE, &v);
-    EXPECT_EQ(v, GL_CW);
-    glGetIntegerv(GL_DEPTH_FUNC, &v);
-    EXPECT_EQ(v, GL_LEQUAL);
-    glGetIntegerv(GL_SHADE_MODEL, &v);
-    EXPECT_EQ(v, GL_FLAT);
-    glGetIntegerv(GL_BLEND_DST, &v);
-    EXPECT_EQ(v, GL_ONE_MINUS_SRC_ALPHA);
-    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_FOG)) << "equal fog range: fog off";
-    EXPECT_FALSE(e().fogOn);
-    GLint bits = 0;
-    glGetIntegerv(GL_STENCIL_BITS, &bits);
-    EXPECT_GE(bits, 8);
-    glGetIntegerv(GL_DEPTH_BITS, &bits);
-    EXPECT_GE(bits, 16);
-    // llvmpipe offers every extension the engine looks for.
-    EXPECT_TRUE(e().programsAvailable);
-    EXPECT_TRUE(e().anisotropic);
-    EXPECT_TRUE(e().normalMaps);
-}
 
 TEST_F(GlCamera, ProjectionDefaultsAndLimits) {
     applyProjection(e(), 0.1f, 500, 0);

@@ -196,10 +196,4 @@ TEST_F(GlSceneCommands, FadeCoversTheScreenProgressively) {
     EXPECT_NEAR(centreOf(screen(1)).rgbRed, 128, 2);
 }
 
-TEST_F(GlSceneCommands, FailedScreenshotLeavesNoFile) {
-    std::snprintf(e().dataFolder, sizeof e().dataFolder, "%s/missing/", dataFolder.c_str());
-    EXPECT_FALSE(saveScreenshot(e()));
-    EXPECT_TRUE(std::filesystem::is_empty(dataFolder));
-}
-
 }  // namespace

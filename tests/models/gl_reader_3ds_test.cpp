@@ -7,6 +7,7 @@
 #include "tests/models/model_fixtures.h"
 #include "tests/resources/test_images.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ TEST_F(Gl3dsTextures, NamesAreCutAtTheDotAndStayInsideTheDataFolder) {
     ASSERT_TRUE(writeSolid(dataFolder + "/brick.png", 64, 64, {200, 0, 0, 255}));
     std::filesystem::create_directory(dataFolder + "/sub");
     ASSERT_TRUE(writeSolid(dataFolder + "/sub/wall.png", 64, 64, {0, 200, 0, 255}));
-    char pattern[] = "/tmp/tessark-outside-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string outside = pattern;
+    TempFolder outsideFolder("tessark-outside");
+    ASSERT_TRUE(outsideFolder.made());
+    std::string outside = outsideFolder.path();
     ASSERT_TRUE(writeSolid(outside + "/secret.png", 64, 64, {0, 0, 200, 255}));
     std::string outsideName = outside.substr(outside.rfind('/') + 1);
 
@@ -54,7 +55,6 @@ TEST_F(Gl3dsTextures, NamesAreCutAtTheDotAndStayInsideTheDataFolder) {
         ".png",                                      // empty once cut
     };
     for (const std::string& name : refused) EXPECT_EQ(baseTextureFor(name), 0) << name;
-    std::filesystem::remove_all(outside);
 }
 
 }  // namespace

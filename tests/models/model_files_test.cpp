@@ -10,7 +10,7 @@
 
 #include "dispatch/registry.h"
 #include "tests/models/model_fixtures.h"
-#include "tests/native/native_file_builder.h"
+#include "tests/models/native_file_builder.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 
 #include "engine/engine.h"
 #include "models/object.h"
+#include "tests/support/temp_folder.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -159,17 +160,14 @@ inline std::ostream& operator<<(std::ostream& os, const SurfaceDump& s) {
 class ModelReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tessark-models-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = std::string(pattern) + "/";
+        ASSERT_TRUE(temp.made());
+        folder = temp.path() + "/";
         engine_ = std::make_unique<Engine>();
         std::snprintf(engine_->dataFolder, sizeof engine_->dataFolder, "%s", folder.c_str());
     }
-    void TearDown() override {
-        releaseMesh(object);
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { releaseMesh(object); }
     Engine& e() { return *engine_; }
+    TempFolder temp{"tessark-models"};
     std::string folder;
     cObject object;
 

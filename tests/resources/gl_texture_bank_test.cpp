@@ -1,5 +1,5 @@
 // The texture table on a real context: loads, lookups, filters, the bump
-// pair, buffers, material companions, cube-map faces and sky slots.
+// pair, a full table, buffers and render targets.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -7,32 +7,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "models/object.h"
 #include "resources/cube_maps.h"
-#include "models/material_textures.h"
 #include "resources/texture_bank.h"
+#include "tests/resources/gl_textures_fixture.h"
 #include "tests/resources/test_images.h"
-#include "tests/support/gl_fixture.h"
 
 namespace {
-
-class GlTextures : public GlEngineTest {
-protected:
-    std::string file(const std::string& name) { return dataFolder + "/" + name; }
-    void occupy(int slot) { e().textures[slot].used = true; }
-    // Level-0 texels of a texture target as RGB bytes.
-    std::vector<uint8_t> texels(GLenum target, int w, int h, GLenum format = GL_RGB, int bytes = 3) {
-        std::vector<uint8_t> out(static_cast<size_t>(w) * h * bytes);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(target, 0, format, GL_UNSIGNED_BYTE, out.data());
-        return out;
-    }
-    GLint boundParameter(GLenum pname) {
-        GLint v = 0;
-        glGetTexParameteriv(GL_TEXTURE_2D, pname, &v);
-        return v;
-    }
-};
 
 TEST_F(GlTextures, LoadRecordsTheSlotAndASecondLoadReadsNothing) {
     ASSERT_TRUE(writeSolid(file("stone.png"), 100, 300, {9, 8, 7, 255}));
@@ -151,123 +131,6 @@ TEST_F(GlTextures, BufferTexturesAndRenderTargets) {
     EXPECT_EQ(e().filterMode, saved);
     EXPECT_FALSE(recreateRenderTarget(e(), 255, false));
     EXPECT_FALSE(recreateRenderTarget(e(), -1, false));
-}
-
-TEST_F(GlTextures, MaterialCompanions) {
-    cObject o;
-    o.surfaces = new Surface[1];
-    o.surfaceCount = 1;
-    o.surfaces[0].materials = new Material[1];
-    o.surfaces[0].materialCount = 1;
-    Material& m = o.surfaces[0].materials[0];
-    ASSERT_TRUE(writeSolid(file("wall.png"), 64, 64, {1, 2, 3, 128}, 32));
-    ASSERT_TRUE(writeSolid(file("wall_SPECULAR.png"), 64, 64, {1, 2, 3, 255}));
-    ASSERT_TRUE(writeSolid(file("wall_BUMP.png"), 64, 64, {9, 9, 9, 255}, 8));
-    ASSERT_TRUE(writeSolid(file("wall_LITE.png"), 64, 64, {9, 9, 9, 255}));
-    loadMaterialTextures(e(), o, 0, 0, "wall");
-    EXPECT_NE(m.baseTexture, 0);
-    EXPECT_TRUE(m.translucent) << "an alpha channel makes the material translucent";
-    EXPECT_TRUE(o.alpha);
-    EXPECT_NE(m.normalTexture, 0);
-    EXPECT_EQ(m.specularTexture, m.normalTexture) << "the specular map doubles as normal map";
-    EXPECT_TRUE(o.normalMapped);
-    EXPECT_EQ(m.bumpTexture, 0) << "no bump pair next to a normal map";
-    EXPECT_NE(m.lightTexture, 0);
-    EXPECT_EQ(m.envTexture, 0);
-
-    e().normalMaps = false;
-    loadMaterialTextures(e(), o, 0, 0, "wall");
-    EXPECT_EQ(m.normalTexture, 0);
-    EXPECT_NE(m.bumpTexture, 0);
-    EXPECT_EQ(m.bumpTexture2, m.bumpTexture + 1);
-    loadMaterialTextures(e(), o, 1, 0, "wall");  // no such surface: nothing changes
-    loadMaterialTextures(e(), o, 0, -1, "wall");
-    EXPECT_NE(m.bumpTexture, 0);
-    releaseMesh(o);
-}
-
-// Face image with a distinct colour in each quadrant.
-Rgba quadrant(int x, int y) {
-    bool right = x >= 32, bottom = y >= 32;
-    if (!bottom) return right ? Rgba{0, 255, 0, 255} : Rgba{255, 0, 0, 255};  // top: green, red
-    return right ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 255, 255};          // bottom: white, blue
-}
-
-TEST_F(GlTextures, CubeMapFacesAreMirroredOrFlipped) {
-    for (const char* face : {"_right", "_left", "_top", "_bottom", "_back", "_front"})
-        ASSERT_TRUE(writeImage(file(std::string("CUBEMAP") + face + ".png"), 64, 64, 24, quadrant));
-    setTextureFilter(e(), 6);
-    int slot = loadCubeMap(e(), "CUBEMAP", true);
-    ASSERT_NE(slot, 0);
-    EXPECT_EQ(e().cubeMapSlot, slot);
-    char name[32];
-    std::snprintf(name, sizeof name, "CUBEMAP%d", slot);
-    EXPECT_STREQ(e().textures[slot].name, name);
-    EXPECT_EQ(e().filterMode, 6) << "the filter settings come back";
-    EXPECT_TRUE(e().trilinear);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, e().textures[slot].glId);
-    struct Face {
-        GLenum target;
-        Rgba firstTexel, endOfFirstRow;
-    } faces[] = {
-        // Uploaded rows start at the image's bottom; mirrored rows start at its right.
-        {GL_TEXTURE_CUBE_MAP_POSITIVE_X, {255, 255, 255, 0}, {0, 0, 255, 0}},
-        {GL_TEXTURE_CUBE_MAP_NEGATIVE_X, {255, 255, 255, 0}, {0, 0, 255, 0}},
-        {GL_TEXTURE_CUBE_MAP_POSITIVE_Y, {255, 0, 0, 0}, {0, 255, 0, 0}},
-        {GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, {255, 0, 0, 0}, {0, 255, 0, 0}},
-        {GL_TEXTURE_CUBE_MAP_POSITIVE_Z, {255, 255, 255, 0}, {0, 0, 255, 0}},
-        {GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, {255, 255, 255, 0}, {0, 0, 255, 0}},
-    };
-    for (const Face& f : faces) {
-        std::vector<uint8_t> t = texels(f.target, 64, 64);
-        EXPECT_EQ(t[0], f.firstTexel.r) << std::hex << f.target;
-        EXPECT_EQ(t[1], f.firstTexel.g) << std::hex << f.target;
-        EXPECT_EQ(t[2], f.firstTexel.b) << std::hex << f.target;
-        EXPECT_EQ(t[63 * 3 + 0], f.endOfFirstRow.r) << std::hex << f.target;
-        EXPECT_EQ(t[63 * 3 + 1], f.endOfFirstRow.g) << std::hex << f.target;
-        EXPECT_EQ(t[63 * 3 + 2], f.endOfFirstRow.b) << std::hex << f.target;
-    }
-    int second = loadCubeMap(e(), "CUBEMAP", false);
-    EXPECT_NE(second, 0);
-    EXPECT_NE(second, slot) << "cube maps are not shared by name";
-    EXPECT_EQ(e().cubeMapSlot, slot);
-}
-
-TEST_F(GlTextures, CubeMapWithAMissingFaceLeavesNoSlotUsed) {
-    for (const char* face : {"_right", "_left", "_top", "_bottom", "_back"})
-        ASSERT_TRUE(writeImage(file(std::string("CUBEMAP") + face + ".png"), 64, 64, 24, quadrant));
-    setTextureFilter(e(), 6);
-    EXPECT_EQ(loadCubeMap(e(), "CUBEMAP", true), 0);
-    for (int s = 1; s < textureSlotCapacity; ++s) ASSERT_FALSE(e().textures[s].used) << s;
-    EXPECT_EQ(e().filterMode, 6);
-    EXPECT_TRUE(e().trilinear);
-    EXPECT_EQ(e().cubeMapSlot, 0);
-    e().envMaps = false;
-    ASSERT_TRUE(writeImage(file("CUBEMAP_front.png"), 64, 64, 24, quadrant));
-    EXPECT_EQ(loadCubeMap(e(), "CUBEMAP", true), 0) << "environment maps switched off";
-}
-
-TEST_F(GlTextures, SkyFacesLandInSixConsecutiveSlots) {
-    const char* faces[] = {"_top", "_bottom", "_left", "_right", "_back", "_front"};
-    for (const char* f : faces) ASSERT_TRUE(writeSolid(file(std::string("sky") + f + ".png"), 64, 64, {5, 5, 5, 255}));
-    for (int s : {1, 2, 3, 5}) occupy(s);
-    ASSERT_EQ(loadTexture(e(), "sky_left", GL_REPEAT), 4) << "a face loaded before, alone";
-    int first = loadSkyTextures(e(), "sky");
-    ASSERT_EQ(first, 6);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(std::string(e().textures[first + i].name), std::string("sky") + faces[i]);
-
-    std::filesystem::remove(file("sky_left.png"));
-    int again = loadSkyTextures(e(), "sky");
-    ASSERT_EQ(again, 12);
-    EXPECT_TRUE(e().textures[14].used) << "a missing face keeps its place";
-    EXPECT_EQ(e().textures[14].glId, 0u);
-    EXPECT_EQ(loadTexture(e(), "sky_top", GL_REPEAT), 6);
-
-    std::filesystem::remove(file("sky_top.png"));
-    std::filesystem::copy_file(file("sky_back.png"), file("other_back.png"));
-    EXPECT_EQ(loadSkyTextures(e(), "other"), 0) << "no top face";
-    EXPECT_FALSE(e().textures[18].used);
-    EXPECT_FALSE(e().textures[22].used);
 }
 
 }  // namespace

@@ -6,25 +6,24 @@
 #include <fstream>
 #include <string>
 
-#include "core/data_files.h"
 #include "resources/image_file.h"
 #include "tests/resources/test_images.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class ImageFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tessark-img-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = std::string(pattern) + "/";
+        ASSERT_TRUE(temp.made());
+        folder = temp.path() + "/";
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
     ImageData read(const std::string& name, int maxTextureSize = 0) {
         ImageData image;
         EXPECT_TRUE(readImageFile((folder + name).c_str(), maxTextureSize, &image)) << name;
         return image;
     }
+    TempFolder temp{"tessark-img"};
     std::string folder;
 };
 
@@ -164,46 +163,6 @@ TEST_F(ImageFiles, NameSearchTriesBareThenJpgThenPng) {
     ASSERT_TRUE(findImageFile(folder.c_str(), "stone", path, sizeof path));
     EXPECT_EQ(std::string(path), folder + "stone");
     EXPECT_FALSE(findImageFile(folder.c_str(), "granite", path, sizeof path));
-}
-
-TEST_F(ImageFiles, DataFileLookup) {
-    std::filesystem::create_directories(folder + "Tex/sub");
-    std::ofstream(folder + "Tex/sub/BRICK.JPG") << "x";
-    std::ofstream(folder + "plain.txt") << "x";
-    std::filesystem::create_directories(folder + "dir.png");
-    // A folder whose name is the wanted file's in another case never counts.
-    std::filesystem::create_directories(folder + "Model.OBJ");
-    std::ofstream(folder + "model.obj") << "x";
-    std::filesystem::create_directories(folder + "model.3ds");
-    std::ofstream(folder + "MODEL.3DS") << "x";
-    struct Case {
-        const char* name;
-        const char* found;  // null: refused
-    } cases[] = {
-        {"plain.txt", "plain.txt"},
-        {"PLAIN.TXT", "plain.txt"},
-        {"tex/sub/brick.jpg", "Tex/sub/BRICK.JPG"},
-        {"tex\\SUB\\brick.jpg", "Tex/sub/BRICK.JPG"},
-        {"Tex/../plain.txt", nullptr},
-        {"../plain.txt", nullptr},
-        {"/etc/passwd", nullptr},
-        {"\\etc\\passwd", nullptr},
-        {"", nullptr},
-        {"dir.png", nullptr},
-        {"MODEL.obj", "model.obj"},
-        {"model.3ds", "MODEL.3DS"},
-        {"missing.txt", nullptr},
-    };
-    for (const Case& c : cases) {
-        char path[4096];
-        bool ok = findDataFile(folder.c_str(), c.name, path, sizeof path);
-        EXPECT_EQ(ok, c.found != nullptr) << c.name;
-        if (ok && c.found) {
-            EXPECT_EQ(std::string(path), folder + c.found) << c.name;
-        }
-    }
-    char tiny[8];
-    EXPECT_FALSE(findDataFile(folder.c_str(), "plain.txt", tiny, sizeof tiny)) << "does not fit";
 }
 
 }  // namespace

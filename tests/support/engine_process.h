@@ -1,7 +1,12 @@
-// A data folder and the real engine binary playing it: for end-to-end tests
-// that write a script, let it act and read the screenshots it leaves.
+// The real engine binary on a data folder, for end-to-end tests: the test
+// writes files into the folder, starts the engine on it with "--data", waits
+// for its exit (with a limit) or for a file it writes, and reads the pixels of
+// the screenshots it leaves. The engine's standard output and error go to
+// files beside the data folder and are shown when the test fails; an engine
+// still running at teardown is killed.
 #pragma once
 #include <FreeImage.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,61 +15,102 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+#ifndef TESSARK_BINARY
+#error "an end-to-end test executable is made with tessark_add_test(... LABEL e2e)"
+#endif
 
 extern char** environ;
 
-class ScriptRun : public ::testing::Test {
+class EngineProcess : public ::testing::Test {
 protected:
+    using Clock = std::chrono::steady_clock;
+
     void SetUp() override {
         ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs a display (./test starts Xvfb)";
-        char pattern[] = "/tmp/tessark-script-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = std::string(pattern) + "/";
+        ASSERT_TRUE(temp.made());
+        folder = temp.file("data") + "/";
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
     }
     void TearDown() override {
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
+            pid = 0;
         }
-        std::filesystem::remove_all(folder);
+        if (HasFailure() && started)
+            std::printf("engine standard output:\n%s\nengine standard error:\n%s\n",
+                        standardOutput().c_str(), standardError().c_str());
     }
 
-    // Writes script.txt and starts the engine on the folder.
-    void start(const std::string& script) {
-        std::ofstream(folder + "script.txt") << script;
-        const char* argv[] = {TESSARK_BINARY, "--data", folder.c_str(), nullptr};
-        ASSERT_EQ(posix_spawn(&pid, TESSARK_BINARY, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // Writes `bytes` to the file `name` of the data folder.
+    void writeFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder + name, std::ios::binary) << bytes;
     }
-    // Exit status once the engine ends within `limit`, else -1.
+
+    // Starts the engine on the data folder with the test's environment.
+    void start() { spawn(environ); }
+    // Writes script.txt, then starts the engine.
+    void start(const std::string& script) {
+        writeFile("script.txt", script);
+        start();
+    }
+    // Starts the engine with exactly the given environment ("NAME=value" each).
+    void startWithEnvironment(std::vector<std::string> environment) {
+        std::vector<char*> env;
+        for (std::string& v : environment) env.push_back(v.data());
+        env.push_back(nullptr);
+        spawn(env.data());
+    }
+
+    // The engine's exit status once it ends within `limit` (128 + the signal
+    // when a signal ended it), else -1 with the engine still running.
     int waitExit(std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
+        auto end = Clock::now() + limit;
+        while (pid > 0 && Clock::now() < end) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 pid = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                endedAt = Clock::now();
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return -1;
     }
-    // Runs a script to its end (20 s at most); the engine's exit status.
-    int play(const std::string& script) {
+    // Runs a script until the engine ends, at most `limit`; as waitExit.
+    int play(const std::string& script,
+             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
         start(script);
-        return waitExit(std::chrono::seconds(20));
+        return waitExit(limit);
     }
+    // Seconds from the start to the exit waitExit saw, or to now while running.
+    double secondsRunning() const {
+        return std::chrono::duration<double>((pid > 0 ? Clock::now() : endedAt) - startedAt)
+            .count();
+    }
+    // Whether the file `name` of the data folder appears within `limit`.
     bool waitForFile(const std::string& name, std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
+        auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
             if (std::filesystem::exists(folder + name)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }
+
+    // What the engine of the last start wrote to standard output and error.
+    std::string standardOutput() const { return readAll(temp.file("stdout.txt")); }
+    std::string standardError() const { return readAll(temp.file("stderr.txt")); }
 
     // Colour of pixel (x, y), counted from the bottom left, of screen<n>.png.
     RGBQUAD pixelAt(int n, unsigned x, unsigned y) {
@@ -81,7 +127,35 @@ protected:
         return c;
     }
     RGBQUAD centre(int n) { return pixelAt(n, 600, 400); }
-    std::string folder;
-    pid_t pid = 0;
-};
 
+    TempFolder temp{"tessark-e2e"};
+    std::string folder;  // the data folder, with its trailing slash
+    pid_t pid = 0;       // the running engine, 0 when none runs
+
+private:
+    void spawn(char** environment) {
+        ASSERT_EQ(pid, 0) << "the engine is still running";
+        std::string out = temp.file("stdout.txt"), err = temp.file("stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        const char* argv[] = {TESSARK_BINARY, "--data", folder.c_str(), nullptr};
+        startedAt = Clock::now();
+        int spawned = posix_spawn(&pid, TESSARK_BINARY, &actions, nullptr, const_cast<char**>(argv),
+                                  environment);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) pid = 0;
+        ASSERT_EQ(spawned, 0) << TESSARK_BINARY;
+        started = true;
+    }
+    static std::string readAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    bool started = false;
+    Clock::time_point startedAt{}, endedAt{};
+};

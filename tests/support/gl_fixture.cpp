@@ -1,14 +1,11 @@
+// GlEngineTest: the engine started on an empty temporary data folder.
 #include "tests/support/gl_fixture.h"
 
 #include <GL/gl.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 void GlEngineTest::SetUp() {
-    char pattern[] = "/tmp/tessark-gl-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dataFolder = pattern;
+    ASSERT_TRUE(temp.made());
+    dataFolder = temp.path();
     ASSERT_TRUE(createEngine(dataFolder.c_str())) << "needs a display (./test starts Xvfb)";
     ASSERT_TRUE(engine->running);
 }
@@ -16,7 +13,6 @@ void GlEngineTest::SetUp() {
 void GlEngineTest::TearDown() {
     destroyEngine();
     EXPECT_EQ(engine, nullptr);
-    std::filesystem::remove_all(dataFolder);
 }
 
 void GlEngineTest::readPixel(int x, int y, unsigned char rgb[3]) {

@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/main_loop.h"
+#include "tests/support/temp_folder.h"
 
 class GlEngineTest : public ::testing::Test {
 protected:
@@ -14,5 +15,6 @@ protected:
     Engine& e() { return *engine; }
     // RGB of one pixel of the back buffer, window coordinates from the bottom.
     void readPixel(int x, int y, unsigned char rgb[3]);
-    std::string dataFolder;
+    TempFolder temp{"tessark-gl"};
+    std::string dataFolder;  // the engine's data folder, without the trailing slash
 };

@@ -8,6 +8,8 @@
 
 namespace {
 
+using ScriptRun = EngineProcess;
+
 // Little-endian 3DS chunks.
 struct Chunk {
     std::vector<uint8_t> bytes;

@@ -13,9 +13,10 @@
 #include "models/native_format.h"
 #include "models/object.h"
 #include "resources/texture_bank.h"
-#include "tests/native/native_file_builder.h"
+#include "tests/models/native_file_builder.h"
 #include "tests/resources/test_images.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ TEST_F(GlNativeFormat, BakerLightMapIsFoundWhateverItsCase) {
 }
 
 TEST_F(GlNativeFormat, TextureNamesFromTheFileStayInsideTheDataFolder) {
-    char pattern[] = "/tmp/tessark-outside-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string outside = pattern;
+    TempFolder outsideFolder("tessark-outside");
+    ASSERT_TRUE(outsideFolder.made());
+    std::string outside = outsideFolder.path();
     ASSERT_TRUE(writeSolid(outside + "/secret.png", 8, 8, {1, 2, 3, 255}));
     std::filesystem::create_directory(dataFolder + "/sub");
     ASSERT_TRUE(writeSolid(dataFolder + "/sub/brick.png", 8, 8, {4, 5, 6, 255}));
@@ -99,7 +100,6 @@ TEST_F(GlNativeFormat, TextureNamesFromTheFileStayInsideTheDataFolder) {
     ASSERT_EQ(readNativeModel(e(), o, writeModel("room.gfx", model).c_str()), 1);
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(o.surfaces[0].materials[i].baseTexture != 0, cases[i].found) << cases[i].name;
-    std::filesystem::remove_all(outside);
 }
 
 TEST_F(GlNativeFormat, RejectedFileLoadsNoTexture) {

@@ -22,7 +22,8 @@
 #include "engine/engine.h"
 #include "models/object.h"
 #include "resources/texture_bank.h"
-#include "tests/native/native_file_builder.h"
+#include "tests/models/native_file_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -126,13 +127,11 @@ int parseExact(Engine& e, cObject& o, const std::vector<uint8_t>& bytes, size_t 
 class NativeFormat : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tessark-native-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_TRUE(temp.made());
+        folder = temp.path();
         e = std::make_unique<Engine>();
-        std::snprintf(e->dataFolder, sizeof e->dataFolder, "%s/", pattern);
+        std::snprintf(e->dataFolder, sizeof e->dataFolder, "%s/", folder.c_str());
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     std::string path(const std::string& name) const { return folder + "/" + name; }
     void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -165,6 +164,7 @@ protected:
     }
 
     std::unique_ptr<Engine> e;
+    TempFolder temp{"tessark-native"};
     std::string folder;
 };
 

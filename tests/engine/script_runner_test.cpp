@@ -1,7 +1,7 @@
-// The command ring and the script runner: order, results, blocking at 100
-// outstanding commands, index wrap, the drain interval, an unrecognised
-// command, a command that removes the runner, start-up failures, replacing a
-// runner, and "exit".
+// The script runner and the command ring it drains: order, results, blocking
+// at 100 outstanding commands, index wrap, the drain interval, an
+// unrecognised command, a command that removes the runner, start-up failures,
+// replacing a runner, and "exit".
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
 #include "dispatch/registry.h"
 #include "engine/script_runner.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -65,11 +67,10 @@ bool waitFor(const std::function<bool()>& condition, uint32_t ms = 5000) {
 class RunnerTest : public testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/tessark-script-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
+        ASSERT_TRUE(temp_.made());
+        folder_ = temp_.path();
         engine_ = std::make_unique<Engine>();
-        std::snprintf(engine_->dataFolder, sizeof engine_->dataFolder, "%s/", folder);
+        std::snprintf(engine_->dataFolder, sizeof engine_->dataFolder, "%s/", folder_.c_str());
         engine_->clock = 1000;
         renderer = &renderer_;
         commandRing.pollMilliseconds.store(1);
@@ -79,8 +80,6 @@ protected:
         removeScriptRunner(*engine_);
         commandRing.pollMilliseconds.store(10);
         renderer = nullptr;
-        std::string command = "rm -rf '" + folder_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
     }
 
     void writeFile(const std::string& name, const std::string& text) {
@@ -112,6 +111,7 @@ protected:
             ms));
     }
 
+    TempFolder temp_{"tessark-script"};
     std::string folder_;
     std::unique_ptr<Engine> engine_;
     FakeRenderer renderer_;
@@ -282,17 +282,16 @@ TEST(RunnerExit, ExitEndsTheProcessWithStatusZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            char folder[] = "/tmp/tessark-exit-XXXXXX";
-            if (!mkdtemp(folder)) std::_Exit(3);
-            std::string path = std::string(folder) + "/script.txt";
+            TempFolder folder("tessark-exit");
+            if (!folder.made()) std::_Exit(3);
+            std::string path = folder.file("script.txt");
             FILE* f = std::fopen(path.c_str(), "w");
             std::fputs("sleep 20; exit; object 0 never;", f);
             std::fclose(f);
             auto* e = new Engine;
-            std::snprintf(e->dataFolder, sizeof e->dataFolder, "%s/", folder);
+            std::snprintf(e->dataFolder, sizeof e->dataFolder, "%s/", folder.path().c_str());
             startScriptRunner(*e);
-            std::remove(path.c_str());
-            rmdir(folder);
+            folder.remove();
             endProcessIfScriptExited();  // not yet: returns
             if (scriptExitRequested()) std::_Exit(4);
             for (int i = 0; i < 500 && !scriptExitRequested(); ++i) platformSleep(10);

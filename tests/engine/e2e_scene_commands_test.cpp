@@ -1,0 +1,33 @@
+// End to end: scene commands of scripts played by the real binary; the test
+// reads the pixels of the screenshots they leave.
+#include "tests/support/engine_process.h"
+
+namespace {
+
+using ScriptRun = EngineProcess;
+
+TEST_F(ScriptRun, BackgroundColourIsSavedAndFilesAreNeverOverwritten) {
+    ASSERT_EQ(play("scene color(0, 1, 0);\nscene save;\nscene stop;\n"), 0);
+    RGBQUAD c = centre(1);
+    EXPECT_EQ(c.rgbRed, 0);
+    EXPECT_EQ(c.rgbGreen, 255);
+    EXPECT_EQ(c.rgbBlue, 0);
+    ASSERT_EQ(play("scene color(0, 0, 1);\nscene save;\nscene stop;\n"), 0);
+    EXPECT_EQ(centre(1).rgbGreen, 255) << "the first screenshot is kept";
+    EXPECT_EQ(centre(2).rgbBlue, 255);
+}
+
+TEST_F(ScriptRun, FadeCoversTheFrameWithItsAlpha) {
+    ASSERT_EQ(play("scene color(0, 0, 0);\n"
+                   "scene fade(1, 1, 1, 0.5, 0);\n"
+                   "sleep 100;\n"
+                   "scene save;\n"
+                   "sleep 100;\n"
+                   "scene stop;\n"),
+              0);
+    RGBQUAD c = centre(1);
+    EXPECT_NEAR(c.rgbRed, 128, 2);
+    EXPECT_NEAR(c.rgbBlue, 128, 2);
+}
+
+}  // namespace

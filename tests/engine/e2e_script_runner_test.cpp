@@ -1,0 +1,30 @@
+// End to end: the real binary plays scripts that end it with "exit" and that
+// send a command the render thread does not know; its standard output, exit
+// status and screenshots are what the author sees.
+#include "tests/support/engine_process.h"
+
+namespace {
+
+using ScriptProcess = EngineProcess;
+
+TEST_F(ScriptProcess, ExitEndsTheEngineWithStatusZero) {
+    EXPECT_EQ(play("x = status cObjPX(0);\nexit;\nsleep 100000;\n", std::chrono::seconds(30)), 0);
+    EXPECT_LT(secondsRunning(), 20);
+    EXPECT_EQ(standardOutput(), "");
+}
+
+TEST_F(ScriptProcess, UnrecognisedCommandIsReportedOnStandardOutput) {
+    EXPECT_EQ(play("scene zzqq(1, 2);\nsleep 300;\nexit;\n", std::chrono::seconds(30)), 0);
+    EXPECT_EQ(standardOutput(), "script error\nunrecognized command: <zzqq>\n");
+}
+
+TEST_F(ScriptProcess, UnrecognisedCommandStopsTheScriptButNotTheEngine) {
+    // The script stops at the unknown command; nothing after it arrives.
+    start("scene color(1, 0, 0);\nscene save;\nscene dance;\nscene color(0, 1, 0);\nscene save;\nscene stop;\n");
+    ASSERT_TRUE(waitForFile("screen1.png", std::chrono::seconds(20)));
+    EXPECT_EQ(waitExit(std::chrono::milliseconds(1500)), -1) << "the engine keeps running";
+    EXPECT_FALSE(std::filesystem::exists(folder + "screen2.png"));
+    EXPECT_EQ(centre(1).rgbRed, 255);
+}
+
+}  // namespace
