@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include "core/quads.h"
 #include "engine/engine.h"
 
 void advanceFade(Engine& e) {
@@ -18,23 +19,8 @@ void drawFade(Engine& e) {
     glFrontFace(GL_CW);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
     glColor4fv(e.fadeColor);
-    glBegin(GL_QUADS);
-    glVertex3f(-1, 1, 0);
-    glVertex3f(1, 1, 0);
-    glVertex3f(1, -1, 0);
-    glVertex3f(-1, -1, 0);
-    glEnd();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    drawScreenQuad();
     advanceFade(e);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
