@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include "core/pass_state.h"
+#include "core/quads.h"
 #include "engine/engine.h"
 
 void advanceFade(Engine& e) {
@@ -21,23 +22,8 @@ void drawFade(Engine& e) {
     state.depthTest = Switch::off;
     state.texture2D = Switch::off;
     PassScope scope(state);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
     glColor4fv(e.fadeColor);
-    glBegin(GL_QUADS);
-    glVertex3f(-1, 1, 0);
-    glVertex3f(1, 1, 0);
-    glVertex3f(1, -1, 0);
-    glVertex3f(-1, -1, 0);
-    glEnd();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    drawScreenQuad();
     advanceFade(e);
 }
 

@@ -11,13 +11,20 @@ struct PlatformWindow {
 
 namespace {
 
+// With an X display named, the window must be on it: SDL would otherwise
+// fall back to another driver when the connection fails and the engine would
+// play with no window at all. A connection can fail while the X server is
+// busy, so it is tried a few times before giving up.
 bool ensureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "tessark: cannot start the video subsystem: %s\n", SDL_GetError());
-        return false;
+    const char* display = SDL_getenv("DISPLAY");
+    if (display && display[0] && !SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        SDL_Delay(100);
     }
-    return true;
+    std::fprintf(stderr, "tessark: cannot start the video subsystem: %s\n", SDL_GetError());
+    return false;
 }
 
 void setFormatAttributes(bool multisample, int samples) {

@@ -1,0 +1,154 @@
+// The quad emitter; see quads.h.
+#include "core/quads.h"
+
+#include <GL/gl.h>
+
+#include <cassert>
+
+#include "core/gl_entry.h"
+
+namespace {
+
+// Writes quad q's corners: positions p[0..3] (top-left, top-right,
+// bottom-right, bottom-left), the texture rectangle and one colour for all.
+void putQuad(QuadBatch& b, const float p[4][3], const float colour[4], const QuadTexCoords& tex) {
+    const int q = b.quadCount;
+    const float uv[4][2] = {{tex.u0, tex.v1}, {tex.u1, tex.v1}, {tex.u1, tex.v0}, {tex.u0, tex.v0}};
+    for (int c = 0; c < 4; ++c) {
+        float* v = b.vertices + (4 * q + c) * 3;
+        float* t = b.texCoords + (4 * q + c) * 2;
+        float* k = b.colours + (4 * q + c) * 4;
+        for (int i = 0; i < 3; ++i) v[i] = p[c][i];
+        t[0] = uv[c][0];
+        t[1] = uv[c][1];
+        for (int i = 0; i < 4; ++i) k[i] = colour[i];
+    }
+    ++b.quadCount;
+}
+
+// Makes room for one quad: a full batch is drawn first.
+void reserveQuad(QuadBatch& b) {
+    assert(b.trianglesDrawn && b.drawCalls &&
+           "beginQuadBatch() names the counters before quads are added");
+    if (b.quadCount == quadBatchCapacity) flushQuadBatch(b);
+}
+
+}  // namespace
+
+CameraAxes cameraAxesOf(const float m[16]) {
+    CameraAxes a;
+    a.right[0] = m[0];
+    a.right[1] = m[4];
+    a.right[2] = m[8];
+    a.up[0] = m[1];
+    a.up[1] = m[5];
+    a.up[2] = m[9];
+    return a;
+}
+
+void pushScreenMatrices() {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void popScreenMatrices() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void drawScreenQuad() {
+    GLint mode = GL_MODELVIEW;  // stays so without a context
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    pushScreenMatrices();
+    glBegin(GL_QUADS);
+    glVertex3f(-1, 1, 0);
+    glVertex3f(1, 1, 0);
+    glVertex3f(1, -1, 0);
+    glVertex3f(-1, -1, 0);
+    glEnd();
+    popScreenMatrices();
+    glMatrixMode(static_cast<GLenum>(mode));
+}
+
+void drawScreenTexture(float s, float t) {
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    pushScreenMatrices();
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, t);
+    glVertex3f(-1, 1, 0);
+    glTexCoord2f(s, t);
+    glVertex3f(1, 1, 0);
+    glTexCoord2f(s, 0);
+    glVertex3f(1, -1, 0);
+    glTexCoord2f(0, 0);
+    glVertex3f(-1, -1, 0);
+    glEnd();
+    popScreenMatrices();
+    glMatrixMode(static_cast<GLenum>(mode));
+}
+
+void beginQuadBatch(QuadBatch& b, int32_t& trianglesDrawn, int32_t& drawCalls) {
+    b.quadCount = 0;
+    b.trianglesDrawn = &trianglesDrawn;
+    b.drawCalls = &drawCalls;
+}
+
+void addFacingQuad(QuadBatch& b, const float c[3], const float r[3], const float u[3],
+                   const float colour[4], const QuadTexCoords& tex) {
+    reserveQuad(b);
+    float p[4][3];
+    for (int i = 0; i < 3; ++i) {
+        p[0][i] = c[i] - r[i] + u[i];
+        p[1][i] = c[i] + r[i] + u[i];
+        p[2][i] = c[i] + r[i] - u[i];
+        p[3][i] = c[i] - r[i] - u[i];
+    }
+    putQuad(b, p, colour, tex);
+}
+
+void addFacingSquare(QuadBatch& b, const CameraAxes& axes, const float centre[3], float halfSize,
+                     const float colour[4], const QuadTexCoords& tex) {
+    const float r[3] = {halfSize * axes.right[0], halfSize * axes.right[1],
+                        halfSize * axes.right[2]};
+    const float u[3] = {halfSize * axes.up[0], halfSize * axes.up[1], halfSize * axes.up[2]};
+    addFacingQuad(b, centre, r, u, colour, tex);
+}
+
+void addScreenQuad(QuadBatch& b, float x0, float y0, float x1, float y1, const float colour[4],
+                   const QuadTexCoords& tex) {
+    reserveQuad(b);
+    const float p[4][3] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
+    putQuad(b, p, colour, tex);
+}
+
+void flushQuadBatch(QuadBatch& b) {
+    if (b.quadCount == 0) return;
+    // The scene passes leave the vertex, texture-coordinate and normal arrays
+    // on with an object's pointers; the normal array would be read past its
+    // end. Saving the client arrays restores their switches and pointers, and
+    // the current colour and texture coordinates are undefined after a draw
+    // from arrays that carry them, so they are saved too.
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glPushAttrib(GL_CURRENT_BIT);
+    if (glEntry.glClientActiveTextureARB) glEntry.glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, b.vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, b.texCoords);
+    glColorPointer(4, GL_FLOAT, 0, b.colours);
+    glDrawArrays(GL_QUADS, 0, 4 * b.quadCount);
+    glPopAttrib();
+    glPopClientAttrib();
+    *b.trianglesDrawn += 2 * b.quadCount;
+    *b.drawCalls += 1;
+    b.quadCount = 0;
+}
