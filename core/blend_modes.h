@@ -16,17 +16,17 @@ constexpr int blendModeKeep = 9;
 // other number (0, 1, 9, negative, large) blends "over".
 constexpr BlendFactors blendFactors(int mode) {
     constexpr BlendFactors table[] = {
-        alphaBlend,                     // 0
-        alphaBlend,                     // 1
-        {GL_DST_COLOR, GL_SRC_COLOR},   // 2
-        {GL_DST_COLOR, GL_ONE},         // 3
-        {GL_SRC_ALPHA, GL_DST_COLOR},   // 4
-        {GL_SRC_ALPHA, GL_ONE},         // 5
-        {GL_ONE, GL_ONE},               // 6
-        {GL_SRC_COLOR, GL_DST_COLOR},   // 7
-        {GL_DST_COLOR, GL_SRC_ALPHA},   // 8
-        alphaBlend,                     // 9
-        {GL_SRC_COLOR, GL_ZERO},        // 10
+        alphaBlend,                    // 0
+        alphaBlend,                    // 1
+        {GL_DST_COLOR, GL_SRC_COLOR},  // 2
+        {GL_DST_COLOR, GL_ONE},        // 3
+        {GL_SRC_ALPHA, GL_DST_COLOR},  // 4
+        {GL_SRC_ALPHA, GL_ONE},        // 5
+        {GL_ONE, GL_ONE},              // 6
+        {GL_SRC_COLOR, GL_DST_COLOR},  // 7
+        {GL_DST_COLOR, GL_SRC_ALPHA},  // 8
+        alphaBlend,                    // 9
+        {GL_SRC_COLOR, GL_ZERO},       // 10
     };
     return mode >= 0 && mode < static_cast<int>(sizeof table / sizeof table[0]) ? table[mode] : alphaBlend;
 }

@@ -26,8 +26,7 @@ bool hasKind(const char* path, bool last) {
 // is of the right kind (a file for the last component, a folder before it),
 // else the first entry of that kind whose name matches ignoring case. False
 // when it does not fit.
-bool appendComponent(char* out, size_t capacity, size_t* length, const char* component, size_t n,
-                     bool last) {
+bool appendComponent(char* out, size_t capacity, size_t* length, const char* component, size_t n, bool last) {
     if (*length + n + 2 > capacity) return false;
     char* slot = out + *length;
     std::memcpy(slot, component, n);
@@ -37,7 +36,8 @@ bool appendComponent(char* out, size_t capacity, size_t* length, const char* com
         bool found = false;
         if (DIR* dir = opendir(out)) {
             while (dirent* entry = readdir(dir)) {
-                if (std::strlen(entry->d_name) != n || strncasecmp(entry->d_name, component, n) != 0) continue;
+                if (std::strlen(entry->d_name) != n || strncasecmp(entry->d_name, component, n) != 0)
+                    continue;
                 std::memcpy(slot, entry->d_name, n);
                 if ((found = hasKind(out, last))) break;
                 slot[0] = '\0';

@@ -15,9 +15,9 @@
 
 #define KEYWORD_ENUMERATOR(name, text, ...) name,
 #define KEYWORD_TEXT(name, text, ...) text,
-#define KEYWORD_TABLE(Enum, table, LIST)                              \
-    enum Enum : int { LIST(KEYWORD_ENUMERATOR) Enum##Count };          \
-    constexpr const char* const table[] = {LIST(KEYWORD_TEXT)};        \
+#define KEYWORD_TABLE(Enum, table, LIST)                        \
+    enum Enum : int { LIST(KEYWORD_ENUMERATOR) Enum##Count };   \
+    constexpr const char* const table[] = {LIST(KEYWORD_TEXT)}; \
     static_assert(sizeof table / sizeof table[0] == Enum##Count, "one keyword per enumerator")
 
 // Index of the first keyword of `keywords` found in `name`, or -1.

@@ -38,10 +38,22 @@ void matrixRotate(float m[16], float degrees, float x, float y, float z) {
     z /= len;
     float a = degrees * static_cast<float>(M_PI) / 180.0f;
     float c = std::cos(a), s = std::sin(a), ic = 1 - c;
-    float r[16] = {x * x * ic + c,     y * x * ic + z * s, x * z * ic - y * s, 0,
-                   x * y * ic - z * s, y * y * ic + c,     y * z * ic + x * s, 0,
-                   x * z * ic + y * s, y * z * ic - x * s, z * z * ic + c,     0,
-                   0,                  0,                  0,                  1};
+    float r[16] = {x * x * ic + c,
+                   y * x * ic + z * s,
+                   x * z * ic - y * s,
+                   0,
+                   x * y * ic - z * s,
+                   y * y * ic + c,
+                   y * z * ic + x * s,
+                   0,
+                   x * z * ic + y * s,
+                   y * z * ic - x * s,
+                   z * z * ic + c,
+                   0,
+                   0,
+                   0,
+                   0,
+                   1};
     matrixMultiply(m, r, m);
 }
 

@@ -134,8 +134,9 @@ int describeGlDifference(const GlSnapshot& baseline, const GlSnapshot& now, char
         if (f.before == f.after) continue;
         ++differences;
         if (used < capacity) {
-            int n = std::snprintf(out + used, capacity - used, "%s%s 0x%x (0x%x)", differences > 1 ? ", " : "",
-                                  f.name, static_cast<unsigned>(f.after), static_cast<unsigned>(f.before));
+            int n =
+                std::snprintf(out + used, capacity - used, "%s%s 0x%x (0x%x)", differences > 1 ? ", " : "",
+                              f.name, static_cast<unsigned>(f.after), static_cast<unsigned>(f.before));
             if (n > 0) used += static_cast<size_t>(n);
         }
     }

@@ -30,9 +30,9 @@ struct PassState {
     Switch texCoordArray = Switch::keep;
     Switch normalArray = Switch::keep;
     Switch colorArray = Switch::keep;
-    GLenum frontFace = 0;       // 0: keep; else GL_CW or GL_CCW
+    GLenum frontFace = 0;          // 0: keep; else GL_CW or GL_CCW
     BlendFactors blendFunc{0, 0};  // source 0: keep
-    GLenum alphaFunc = 0;       // 0: keep; else with alphaRef
+    GLenum alphaFunc = 0;          // 0: keep; else with alphaRef
     float alphaRef = 0.0f;
 };
 

@@ -28,8 +28,7 @@ void putQuad(QuadBatch& b, const float p[4][3], const float colour[4], const Qua
 
 // Makes room for one quad: a full batch is drawn first.
 void reserveQuad(QuadBatch& b) {
-    assert(b.trianglesDrawn && b.drawCalls &&
-           "beginQuadBatch() names the counters before quads are added");
+    assert(b.trianglesDrawn && b.drawCalls && "beginQuadBatch() names the counters before quads are added");
     if (b.quadCount == quadBatchCapacity) flushQuadBatch(b);
 }
 
@@ -100,8 +99,8 @@ void beginQuadBatch(QuadBatch& b, int32_t& trianglesDrawn, int32_t& drawCalls) {
     b.drawCalls = &drawCalls;
 }
 
-void addFacingQuad(QuadBatch& b, const float c[3], const float r[3], const float u[3],
-                   const float colour[4], const QuadTexCoords& tex) {
+void addFacingQuad(QuadBatch& b, const float c[3], const float r[3], const float u[3], const float colour[4],
+                   const QuadTexCoords& tex) {
     reserveQuad(b);
     float p[4][3];
     for (int i = 0; i < 3; ++i) {
@@ -115,8 +114,7 @@ void addFacingQuad(QuadBatch& b, const float c[3], const float r[3], const float
 
 void addFacingSquare(QuadBatch& b, const CameraAxes& axes, const float centre[3], float halfSize,
                      const float colour[4], const QuadTexCoords& tex) {
-    const float r[3] = {halfSize * axes.right[0], halfSize * axes.right[1],
-                        halfSize * axes.right[2]};
+    const float r[3] = {halfSize * axes.right[0], halfSize * axes.right[1], halfSize * axes.right[2]};
     const float u[3] = {halfSize * axes.up[0], halfSize * axes.up[1], halfSize * axes.up[2]};
     addFacingQuad(b, centre, r, u, colour, tex);
 }

@@ -61,11 +61,11 @@ void beginQuadBatch(QuadBatch& batch, int32_t& trianglesDrawn, int32_t& drawCall
 // Adds a quad with corners C - R + U, C + R + U, C + R - U, C - R - U for the
 // centre C, right half-extent R and up half-extent U, in the current
 // modelview space; with R and U along a CameraAxes it faces the camera.
-void addFacingQuad(QuadBatch& batch, const float centre[3], const float halfRight[3],
-                   const float halfUp[3], const float colour[4], const QuadTexCoords& tex);
+void addFacingQuad(QuadBatch& batch, const float centre[3], const float halfRight[3], const float halfUp[3],
+                   const float colour[4], const QuadTexCoords& tex);
 // addFacingQuad() with R = halfSize * right and U = halfSize * up.
-void addFacingSquare(QuadBatch& batch, const CameraAxes& axes, const float centre[3],
-                     float halfSize, const float colour[4], const QuadTexCoords& tex);
+void addFacingSquare(QuadBatch& batch, const CameraAxes& axes, const float centre[3], float halfSize,
+                     const float colour[4], const QuadTexCoords& tex);
 // Adds the axis-aligned rectangle from (x0, y0) to (x1, y1) at z = 0 of the
 // current modelview space; its top edge is y1 (with y0 < y1 under a y-up
 // projection such as pushScreenMatrices(), where the viewport spans -1..1).

@@ -17,11 +17,16 @@ int dispatchCommand(Engine& e, Command& c, int32_t& out) {
     out = 0;
     uint8_t category = c.category.load(std::memory_order_relaxed);
     switch (category) {
-    case CATEGORY_LOAD: return loadResource(e, c.name, out);
-    case CATEGORY_DELETE: return deleteElement(e, c.name, c.index, out);
-    case CATEGORY_NEW: return createElement(e, c.name, c.index, c.args[0], out);
-    case CATEGORY_STATUS: return queryStatus(e, c.name, c.index, out);
-    default: break;
+        case CATEGORY_LOAD:
+            return loadResource(e, c.name, out);
+        case CATEGORY_DELETE:
+            return deleteElement(e, c.name, c.index, out);
+        case CATEGORY_NEW:
+            return createElement(e, c.name, c.index, c.args[0], out);
+        case CATEGORY_STATUS:
+            return queryStatus(e, c.name, c.index, out);
+        default:
+            break;
     }
     const ElementClass* k = elementClass(category);
     int32_t slot = truncToInt(c.index);

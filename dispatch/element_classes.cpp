@@ -25,7 +25,8 @@ bool slotActive(const Engine& e, int32_t slot) {
 }
 template <auto Array, auto Count, void (*Remove)(Engine&, int32_t)>
 void removeEverySlot(Engine& e) {
-    for (int slot = 0; slot < static_cast<int>(sizeof(e.*Array) / sizeof((e.*Array)[0])); ++slot) Remove(e, slot);
+    for (int slot = 0; slot < static_cast<int>(sizeof(e.*Array) / sizeof((e.*Array)[0])); ++slot)
+        Remove(e, slot);
     e.*Count = 0;
 }
 

@@ -9,17 +9,17 @@
 
 #include <cstdio>
 
+#include "core/data_files.h"
 #include "core/keywords.h"
+#include "core/numbers.h"
 #include "core/slots.h"
 #include "dispatch/element_classes.h"
-#include "core/data_files.h"
 #include "engine/engine.h"
 #include "models/model_files.h"
-#include "models/picking.h"
-#include "script/command.h"
 #include "models/object.h"
+#include "models/picking.h"
 #include "resources/texture_bank.h"
-#include "core/numbers.h"
+#include "script/command.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ struct LoadExtension {
 
 // The kinds tried after the model files (gfx, 3ds, obj: model_files.h).
 const LoadExtension loadOrder[] = {
-    {"png", TEXTURE},     {"jpg", TEXTURE},      {"vp", ARB_PROGRAM},
-    {"fp", ARB_PROGRAM},  {"vert", GLSL_PROGRAM}, {"frag", GLSL_PROGRAM},
+    {"png", TEXTURE},    {"jpg", TEXTURE},       {"vp", ARB_PROGRAM},
+    {"fp", ARB_PROGRAM}, {"vert", GLSL_PROGRAM}, {"frag", GLSL_PROGRAM},
 };
 
 // The class keywords of "new", "delete" and "status": each list keeps its own
@@ -101,12 +101,17 @@ int loadResource(Engine& e, const char* name, int32_t& out) {
     for (const LoadExtension& l : loadOrder) {
         char file[pathCapacity], path[pathCapacity];
         int n = std::snprintf(file, sizeof file, "%s.%s", name, l.extension);
-        if (n < 0 || static_cast<size_t>(n) >= sizeof file || !findDataFile(e.dataFolder, file, path, sizeof path))
+        if (n < 0 || static_cast<size_t>(n) >= sizeof file ||
+            !findDataFile(e.dataFolder, file, path, sizeof path))
             continue;
         switch (l.kind) {
-        case TEXTURE: out = loadTexture(e, name, GL_REPEAT); break;
-        case ARB_PROGRAM:
-        case GLSL_PROGRAM: out = -1; break;  // program loading is not available yet
+            case TEXTURE:
+                out = loadTexture(e, name, GL_REPEAT);
+                break;
+            case ARB_PROGRAM:
+            case GLSL_PROGRAM:
+                out = -1;
+                break;  // program loading is not available yet
         }
         return 0;
     }
@@ -149,13 +154,34 @@ int queryStatus(Engine& e, const char* query, float value, int32_t& out) {
     }
     const cObject* o = slotsOf(e.objects, e.objectCount).at(v);
     switch (k) {
-    case S_OBJPX: case S_OBJPY: case S_OBJPZ: out = o ? truncToInt(o->position[k - S_OBJPX]) : 0; break;
-    case S_OBJRX: case S_OBJRY: case S_OBJRZ: out = o ? truncToInt(o->rotation[k - S_OBJRX]) : 0; break;
-    case S_CAMPX: case S_CAMPY: case S_CAMPZ: out = truncToInt(e.cameraPos[k - S_CAMPX]); break;
-    case S_CAMRX: case S_CAMRY: case S_CAMRZ: out = truncToInt(e.cameraRot[k - S_CAMRX]); break;
-    case S_KEYSTATE: out = v == e.inputState ? 1 : 0; break;
-    case S_SELECTION: out = pickObject(e); break;
-    default: break;
+        case S_OBJPX:
+        case S_OBJPY:
+        case S_OBJPZ:
+            out = o ? truncToInt(o->position[k - S_OBJPX]) : 0;
+            break;
+        case S_OBJRX:
+        case S_OBJRY:
+        case S_OBJRZ:
+            out = o ? truncToInt(o->rotation[k - S_OBJRX]) : 0;
+            break;
+        case S_CAMPX:
+        case S_CAMPY:
+        case S_CAMPZ:
+            out = truncToInt(e.cameraPos[k - S_CAMPX]);
+            break;
+        case S_CAMRX:
+        case S_CAMRY:
+        case S_CAMRZ:
+            out = truncToInt(e.cameraRot[k - S_CAMRX]);
+            break;
+        case S_KEYSTATE:
+            out = v == e.inputState ? 1 : 0;
+            break;
+        case S_SELECTION:
+            out = pickObject(e);
+            break;
+        default:
+            break;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // vector of object programs.
 #pragma once
 #include <GL/gl.h>
+
 #include <cstdint>
 
 struct Engine;
@@ -10,7 +11,7 @@ struct Engine;
 struct cLight {
     float position[3] = {0, 0, 0};  // engine space
     bool active = false;
-    int32_t objectIndex = -1;       // object followed, -1 none
+    int32_t objectIndex = -1;  // object followed, -1 none
     float diffuse[4] = {1, 1, 1, 1};
     Engine* engine = nullptr;
     float ambient[4] = {1, 1, 1, 1};

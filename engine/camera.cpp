@@ -6,10 +6,10 @@
 
 #include <cmath>
 
+#include "core/numbers.h"
 #include "core/slots.h"
 #include "engine/engine.h"
 #include "models/object.h"
-#include "core/numbers.h"
 
 void markSceneChanged(Engine& e) {
     e.viewChanged = true;
@@ -36,9 +36,8 @@ void applyProjection(Engine& e, float nearClip, float farClip, float fov) {
     e.farClip = farClip;
     // A minimised window has height 0; its aspect is taken as 1 so the
     // projection stays finite until a real size arrives.
-    float aspect = e.windowHeight > 0
-                       ? static_cast<float>(e.windowWidth) / static_cast<float>(e.windowHeight)
-                       : 1.0f;
+    float aspect =
+        e.windowHeight > 0 ? static_cast<float>(e.windowWidth) / static_cast<float>(e.windowHeight) : 1.0f;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(e.fov, aspect, e.nearClip, e.farClip);

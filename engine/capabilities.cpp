@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "engine/engine.h"
 #include "core/gl_entry.h"
+#include "engine/engine.h"
 
 namespace {
 bool has(const char* extensions, const char* name) {
@@ -15,8 +15,7 @@ bool has(const char* extensions, const char* name) {
 }
 }  // namespace
 
-CapabilityReport detectCapabilities(Engine& e, const char* ext, bool swapControl,
-                                    int glMaxTextureSize) {
+CapabilityReport detectCapabilities(Engine& e, const char* ext, bool swapControl, int glMaxTextureSize) {
     CapabilityReport r;
     if (e.programsAvailable)
         e.programsAvailable = has(ext, "GL_ARB_fragment_program") && has(ext, "GL_ARB_vertex_program");

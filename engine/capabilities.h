@@ -10,7 +10,7 @@ struct Engine;
 struct CapabilityReport {
     bool swapControl = false;
     bool multitexture = false;
-    bool programs = false;          // ARB program and GLSL entry points
+    bool programs = false;  // ARB program and GLSL entry points
     bool multisampleFilterHint = false;
     bool secondaryColor = false;
 };

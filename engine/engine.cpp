@@ -1,6 +1,5 @@
 // Engine start-up and shutdown.
 #include "engine/engine.h"
-#include "engine/main_loop.h"
 
 #include <FreeImage.h>
 
@@ -10,9 +9,10 @@
 #include <ctime>
 
 #include "dispatch/registry.h"
+#include "engine/main_loop.h"
+#include "engine/script_runner.h"
 #include "engine/window_context.h"
 #include "resources/texture_bank.h"
-#include "engine/script_runner.h"
 
 Engine* engine = nullptr;
 
@@ -25,8 +25,7 @@ bool buildPaths(Engine& e, const char* dataFolderOverride) {
     if (dataFolderOverride) {
         size_t len = std::strlen(dataFolderOverride);
         bool slash = len > 0 && dataFolderOverride[len - 1] == '/';
-        n = std::snprintf(e.dataFolder, sizeof e.dataFolder, "%s%s", dataFolderOverride,
-                          slash ? "" : "/");
+        n = std::snprintf(e.dataFolder, sizeof e.dataFolder, "%s%s", dataFolderOverride, slash ? "" : "/");
     } else {
         n = std::snprintf(e.dataFolder, sizeof e.dataFolder, "%sData/", e.exeFolder);
     }

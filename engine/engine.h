@@ -8,6 +8,7 @@
 // start-up; the capability check may clear switches (see capabilities.h).
 #pragma once
 #include <GL/gl.h>
+
 #include <climits>
 #include <cstdint>
 
@@ -108,8 +109,8 @@ struct Engine {
     int16_t windowWidth = 1200;
     int16_t windowY = 140;
     int16_t windowX = 360;
-    int32_t wantFps = 1000;   // 100 or more: no pacing
-    int32_t frameDelay = 0;   // ms between rendered frames, adapted every frame
+    int32_t wantFps = 1000;  // 100 or more: no pacing
+    int32_t frameDelay = 0;  // ms between rendered frames, adapted every frame
     int32_t fps = 0;
     int32_t frameCount = 0;
     int16_t maxTextureSize = 0;  // 0: no limit

@@ -8,15 +8,15 @@
 
 #include <GL/gl.h>
 
+#include "core/numbers.h"
+#include "core/slots.h"
 #include "engine/camera.h"
 #include "engine/command_entry.h"
-#include "core/slots.h"
 #include "engine/engine.h"
 #include "engine/frame_passes.h"
+#include "engine/script_runner.h"
 #include "models/object.h"
 #include "platform/platform.h"
-#include "core/numbers.h"
-#include "engine/script_runner.h"
 
 void runAnimationPass(Engine& e) { ++e.animationPasses; }
 

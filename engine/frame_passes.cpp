@@ -131,7 +131,7 @@ bool checkGlStateAtFrameEnd(Engine& e) {
     // The first fault is reported; the state usually stays wrong for every
     // frame after it.
     if (e.glStateFaults++ == 0)
-        debugMessage("GL state at frame end differs from the baseline: %s; last changed by the pass \"%s\"", text,
-                     e.glStateCulprit ? e.glStateCulprit : "(none: changed outside the passes)");
+        debugMessage("GL state at frame end differs from the baseline: %s; last changed by the pass \"%s\"",
+                     text, e.glStateCulprit ? e.glStateCulprit : "(none: changed outside the passes)");
     return false;
 }

@@ -5,13 +5,13 @@
 
 #include <cmath>
 
-#include "engine/camera.h"
 #include "core/slots.h"
+#include "engine/camera.h"
 #include "engine/engine.h"
-#include "models/picking.h"
 #include "engine/scene_commands.h"
 #include "engine/screenshot.h"
 #include "models/object.h"
+#include "models/picking.h"
 #include "platform/platform.h"
 
 namespace {
@@ -127,42 +127,42 @@ int64_t windowProcedure(const PlatformMessage& m) {
     if (!engine || !engine->running) return 0;
     Engine& e = *engine;
     switch (m.message) {
-    case WM_KEYDOWN:
-        handleKey(e, static_cast<int32_t>(m.wParam));
-        e.inputState = static_cast<int32_t>(m.wParam);
-        return 0;
-    case WM_CLOSE:
-        e.running = false;
-        platformPostQuit(0);
-        return 1;
-    case WM_SIZE:
-        glFlush();
-        resizeView(e, -1, -1, 0);
-        return 0;
-    case WM_MOUSEMOVE:
-        if (e.inputState < 0) {
+        case WM_KEYDOWN:
+            handleKey(e, static_cast<int32_t>(m.wParam));
+            e.inputState = static_cast<int32_t>(m.wParam);
+            return 0;
+        case WM_CLOSE:
+            e.running = false;
+            platformPostQuit(0);
+            return 1;
+        case WM_SIZE:
+            glFlush();
+            resizeView(e, -1, -1, 0);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (e.inputState < 0) {
+                e.mouse.x = lowWord(static_cast<uint64_t>(m.lParam));
+                e.mouse.y = highWord(static_cast<uint64_t>(m.lParam));
+                if (e.keyboard) handleDrag(e);
+            }
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
             e.mouse.x = lowWord(static_cast<uint64_t>(m.lParam));
             e.mouse.y = highWord(static_cast<uint64_t>(m.lParam));
-            if (e.keyboard) handleDrag(e);
+            e.inputState = m.message == WM_LBUTTONDOWN ? -1 : -2;
+            e.mousePrev = e.mouse;
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+            e.inputState = 0;
+            return 0;
+        case WM_MOUSEWHEEL: {
+            auto delta = static_cast<uint16_t>((m.wParam >> 16) & 0xFFFF);
+            handleKey(e, delta <= 120 ? e.keys.keyForward : e.keys.keyBack);
+            return 0;
         }
-        return 0;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-        e.mouse.x = lowWord(static_cast<uint64_t>(m.lParam));
-        e.mouse.y = highWord(static_cast<uint64_t>(m.lParam));
-        e.inputState = m.message == WM_LBUTTONDOWN ? -1 : -2;
-        e.mousePrev = e.mouse;
-        return 0;
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-        e.inputState = 0;
-        return 0;
-    case WM_MOUSEWHEEL: {
-        auto delta = static_cast<uint16_t>((m.wParam >> 16) & 0xFFFF);
-        handleKey(e, delta <= 120 ? e.keys.keyForward : e.keys.keyBack);
-        return 0;
-    }
-    default:
-        return 0;
+        default:
+            return 0;
     }
 }

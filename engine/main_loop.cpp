@@ -1,9 +1,10 @@
 // The main loop: window messages first, then one pass of the frame pipeline.
+#include "engine/main_loop.h"
+
 #include <GL/gl.h>
 
 #include "engine/camera.h"
 #include "engine/engine.h"
-#include "engine/main_loop.h"
 #include "engine/frame.h"
 #include "engine/input.h"
 #include "engine/script_runner.h"

@@ -6,20 +6,20 @@
 
 #include <cstring>
 
+#include "core/gl_entry.h"
 #include "core/keywords.h"
+#include "core/numbers.h"
+#include "core/slots.h"
 #include "dispatch/registry.h"
 #include "engine/camera.h"
-#include "core/slots.h"
 #include "engine/engine.h"
 #include "engine/fade.h"
 #include "engine/fog.h"
-#include "core/gl_entry.h"
 #include "engine/screenshot.h"
 #include "models/object.h"
 #include "resources/cube_maps.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
-#include "core/numbers.h"
 
 namespace {
 
@@ -86,51 +86,102 @@ int runSceneCommand(Engine& e, const Command& c, int32_t& out) {
     out = 0;
     const CommandArgs p = sceneArgs(c);
     switch (matchKeyword(c.name, sceneKeywords)) {
-    case K_START: e.running = true; break;
-    case K_STOP: e.running = false; break;
-    case K_DRAW: setDrawMode(e, p.on(0) ? GL_TRIANGLES : GL_LINES); break;
-    case K_FOGRANGE:
-        e.fogStart = p.f(0);
-        e.fogEnd = p.f(1);
-        applyFog(e);
-        break;
-    case K_FOGCOLOR:
-    case K_COLOR: setBackground(e, p.f(0), p.f(1), p.f(2)); break;
-    case K_FOV: applyProjection(e, e.nearClip, e.farClip, p.f(0)); break;
-    case K_CLIP: applyProjection(e, p.f(0), p.f(1), e.fov); break;
-    case K_CAMERA: applyProjection(e, p.f(0), p.f(1), p.f(2)); break;
-    case K_FADE: fadeCommand(e, p.f(0), p.f(1), p.f(2), p.f(3), p.f(4)); break;
-    case K_SIZE: resizeView(e, p.i(0), p.i(1), 0); break;
-    case K_SAVE: requestScreenshot(e); break;
-    case K_CLEANUP: removeAllElements(e); break;
-    case K_SWAPTEX: swapTextures(e, p.i(0), p.i(1)); break;
-    case K_GEOMETRY: e.debugView = p.i(0); break;
-    case K_WANTFPS:
-        e.wantFps = p.i(0);
-        e.frameDelay = e.frameCount = e.fps = 0;
-        break;
-    case K_SETSPIN: setSpin(e, p.f(0), p.f(1)); break;
-    case K_SPINCAM: spinCamera(e, p.f(0), p.f(1)); break;
-    case K_POSITION: setCameraPosition(e, p.f(0), p.f(1), p.f(2)); break;
-    case K_ROTATION: setCameraRotation(e, p.f(0), p.f(1), p.f(2)); break;
-    case K_TFILTER: setTextureFilter(e, p.i(0)); break;
-    case K_TRANSP: e.alphaRef = p.f(0); break;
-    case K_KEYBD: e.keyboard = p.on(0) ? 1 : 0; break;
-    case K_SPEED:
-        e.moveSpeed = p.f(0);
-        e.turnSpeed = p.f(1);
-        break;
-    case K_FOCUS: e.focus = p.i(0); break;
-    case K_COLLIDE: e.collide = p.on(0) ? 1 : 0; break;
-    case K_CUBEMAP: loadCubeMap(e, "CUBEMAP", true); break;
-    case K_SHADER:
-    case K_VPROG:
-    case K_FPROG:
-    case K_GLSL: assignProgram(e, c.name, p.f(0), p.f(1)); break;
-    case K_SHADPARM:
-    case K_VPPARM:
-    case K_FPPARM: setProgramParameter(e, c.name, p); break;
-    default: return 1;
+        case K_START:
+            e.running = true;
+            break;
+        case K_STOP:
+            e.running = false;
+            break;
+        case K_DRAW:
+            setDrawMode(e, p.on(0) ? GL_TRIANGLES : GL_LINES);
+            break;
+        case K_FOGRANGE:
+            e.fogStart = p.f(0);
+            e.fogEnd = p.f(1);
+            applyFog(e);
+            break;
+        case K_FOGCOLOR:
+        case K_COLOR:
+            setBackground(e, p.f(0), p.f(1), p.f(2));
+            break;
+        case K_FOV:
+            applyProjection(e, e.nearClip, e.farClip, p.f(0));
+            break;
+        case K_CLIP:
+            applyProjection(e, p.f(0), p.f(1), e.fov);
+            break;
+        case K_CAMERA:
+            applyProjection(e, p.f(0), p.f(1), p.f(2));
+            break;
+        case K_FADE:
+            fadeCommand(e, p.f(0), p.f(1), p.f(2), p.f(3), p.f(4));
+            break;
+        case K_SIZE:
+            resizeView(e, p.i(0), p.i(1), 0);
+            break;
+        case K_SAVE:
+            requestScreenshot(e);
+            break;
+        case K_CLEANUP:
+            removeAllElements(e);
+            break;
+        case K_SWAPTEX:
+            swapTextures(e, p.i(0), p.i(1));
+            break;
+        case K_GEOMETRY:
+            e.debugView = p.i(0);
+            break;
+        case K_WANTFPS:
+            e.wantFps = p.i(0);
+            e.frameDelay = e.frameCount = e.fps = 0;
+            break;
+        case K_SETSPIN:
+            setSpin(e, p.f(0), p.f(1));
+            break;
+        case K_SPINCAM:
+            spinCamera(e, p.f(0), p.f(1));
+            break;
+        case K_POSITION:
+            setCameraPosition(e, p.f(0), p.f(1), p.f(2));
+            break;
+        case K_ROTATION:
+            setCameraRotation(e, p.f(0), p.f(1), p.f(2));
+            break;
+        case K_TFILTER:
+            setTextureFilter(e, p.i(0));
+            break;
+        case K_TRANSP:
+            e.alphaRef = p.f(0);
+            break;
+        case K_KEYBD:
+            e.keyboard = p.on(0) ? 1 : 0;
+            break;
+        case K_SPEED:
+            e.moveSpeed = p.f(0);
+            e.turnSpeed = p.f(1);
+            break;
+        case K_FOCUS:
+            e.focus = p.i(0);
+            break;
+        case K_COLLIDE:
+            e.collide = p.on(0) ? 1 : 0;
+            break;
+        case K_CUBEMAP:
+            loadCubeMap(e, "CUBEMAP", true);
+            break;
+        case K_SHADER:
+        case K_VPROG:
+        case K_FPROG:
+        case K_GLSL:
+            assignProgram(e, c.name, p.f(0), p.f(1));
+            break;
+        case K_SHADPARM:
+        case K_VPPARM:
+        case K_FPPARM:
+            setProgramParameter(e, c.name, p);
+            break;
+        default:
+            return 1;
     }
     return 0;
 }

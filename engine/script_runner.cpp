@@ -7,11 +7,11 @@
 #include <ctime>
 
 #include "core/data_files.h"
+#include "core/debug_message.h"
 #include "dispatch/registry.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
-#include "core/debug_message.h"
 #include "script/interpreter.h"
 #include "script/parser.h"
 
@@ -33,9 +33,7 @@ bool sendThroughRing(void* context, const Command& command, bool wait, int32_t* 
     return pushCommand(command, wait, run->generation, result) == PushResult::done;
 }
 
-void sleepScript(void*, int32_t milliseconds) {
-    platformSleep(static_cast<uint32_t>(milliseconds));
-}
+void sleepScript(void*, int32_t milliseconds) { platformSleep(static_cast<uint32_t>(milliseconds)); }
 
 // A thread whose ring was reset for a newer runner stops at its next loop pass.
 bool ringStillOurs(void* context) {
@@ -72,8 +70,8 @@ ScriptRunner* startScriptRunner(Engine& e) {
     runner->thread = false;
 
     char path[pathCapacity];
-    FILE* file = findDataFile(e.dataFolder, "script.txt", path, sizeof path) ? std::fopen(path, "r")
-                                                                             : nullptr;
+    FILE* file =
+        findDataFile(e.dataFolder, "script.txt", path, sizeof path) ? std::fopen(path, "r") : nullptr;
     if (!file) return runner;
     ScriptSource source;
     source.file = file;
@@ -132,6 +130,4 @@ void endProcessIfScriptExited() {
     if (scriptExitRequested()) std::exit(0);
 }
 
-bool scriptRunDone(const ScriptRun* run) {
-    return run && run->done.load(std::memory_order_acquire);
-}
+bool scriptRunDone(const ScriptRun* run) { return run && run->done.load(std::memory_order_acquire); }

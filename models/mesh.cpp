@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "core/numbers.h"
 #include "engine/engine.h"
 #include "models/object.h"
-#include "core/numbers.h"
 
 namespace {
 
@@ -90,7 +90,8 @@ bool computeNormals(const Engine& e, cObject& o) {
             for (int f = 0; f < m.faceCount; ++f) {
                 const uint16_t* idx = m.indices + 3 * f;
                 Vec3 a = load3(s.vertices + 3 * idx[0]);
-                Vec3 n = normalised(cross(sub(load3(s.vertices + 3 * idx[1]), a), sub(load3(s.vertices + 3 * idx[2]), a)));
+                Vec3 n = normalised(
+                    cross(sub(load3(s.vertices + 3 * idx[1]), a), sub(load3(s.vertices + 3 * idx[2]), a)));
                 if (o.frontFace == GL_CW) n = scale(n, -1);
                 store3(m.faceNormals + 3 * f, n);
                 for (int k = 0; k < 3; ++k) {

@@ -22,13 +22,13 @@
 #include <cstring>
 #include <new>
 
+#include "core/debug_message.h"
 #include "engine/engine.h"
+#include "models/material_textures.h"
 #include "models/mesh.h"
 #include "models/object.h"
-#include "models/material_textures.h"
 #include "models/reader_common.h"
 #include "resources/texture_bank.h"
-#include "core/debug_message.h"
 
 namespace {
 
@@ -127,9 +127,8 @@ public:
 private:
     // The next 4 bytes in the file's byte order; the caller checked they exist.
     uint32_t word() {
-        uint32_t w =
-            swapped_ ? uint32_t(p_[0]) << 24 | uint32_t(p_[1]) << 16 | uint32_t(p_[2]) << 8 | p_[3]
-                     : uint32_t(p_[3]) << 24 | uint32_t(p_[2]) << 16 | uint32_t(p_[1]) << 8 | p_[0];
+        uint32_t w = swapped_ ? uint32_t(p_[0]) << 24 | uint32_t(p_[1]) << 16 | uint32_t(p_[2]) << 8 | p_[3]
+                              : uint32_t(p_[3]) << 24 | uint32_t(p_[2]) << 16 | uint32_t(p_[1]) << 8 | p_[0];
         advance(wordBytes);
         return w;
     }
@@ -166,8 +165,7 @@ bool readCount(Cursor& c, int32_t* v, size_t elementBytes, const char* pastEnd, 
 // Reads succeed or the file ends too early.
 bool whole(bool read, Refusal& r) { return read || r.fail(refusedTruncated); }
 
-bool readMaterial(Cursor& c, bool hasNormals, int32_t vertexCount, Material& m, NameSpan* name,
-                  Refusal& r) {
+bool readMaterial(Cursor& c, bool hasNormals, int32_t vertexCount, Material& m, NameSpan* name, Refusal& r) {
     uint8_t nameLength = 0;
     const uint8_t* text = nullptr;
     if (!whole(c.u8(&nameLength) && c.bytes(nameLength, &text), r)) return false;
@@ -230,8 +228,7 @@ bool readSurface(Cursor& c, bool hasNormals, Surface& s, MaterialNames& names, R
     // Texture coordinates are indexed like the vertices: the array always
     // covers every vertex, zero-filled beyond what the file gives.
     int32_t texCoordCount = 0;
-    if (!readCount(c, &texCoordCount, texCoordBytes,
-                   "texture-coordinate count past the end of the file", r))
+    if (!readCount(c, &texCoordCount, texCoordBytes, "texture-coordinate count past the end of the file", r))
         return false;
     size_t entries = texCoordCount > vertexCount ? texCoordCount : vertexCount;
     s.texCoords = allocateZeroed<float>(2 * entries);
@@ -240,8 +237,7 @@ bool readSurface(Cursor& c, bool hasNormals, Surface& s, MaterialNames& names, R
     s.texCoordCount = texCoordCount == 0 ? vertexCount : texCoordCount;
 
     int32_t materialCount = 0;
-    if (!readCount(c, &materialCount, minMaterialBytes, "material count past the end of the file",
-                   r))
+    if (!readCount(c, &materialCount, minMaterialBytes, "material count past the end of the file", r))
         return false;
     if (materialCount > 0) {
         s.materials = new (std::nothrow) Material[materialCount];
@@ -252,8 +248,7 @@ bool readSurface(Cursor& c, bool hasNormals, Surface& s, MaterialNames& names, R
         // Each material record takes at least minMaterialBytes, so the
         // capacity taken from the file size cannot run out.
         if (names.count >= names.capacity) return r.fail("more materials than the file can hold");
-        if (!readMaterial(c, hasNormals, vertexCount, s.materials[m], &names.spans[names.count++],
-                          r))
+        if (!readMaterial(c, hasNormals, vertexCount, s.materials[m], &names.spans[names.count++], r))
             return false;
     }
     return true;
@@ -271,8 +266,7 @@ bool readModel(Cursor& c, cObject& staging, int* version, MaterialNames& names, 
     *version = versionByte;
 
     int32_t surfaceCount = 0;
-    if (!readCount(c, &surfaceCount, minSurfaceBytes, "surface count past the end of the file",
-                   r))
+    if (!readCount(c, &surfaceCount, minSurfaceBytes, "surface count past the end of the file", r))
         return false;
     if (surfaceCount > 0) {
         staging.surfaces = new (std::nothrow) Surface[surfaceCount];
@@ -323,8 +317,7 @@ bool parseModel(Engine& e, cObject& object, const uint8_t* data, size_t size, in
     staging.frontFace = object.frontFace;
     Cursor c(data, size);
     bool read = readModel(c, staging, version, names, r);
-    if (read && *version < currentVersion && !computeNormals(e, staging))
-        read = r.fail(refusedOutOfMemory);
+    if (read && *version < currentVersion && !computeNormals(e, staging)) read = r.fail(refusedOutOfMemory);
     if (!read) {
         releaseMesh(staging);
         return false;
@@ -468,8 +461,7 @@ void emit(Sink& out, const Engine& e, const cObject& o, const NameSpan* names) {
     }
 }
 
-bool encode(const Engine& e, const cObject& o, const NameSpan* names, uint8_t** bytes,
-            size_t* size) {
+bool encode(const Engine& e, const cObject& o, const NameSpan* names, uint8_t** bytes, size_t* size) {
     if (!encodable(o)) return false;
     Measure measure;
     emit(measure, e, o, names);
@@ -534,8 +526,7 @@ bool writeFileAtomically(const char* path, const uint8_t* data, size_t size) {
     char temp[pathCapacity];
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        int n = std::snprintf(temp, sizeof temp, "%s.%ld-%d.tmp", path, static_cast<long>(getpid()),
-                              attempt);
+        int n = std::snprintf(temp, sizeof temp, "%s.%ld-%d.tmp", path, static_cast<long>(getpid()), attempt);
         if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return false;
         fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
@@ -550,13 +541,11 @@ bool writeFileAtomically(const char* path, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-int parseNativeModel(Engine& e, cObject& object, const uint8_t* data, size_t size,
-                     const char** reason) {
+int parseNativeModel(Engine& e, cObject& object, const uint8_t* data, size_t size, const char** reason) {
     Refusal refusal;
     MaterialNames names;
     int version = -1;
-    bool read = data ? parseModel(e, object, data, size, &version, names, refusal)
-                     : refusal.fail("no data");
+    bool read = data ? parseModel(e, object, data, size, &version, names, refusal) : refusal.fail("no data");
     refusal.report(reason);
     return read ? version : -1;
 }

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "core/slots.h"
-#include "engine/engine.h"
 #include "core/gl_entry.h"
 #include "core/matrix.h"
+#include "core/slots.h"
+#include "engine/engine.h"
 #include "models/mesh.h"
 #include "models/model_files.h"
 #include "resources/cube_maps.h"
@@ -26,8 +26,7 @@ void updateMatrix(cObject& o) {
     matrixRotate(m, o.rotation[1], 0, 1, 0);
     matrixRotate(m, o.rotation[2], 0, 0, 1);
     transformBox(m, o.localBox, o.worldBox);
-    for (int s = 0; s < o.surfaceCount; ++s)
-        transformBox(m, o.surfaces[s].localBox, o.surfaces[s].worldBox);
+    for (int s = 0; s < o.surfaceCount; ++s) transformBox(m, o.surfaces[s].localBox, o.surfaces[s].worldBox);
 }
 
 void releaseMesh(cObject& o) {
@@ -62,9 +61,7 @@ ModelFile firstModelFile(const Engine& e, const char* name) {
 
 }  // namespace
 
-int createObject(Engine& e, const char* name) {
-    return createObject(e, name, firstModelFile(e, name));
-}
+int createObject(Engine& e, const char* name) { return createObject(e, name, firstModelFile(e, name)); }
 
 int createObject(Engine& e, const char* name, const ModelFile& file) {
     auto objects = slotsOf(e.objects, e.objectCount);

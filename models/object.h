@@ -2,6 +2,7 @@
 // each with its materials), its placement and its render switches.
 #pragma once
 #include <GL/gl.h>
+
 #include <cstdint>
 
 struct Engine;
@@ -20,14 +21,14 @@ constexpr GLenum cullingOff = 2;
 
 // `fixed` modes: how an object's placement relates to the camera.
 enum FixedMode : int16_t {
-    FIXED_IN_SCENE = 0,      // placed in the scene, like every object
-    FIXED_TO_CAMERA = 1,     // moves with the camera position (not its turn)
-    FIXED_TO_SCREEN = 2,     // ignores the camera: any value above 1
+    FIXED_IN_SCENE = 0,   // placed in the scene, like every object
+    FIXED_TO_CAMERA = 1,  // moves with the camera position (not its turn)
+    FIXED_TO_SCREEN = 2,  // ignores the camera: any value above 1
 };
 
 struct Material {
-    uint16_t* indices = nullptr;  // 3 vertex indices per triangle
-    float* faceNormals = nullptr; // 3 per triangle
+    uint16_t* indices = nullptr;   // 3 vertex indices per triangle
+    float* faceNormals = nullptr;  // 3 per triangle
     int32_t faceCount = 0;
     float ambient[4] = {0, 0, 0, 1};
     float diffuse[4] = {0, 0, 0, 1};  // alpha is the opacity; 0 is never drawn
@@ -53,7 +54,7 @@ struct Surface {
     float* vertices = nullptr;   // 3 per vertex
     float* texCoords = nullptr;  // 2 per vertex
     Material* materials = nullptr;
-    float* normals = nullptr;    // 3 per vertex
+    float* normals = nullptr;  // 3 per vertex
     int32_t vertexCount = 0;
     int32_t texCoordCount = 0;
     int32_t materialCount = 0;

@@ -89,11 +89,21 @@ void setTextureKind(Engine& e, cObject& o, int32_t slot, int32_t kind) {
         for (int m = 0; m < o.surfaces[s].materialCount; ++m) {
             Material& mat = o.surfaces[s].materials[m];
             switch (kind) {
-            case TEXTURE_KIND_ENV: mat.envTexture = t; break;
-            case TEXTURE_KIND_LIGHT: mat.lightTexture = t; break;
-            case TEXTURE_KIND_BUMP: mat.bumpTexture = t; break;
-            case TEXTURE_KIND_NORMAL: mat.normalTexture = t; break;
-            default: mat.baseTexture = t; break;
+                case TEXTURE_KIND_ENV:
+                    mat.envTexture = t;
+                    break;
+                case TEXTURE_KIND_LIGHT:
+                    mat.lightTexture = t;
+                    break;
+                case TEXTURE_KIND_BUMP:
+                    mat.bumpTexture = t;
+                    break;
+                case TEXTURE_KIND_NORMAL:
+                    mat.normalTexture = t;
+                    break;
+                default:
+                    mat.baseTexture = t;
+                    break;
             }
         }
     }
@@ -148,80 +158,139 @@ int runObjectCommand(Engine& e, cObject& o, const Command& c, int32_t& out) {
     const CommandArgs p = elementArgs(c);
     const int k = matchKeyword(c.name, objectKeywords);
     switch (k) {
-    case K_ACTIVE: o.active = p.on(0); break;
-    case K_UPDATE: o.update = true; break;
-    case K_DIFFUSE:
-    case K_AMBIENT:
-    case K_SPECULAR:
-        forEachMaterial(o, [&](Surface&, Material& m) {
-            float* colour = k == K_DIFFUSE ? m.diffuse : k == K_AMBIENT ? m.ambient : m.specular;
-            for (int i = 0; i < 3; ++i) colour[i] = p.f(i);
-        });
-        break;
-    case K_BLEND: blend(o, p.f(0)); break;
-    case K_ALPHA: o.alpha = p.nonzero(0); break;
-    case K_LIGHTED: o.unlit = !p.nonzero(0); break;
-    case K_SMOOTH: o.smooth = p.nonzero(0); break;
-    case K_FOG: o.fog = p.nonzero(0); break;
-    case K_DRAWMODE: o.drawMode = p.nonzero(0) ? GL_TRIANGLES : GL_LINES; break;
-    case K_LMMODE: o.lmmode = p.nonzero(0); break;
-    case K_ENVMODE: o.envmode = p.nonzero(0); break;
-    case K_BUMPLEVEL: o.bumpLevel = p.f(0); break;
-    case K_TEXTURE: setTextureKind(e, o, p.i(0), TEXTURE_KIND_BASE); break;
-    case K_DEFTEX: setTextureKind(e, o, p.i(0), p.i(1)); break;
-    case K_MATTEX: {
-        Material* m = materialAt(o, p.i(0), p.i(1));
-        int32_t slot = p.i(2);
-        if (m && slot >= 0 && slot < textureSlotCapacity && e.textures[slot].used)
-            m->baseTexture = static_cast<int16_t>(slot);
-        break;
-    }
-    case K_MATCOLR: setMaterialColor(o, p.i(0), p.i(1), p.f(2), -1, -1, -1); break;
-    case K_MATCOLG: setMaterialColor(o, p.i(0), p.i(1), -1, p.f(2), -1, -1); break;
-    case K_MATCOLB: setMaterialColor(o, p.i(0), p.i(1), -1, -1, p.f(2), -1); break;
-    case K_MATCOLA: setMaterialColor(o, p.i(0), p.i(1), -1, -1, -1, p.f(2)); break;
-    case K_CULL: setCullMode(e, o, p.i(0)); break;
-    case K_TEST: o.test = p.nonzero(0); break;
-    case K_MASK: o.mask = p.nonzero(0); break;
-    case K_TRANSP: o.transp = p.nonzero(0); break;
-    case K_TMODE: {
-        int32_t surface = p.i(0), mode = p.i(1);
-        if (mode == blendModeKeep) break;
-        if (surface == -1)
-            for (int s = 0; s < o.surfaceCount; ++s) o.surfaces[s].blendMode = mode;
-        else if (surface >= 0 && surface < o.surfaceCount)
-            o.surfaces[surface].blendMode = mode;
-        break;
-    }
-    case K_RANGE: break;
-    case K_POSITION: place(o, o.position, p.f(0), p.f(1), p.f(2)); break;
-    case K_ROTATION: place(o, o.rotation, p.f(0), p.f(1), p.f(2)); break;
-    case K_SCALE: scaleMesh(e, o, p.f(0), p.f(0), p.f(0)); break;
-    case K_MATRIX:
-        o.useMatrixScale = p.nonzero(0);
-        for (int i = 0; i < 3; ++i) o.matrixScale[i] = p.f(1 + i);
-        break;
-    case K_FIXED: o.fixed = static_cast<int16_t>(p.i(0)); break;
-    case K_LMRESET:
-        forEachMaterial(o, [](Surface&, Material& m) {
-            delete[] m.lightMapData;
-            m.lightMapData = nullptr;
-        });
-        break;
-    case K_VERTEX:
-        for (int axis = 0; axis < 3; ++axis) setVertexRange(o, p.i(0), int64_t{p.i(0)} + 1, axis, p.f(1 + axis));
-        break;
-    case K_X_VALUE:
-    case K_Y_VALUE:
-    case K_Z_VALUE: setVertexRange(o, p.i(0), int64_t{p.i(0)} + 1, k - K_X_VALUE, p.f(1)); break;
-    case K_X_ARRAY:
-    case K_Y_ARRAY:
-    case K_Z_ARRAY: setVertexRange(o, p.i(0), p.i(1), k - K_X_ARRAY, p.f(2)); break;
-    case K_SHADER:
-    case K_VPROG:
-    case K_FPROG:
-    case K_GLSL: assignProgram(e, o, k, p.f(0)); break;
-    default: return 1;
+        case K_ACTIVE:
+            o.active = p.on(0);
+            break;
+        case K_UPDATE:
+            o.update = true;
+            break;
+        case K_DIFFUSE:
+        case K_AMBIENT:
+        case K_SPECULAR:
+            forEachMaterial(o, [&](Surface&, Material& m) {
+                float* colour = k == K_DIFFUSE ? m.diffuse : k == K_AMBIENT ? m.ambient : m.specular;
+                for (int i = 0; i < 3; ++i) colour[i] = p.f(i);
+            });
+            break;
+        case K_BLEND:
+            blend(o, p.f(0));
+            break;
+        case K_ALPHA:
+            o.alpha = p.nonzero(0);
+            break;
+        case K_LIGHTED:
+            o.unlit = !p.nonzero(0);
+            break;
+        case K_SMOOTH:
+            o.smooth = p.nonzero(0);
+            break;
+        case K_FOG:
+            o.fog = p.nonzero(0);
+            break;
+        case K_DRAWMODE:
+            o.drawMode = p.nonzero(0) ? GL_TRIANGLES : GL_LINES;
+            break;
+        case K_LMMODE:
+            o.lmmode = p.nonzero(0);
+            break;
+        case K_ENVMODE:
+            o.envmode = p.nonzero(0);
+            break;
+        case K_BUMPLEVEL:
+            o.bumpLevel = p.f(0);
+            break;
+        case K_TEXTURE:
+            setTextureKind(e, o, p.i(0), TEXTURE_KIND_BASE);
+            break;
+        case K_DEFTEX:
+            setTextureKind(e, o, p.i(0), p.i(1));
+            break;
+        case K_MATTEX: {
+            Material* m = materialAt(o, p.i(0), p.i(1));
+            int32_t slot = p.i(2);
+            if (m && slot >= 0 && slot < textureSlotCapacity && e.textures[slot].used)
+                m->baseTexture = static_cast<int16_t>(slot);
+            break;
+        }
+        case K_MATCOLR:
+            setMaterialColor(o, p.i(0), p.i(1), p.f(2), -1, -1, -1);
+            break;
+        case K_MATCOLG:
+            setMaterialColor(o, p.i(0), p.i(1), -1, p.f(2), -1, -1);
+            break;
+        case K_MATCOLB:
+            setMaterialColor(o, p.i(0), p.i(1), -1, -1, p.f(2), -1);
+            break;
+        case K_MATCOLA:
+            setMaterialColor(o, p.i(0), p.i(1), -1, -1, -1, p.f(2));
+            break;
+        case K_CULL:
+            setCullMode(e, o, p.i(0));
+            break;
+        case K_TEST:
+            o.test = p.nonzero(0);
+            break;
+        case K_MASK:
+            o.mask = p.nonzero(0);
+            break;
+        case K_TRANSP:
+            o.transp = p.nonzero(0);
+            break;
+        case K_TMODE: {
+            int32_t surface = p.i(0), mode = p.i(1);
+            if (mode == blendModeKeep) break;
+            if (surface == -1)
+                for (int s = 0; s < o.surfaceCount; ++s) o.surfaces[s].blendMode = mode;
+            else if (surface >= 0 && surface < o.surfaceCount)
+                o.surfaces[surface].blendMode = mode;
+            break;
+        }
+        case K_RANGE:
+            break;
+        case K_POSITION:
+            place(o, o.position, p.f(0), p.f(1), p.f(2));
+            break;
+        case K_ROTATION:
+            place(o, o.rotation, p.f(0), p.f(1), p.f(2));
+            break;
+        case K_SCALE:
+            scaleMesh(e, o, p.f(0), p.f(0), p.f(0));
+            break;
+        case K_MATRIX:
+            o.useMatrixScale = p.nonzero(0);
+            for (int i = 0; i < 3; ++i) o.matrixScale[i] = p.f(1 + i);
+            break;
+        case K_FIXED:
+            o.fixed = static_cast<int16_t>(p.i(0));
+            break;
+        case K_LMRESET:
+            forEachMaterial(o, [](Surface&, Material& m) {
+                delete[] m.lightMapData;
+                m.lightMapData = nullptr;
+            });
+            break;
+        case K_VERTEX:
+            for (int axis = 0; axis < 3; ++axis)
+                setVertexRange(o, p.i(0), int64_t{p.i(0)} + 1, axis, p.f(1 + axis));
+            break;
+        case K_X_VALUE:
+        case K_Y_VALUE:
+        case K_Z_VALUE:
+            setVertexRange(o, p.i(0), int64_t{p.i(0)} + 1, k - K_X_VALUE, p.f(1));
+            break;
+        case K_X_ARRAY:
+        case K_Y_ARRAY:
+        case K_Z_ARRAY:
+            setVertexRange(o, p.i(0), p.i(1), k - K_X_ARRAY, p.f(2));
+            break;
+        case K_SHADER:
+        case K_VPROG:
+        case K_FPROG:
+        case K_GLSL:
+            assignProgram(e, o, k, p.f(0));
+            break;
+        default:
+            return 1;
     }
     return 0;
 }

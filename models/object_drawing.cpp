@@ -6,10 +6,10 @@
 
 #include <initializer_list>
 
-#include "elements/light.h"
-#include "engine/engine.h"
 #include "core/blend_modes.h"
 #include "core/gl_entry.h"
+#include "elements/light.h"
+#include "engine/engine.h"
 #include "models/object.h"
 #include "models/per_pixel.h"
 
@@ -167,7 +167,8 @@ void updateVisibility(const Engine& e, cObject& o) {
     }
     o.visible = boxInFrustum(e, o.worldBox) ? 1 : 0;
     if (!o.visible) return;
-    for (int s = 0; s < o.surfaceCount; ++s) o.surfaces[s].visible = boxInFrustum(e, o.surfaces[s].worldBox) ? 1 : 0;
+    for (int s = 0; s < o.surfaceCount; ++s)
+        o.surfaces[s].visible = boxInFrustum(e, o.surfaces[s].worldBox) ? 1 : 0;
 }
 
 int drawMaterial(Engine& e, cObject& o, Surface& s, Material& m) {
@@ -212,7 +213,8 @@ int drawMaterial(Engine& e, cObject& o, Surface& s, Material& m) {
         glTexCoordPointer(2, GL_FLOAT, 0, s.texCoords);
         glBindTexture(GL_TEXTURE_2D, textureId(e, m.lightTexture));
         glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, m.baseTexture != 0 && !o.lmmode ? GL_ADD : GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE,
+                  m.baseTexture != 0 && !o.lmmode ? GL_ADD : GL_MODULATE);
     }
     bool cube = env && beginEnvironment(e, o, m);
     glDrawElements(o.drawMode, 3 * m.faceCount, GL_UNSIGNED_SHORT, m.indices);
@@ -253,7 +255,8 @@ int drawObject(Engine& e, cObject& o, int pass) {
     glShadeModel(o.smooth ? GL_SMOOTH : GL_FLAT);
     applyMaskAndAlphaTest(e, o);
     bool vertexProgram = false, fragmentProgram = false;
-    if ((o.vertexProgram != -1 || o.fragmentProgram != -1) && e.programsAvailable && glEntry.glBindProgramARB) {
+    if ((o.vertexProgram != -1 || o.fragmentProgram != -1) && e.programsAvailable &&
+        glEntry.glBindProgramARB) {
         float l[3];
         modelSpaceLight(e, o, l);
         const struct {

@@ -48,8 +48,7 @@ bool isPickable(const cObject* o) { return o && o->active && o->visible; }
 }  // namespace
 
 void capturePickDepth(Engine& e) {
-    glReadPixels(e.windowWidth / 2, e.windowHeight / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 &e.pickDepth);
+    glReadPixels(e.windowWidth / 2, e.windowHeight / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &e.pickDepth);
 }
 
 int pickObject(Engine& e) {
@@ -73,7 +72,8 @@ void resolveCameraCollision(Engine& e, const float before[3]) {
         if (!obj.active || !obj.visible) return false;
         for (int s = 0; s < obj.surfaceCount && !hit; ++s) {
             const Surface& surface = obj.surfaces[s];
-            if (surface.visible && containsStrictly(boundsOf(surface.worldBox), -n[0], -n[1], -n[2])) hit = &surface;
+            if (surface.visible && containsStrictly(boundsOf(surface.worldBox), -n[0], -n[1], -n[2]))
+                hit = &surface;
         }
         return hit != nullptr;
     });

@@ -24,10 +24,10 @@
 #include <new>
 
 #include "core/data_files.h"
+#include "models/material_textures.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/reader_common.h"
-#include "models/material_textures.h"
 #include "resources/texture_bank.h"
 
 namespace {
@@ -78,8 +78,7 @@ public:
             std::memcpy(out, data_ + at, n);
             return true;
         }
-        if (at != filePosition_ &&
-            (at > LLONG_MAX || fseeko(file_, static_cast<off_t>(at), SEEK_SET) != 0))
+        if (at != filePosition_ && (at > LLONG_MAX || fseeko(file_, static_cast<off_t>(at), SEEK_SET) != 0))
             return false;
         size_t got = std::fread(out, 1, n, file_);
         filePosition_ = at + got;
@@ -101,8 +100,7 @@ public:
     bool readWords(size_t at, uint16_t* out, size_t count) {
         if (!read(at, out, count * sizeof(uint16_t))) return false;
         if constexpr (std::endian::native != std::endian::little)
-            for (size_t i = 0; i < count; ++i)
-                out[i] = static_cast<uint16_t>(out[i] << 8 | out[i] >> 8);
+            for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(out[i] << 8 | out[i] >> 8);
         return true;
     }
     // count little-endian floats.
@@ -208,8 +206,7 @@ public:
         // The material list always ends in an entry that the next block fills.
         if (!materials.push(freshMaterial)) return refusal_.fail(refusedOutOfMemory);
         return walk(headerSize, length, [&](Chunk& c) {
-            return c.id != idEditor ||
-                   walk(c.body, c.end, [&](Chunk& d) { return editorChunk(d); });
+            return c.id != idEditor || walk(c.body, c.end, [&](Chunk& d) { return editorChunk(d); });
         });
     }
 
@@ -258,8 +255,7 @@ private:
         size_t after;
         if (!in_.readName(c.body, c.end, name, sizeof name, &found, &after))
             return refusal_.fail(refusedReadError);
-        return !found ||
-               walk(after, c.end, [&](Chunk& d) { return d.id != idTriMesh || triMesh(d, name); });
+        return !found || walk(after, c.end, [&](Chunk& d) { return d.id != idTriMesh || triMesh(d, name); });
     }
 
     bool triMesh(const Chunk& c, const char* name) {
@@ -352,8 +348,7 @@ private:
             case idTextureMap:
                 return walk(c.body, c.end, [&](Chunk& d) {
                     return d.id != idMapName ||
-                           in_.readName(d.body, d.end, m.texture, sizeof m.texture, &found,
-                                        nullptr) ||
+                           in_.readName(d.body, d.end, m.texture, sizeof m.texture, &found, nullptr) ||
                            refusal_.fail(refusedReadError);
                 });
             default:
@@ -367,8 +362,7 @@ private:
         return walk(c.body, c.end, [&](Chunk& d) {
             if (d.id != idColour24 && d.id != idLinearColour24) return true;
             uint8_t bytes[3];
-            if (d.end - d.body < sizeof bytes)
-                return refusal_.fail("colour chunk shorter than 3 bytes");
+            if (d.end - d.body < sizeof bytes) return refusal_.fail("colour chunk shorter than 3 bytes");
             if (!in_.read(d.body, bytes, sizeof bytes)) return refusal_.fail(refusedReadError);
             for (int k = 0; k < 3; ++k) {
                 rgb[k] = bytes[k] / 255.0f;
@@ -384,8 +378,7 @@ private:
         uint16_t value = 10;
         bool ok = walk(c.body, c.end, [&](Chunk& d) {
             if (d.id != idPercent) return true;
-            if (d.end - d.body < sizeof value)
-                return refusal_.fail("percentage chunk shorter than 2 bytes");
+            if (d.end - d.body < sizeof value) return refusal_.fail("percentage chunk shorter than 2 bytes");
             return in_.read16(d.body, &value) || refusal_.fail(refusedReadError);
         });
         float a = static_cast<float>(value) / 100.0f;
@@ -405,8 +398,7 @@ bool drawnGroup(const Group& g) { return g.material >= 0 && g.faceCount > 0; }
 // not have. Failures keep their reason in `refusal`.
 class Builder {
 public:
-    Builder(Source& source, const Parser& p, Refusal& refusal)
-        : in_(source), p_(p), refusal_(refusal) {}
+    Builder(Source& source, const Parser& p, Refusal& refusal) : in_(source), p_(p), refusal_(refusal) {}
 
     bool build(SurfaceList& surfaces) {
         if (p_.meshes.size() > INT32_MAX) return refusal_.fail("too many meshes");
@@ -431,8 +423,7 @@ private:
         s.name[nameLength] = '\0';
         uint16_t* faces = faces_.grow(faceWords * m.faceCount);
         if (!faces) return refusal_.fail(refusedOutOfMemory);
-        if (!in_.readWords(m.faces, faces, faceWords * m.faceCount))
-            return refusal_.fail(refusedReadError);
+        if (!in_.readWords(m.faces, faces, faceWords * m.faceCount)) return refusal_.fail(refusedReadError);
         for (size_t f = 0; f < m.faceCount; ++f)
             for (size_t k = 0; k < 3; ++k)
                 if (faces[faceWords * f + k] >= m.pointCount)
@@ -454,8 +445,7 @@ private:
             if (!in_.readWords(group.indices, indices, group.faceCount))
                 return refusal_.fail(refusedReadError);
             for (size_t j = 0; j < group.faceCount; ++j)
-                if (indices[j] >= m.faceCount)
-                    return refusal_.fail("face group index past the mesh's faces");
+                if (indices[j] >= m.faceCount) return refusal_.fail("face group index past the mesh's faces");
             if (drawnGroup(group) && !material(group, faces, indices, *next++)) return false;
             indices_.clear();
         }
@@ -507,8 +497,7 @@ void loadTextures(Engine& e, cObject& object, const Parser& p) {
             const Group& group = p.groups[g];
             if (!drawnGroup(group)) continue;
             char name[materialNameCapacity];
-            std::memcpy(name, p.materials[static_cast<size_t>(group.material)].texture,
-                        sizeof name);
+            std::memcpy(name, p.materials[static_cast<size_t>(group.material)].texture, sizeof name);
             if (char* dot = std::strchr(name, '.')) *dot = '\0';
             if (name[0]) loadMaterialTextures(e, object, static_cast<int>(i), material, name);
             ++material;
@@ -535,8 +524,7 @@ int read3ds(Engine& e, cObject& object, Source& source, Refusal& refusal) {
 
 }  // namespace
 
-int read3dsMemory(Engine& e, cObject& object, const uint8_t* data, size_t size,
-                  const char** reason) {
+int read3dsMemory(Engine& e, cObject& object, const uint8_t* data, size_t size, const char** reason) {
     Refusal refusal;
     Source source(data, size);
     int result = read3ds(e, object, source, refusal);

@@ -76,8 +76,7 @@ public:
     // Appends `count` entries and returns the first (never null, even for
     // 0), or null when memory runs out.
     T* grow(size_t count) {
-        if (count > SIZE_MAX - size_ || !reserve(size_ + count > 0 ? size_ + count : 1))
-            return nullptr;
+        if (count > SIZE_MAX - size_ || !reserve(size_ + count > 0 ? size_ + count : 1)) return nullptr;
         T* first = items_ + size_;
         size_ += count;
         return first;

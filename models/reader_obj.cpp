@@ -64,9 +64,8 @@ const char* slowFloat(const char* p, const char* end, float* value, bool* noMemo
     return p + used;
 }
 
-constexpr double powersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double powersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int largestExactPower = 22;
 // Powers of ten beyond this go to strtof; counting stops there, so that no
 // line is long enough to overflow the count.
@@ -236,8 +235,7 @@ private:
     }
 
     // Up to n numbers of the line; the ones not read are 0.
-    static const char* readFloats(const char* p, const char* end, float* out, int n,
-                                  bool* noMemory) {
+    static const char* readFloats(const char* p, const char* end, float* out, int n, bool* noMemory) {
         int k = 0;
         for (; k < n; ++k) {
             const char* after = parseFloat(p, end, &out[k], noMemory);
@@ -285,13 +283,11 @@ private:
         if (positionCount > INT32_MAX || texCoordCount > INT32_MAX || faceCount > INT32_MAX / 3)
             return refusal_.fail("object with more than 2^31 entries");
         Surface* s = surfaces.add();
-        if (!s || !allocateSurface(*s, static_cast<int32_t>(positionCount),
-                                   static_cast<int32_t>(texCoordCount)))
+        if (!s ||
+            !allocateSurface(*s, static_cast<int32_t>(positionCount), static_cast<int32_t>(texCoordCount)))
             return refusal_.fail(refusedOutOfMemory);
-        if (positionCount)
-            std::memcpy(s->vertices, positions_.data(), 3 * positionCount * sizeof(float));
-        if (texCoordCount)
-            std::memcpy(s->texCoords, texCoords_.data(), 2 * texCoordCount * sizeof(float));
+        if (positionCount) std::memcpy(s->vertices, positions_.data(), 3 * positionCount * sizeof(float));
+        if (texCoordCount) std::memcpy(s->texCoords, texCoords_.data(), 2 * texCoordCount * sizeof(float));
         s->materials = new (std::nothrow) Material[1];
         if (!s->materials) return refusal_.fail(refusedOutOfMemory);
         s->materialCount = 1;
@@ -330,8 +326,7 @@ private:
         if (index == 0) return "face index 0";
         if (index < 0) return "negative face index";
         if (i < 0) return "face index before its object's first vertex";
-        if (i >= static_cast<int64_t>(positionCount))
-            return "face index past its object's vertices";
+        if (i >= static_cast<int64_t>(positionCount)) return "face index past its object's vertices";
         if (i > largestIndex) return "face index over 65535";
         return nullptr;
     }
@@ -353,8 +348,7 @@ bool feedFile(FILE* f, Reader& r, Refusal& refusal) {
     if (!block.grow(blockBytes)) return refusal.fail(refusedOutOfMemory);
     size_t kept = 0;  // bytes of an unfinished line at the start of the block
     for (;;) {
-        if (kept == block.size() && !block.grow(block.size()))
-            return refusal.fail(refusedOutOfMemory);
+        if (kept == block.size() && !block.grow(block.size())) return refusal.fail(refusedOutOfMemory);
         char* data = block.data();
         size_t n = std::fread(data + kept, 1, block.size() - kept, f);
         if (n == 0) {

@@ -22,5 +22,4 @@ struct cObject;
 // 0" or "out of memory".
 int readObjModel(Engine& e, cObject& object, const char* path, const char** reason = nullptr);
 // The same for file text held in memory.
-int readObjMemory(Engine& e, cObject& object, const char* text, size_t size,
-                  const char** reason = nullptr);
+int readObjMemory(Engine& e, cObject& object, const char* text, size_t size, const char** reason = nullptr);

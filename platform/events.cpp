@@ -31,27 +31,48 @@ struct KeyMap {
 };
 
 const KeyMap keyTable[] = {
-    {SDLK_BACKSPACE, VK_BACK},      {SDLK_TAB, VK_TAB},
-    {SDLK_RETURN, VK_RETURN},       {SDLK_KP_ENTER, VK_RETURN},
-    {SDLK_LSHIFT, VK_SHIFT},        {SDLK_RSHIFT, VK_SHIFT},
-    {SDLK_LCTRL, VK_CONTROL},       {SDLK_RCTRL, VK_CONTROL},
-    {SDLK_LALT, VK_MENU},           {SDLK_RALT, VK_MENU},
-    {SDLK_PAUSE, VK_PAUSE},         {SDLK_CAPSLOCK, VK_CAPITAL},
-    {SDLK_ESCAPE, VK_ESCAPE},       {SDLK_SPACE, VK_SPACE},
-    {SDLK_PAGEUP, VK_PRIOR},        {SDLK_PAGEDOWN, VK_NEXT},
-    {SDLK_END, VK_END},             {SDLK_HOME, VK_HOME},
-    {SDLK_LEFT, VK_LEFT},           {SDLK_UP, VK_UP},
-    {SDLK_RIGHT, VK_RIGHT},         {SDLK_DOWN, VK_DOWN},
-    {SDLK_PRINTSCREEN, VK_SNAPSHOT}, {SDLK_INSERT, VK_INSERT},
-    {SDLK_DELETE, VK_DELETE},       {SDLK_KP_MULTIPLY, VK_MULTIPLY},
-    {SDLK_KP_PLUS, VK_ADD},         {SDLK_KP_MINUS, VK_SUBTRACT},
-    {SDLK_KP_PERIOD, VK_DECIMAL},   {SDLK_KP_DIVIDE, VK_DIVIDE},
-    {SDLK_NUMLOCKCLEAR, VK_NUMLOCK}, {SDLK_SCROLLLOCK, VK_SCROLL},
-    {SDLK_SEMICOLON, VK_OEM_1},     {SDLK_EQUALS, VK_OEM_PLUS},
-    {SDLK_COMMA, VK_OEM_COMMA},     {SDLK_MINUS, VK_OEM_MINUS},
-    {SDLK_PERIOD, VK_OEM_PERIOD},   {SDLK_SLASH, VK_OEM_2},
-    {SDLK_BACKQUOTE, VK_OEM_3},     {SDLK_LEFTBRACKET, VK_OEM_4},
-    {SDLK_BACKSLASH, VK_OEM_5},     {SDLK_RIGHTBRACKET, VK_OEM_6},
+    {SDLK_BACKSPACE, VK_BACK},
+    {SDLK_TAB, VK_TAB},
+    {SDLK_RETURN, VK_RETURN},
+    {SDLK_KP_ENTER, VK_RETURN},
+    {SDLK_LSHIFT, VK_SHIFT},
+    {SDLK_RSHIFT, VK_SHIFT},
+    {SDLK_LCTRL, VK_CONTROL},
+    {SDLK_RCTRL, VK_CONTROL},
+    {SDLK_LALT, VK_MENU},
+    {SDLK_RALT, VK_MENU},
+    {SDLK_PAUSE, VK_PAUSE},
+    {SDLK_CAPSLOCK, VK_CAPITAL},
+    {SDLK_ESCAPE, VK_ESCAPE},
+    {SDLK_SPACE, VK_SPACE},
+    {SDLK_PAGEUP, VK_PRIOR},
+    {SDLK_PAGEDOWN, VK_NEXT},
+    {SDLK_END, VK_END},
+    {SDLK_HOME, VK_HOME},
+    {SDLK_LEFT, VK_LEFT},
+    {SDLK_UP, VK_UP},
+    {SDLK_RIGHT, VK_RIGHT},
+    {SDLK_DOWN, VK_DOWN},
+    {SDLK_PRINTSCREEN, VK_SNAPSHOT},
+    {SDLK_INSERT, VK_INSERT},
+    {SDLK_DELETE, VK_DELETE},
+    {SDLK_KP_MULTIPLY, VK_MULTIPLY},
+    {SDLK_KP_PLUS, VK_ADD},
+    {SDLK_KP_MINUS, VK_SUBTRACT},
+    {SDLK_KP_PERIOD, VK_DECIMAL},
+    {SDLK_KP_DIVIDE, VK_DIVIDE},
+    {SDLK_NUMLOCKCLEAR, VK_NUMLOCK},
+    {SDLK_SCROLLLOCK, VK_SCROLL},
+    {SDLK_SEMICOLON, VK_OEM_1},
+    {SDLK_EQUALS, VK_OEM_PLUS},
+    {SDLK_COMMA, VK_OEM_COMMA},
+    {SDLK_MINUS, VK_OEM_MINUS},
+    {SDLK_PERIOD, VK_OEM_PERIOD},
+    {SDLK_SLASH, VK_OEM_2},
+    {SDLK_BACKQUOTE, VK_OEM_3},
+    {SDLK_LEFTBRACKET, VK_OEM_4},
+    {SDLK_BACKSLASH, VK_OEM_5},
+    {SDLK_RIGHTBRACKET, VK_OEM_6},
     {SDLK_QUOTE, VK_OEM_7},
 };
 
@@ -78,65 +99,65 @@ uint64_t buttonState(uint32_t sdlState) {
 bool translate(const SDL_Event& e, PlatformMessage* out) {
     *out = PlatformMessage{};
     switch (e.type) {
-    case SDL_QUIT:
-        out->message = WM_CLOSE;
-        return true;
-    case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        case SDL_QUIT:
             out->message = WM_CLOSE;
             return true;
-        }
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            out->message = WM_SIZE;
-            out->lParam = makeLParam(e.window.data1, e.window.data2);
-            return true;
-        }
-        return false;
-    case SDL_KEYDOWN: {
-        int32_t vk = virtualKey(e.key.keysym.sym);
-        if (vk == 0) return false;
-        out->message = WM_KEYDOWN;
-        out->wParam = static_cast<uint64_t>(vk);
-        out->lParam = e.key.repeat ? (int64_t{1} << 30) | 1 : 1;
-        return true;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        if (e.button.button == SDL_BUTTON_LEFT)
-            out->message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-        else if (e.button.button == SDL_BUTTON_RIGHT)
-            out->message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-        else
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                out->message = WM_CLOSE;
+                return true;
+            }
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                out->message = WM_SIZE;
+                out->lParam = makeLParam(e.window.data1, e.window.data2);
+                return true;
+            }
             return false;
-        out->wParam = buttonState(SDL_GetMouseState(nullptr, nullptr));
-        out->lParam = makeLParam(e.button.x, e.button.y);
-        return true;
-    }
-    case SDL_MOUSEMOTION:
-        out->message = WM_MOUSEMOVE;
-        out->wParam = buttonState(e.motion.state);
-        out->lParam = makeLParam(e.motion.x, e.motion.y);
-        return true;
-    case SDL_MOUSEWHEEL: {
-        int notches = e.wheel.y;
-        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-        if (notches == 0) return false;
-        int delta = std::clamp(notches * 120, -32768, 32767);
-        out->message = WM_MOUSEWHEEL;
-        out->wParam = static_cast<uint64_t>(static_cast<uint16_t>(delta)) << 16;
-        int x = 0, y = 0;
-        SDL_GetGlobalMouseState(&x, &y);
-        out->lParam = makeLParam(x, y);
-        return true;
-    }
-    default:
-        if (e.type == postedEventType()) {
-            out->message = static_cast<uint32_t>(e.user.code);
-            out->wParam = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e.user.data1));
+        case SDL_KEYDOWN: {
+            int32_t vk = virtualKey(e.key.keysym.sym);
+            if (vk == 0) return false;
+            out->message = WM_KEYDOWN;
+            out->wParam = static_cast<uint64_t>(vk);
+            out->lParam = e.key.repeat ? (int64_t{1} << 30) | 1 : 1;
             return true;
         }
-        return false;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (e.button.button == SDL_BUTTON_LEFT)
+                out->message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            else if (e.button.button == SDL_BUTTON_RIGHT)
+                out->message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            else
+                return false;
+            out->wParam = buttonState(SDL_GetMouseState(nullptr, nullptr));
+            out->lParam = makeLParam(e.button.x, e.button.y);
+            return true;
+        }
+        case SDL_MOUSEMOTION:
+            out->message = WM_MOUSEMOVE;
+            out->wParam = buttonState(e.motion.state);
+            out->lParam = makeLParam(e.motion.x, e.motion.y);
+            return true;
+        case SDL_MOUSEWHEEL: {
+            int notches = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            if (notches == 0) return false;
+            int delta = std::clamp(notches * 120, -32768, 32767);
+            out->message = WM_MOUSEWHEEL;
+            out->wParam = static_cast<uint64_t>(static_cast<uint16_t>(delta)) << 16;
+            int x = 0, y = 0;
+            SDL_GetGlobalMouseState(&x, &y);
+            out->lParam = makeLParam(x, y);
+            return true;
+        }
+        default:
+            if (e.type == postedEventType()) {
+                out->message = static_cast<uint32_t>(e.user.code);
+                out->wParam = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e.user.data1));
+                return true;
+            }
+            return false;
     }
 }
 

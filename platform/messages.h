@@ -48,17 +48,17 @@ enum : int32_t {
     VK_F1 = 0x70,
     VK_NUMLOCK = 0x90,
     VK_SCROLL = 0x91,
-    VK_OEM_1 = 0xBA,      // ;:
-    VK_OEM_PLUS = 0xBB,   // =+
-    VK_OEM_COMMA = 0xBC,  // ,<
-    VK_OEM_MINUS = 0xBD,  // -_
-    VK_OEM_PERIOD = 0xBE, // .>
-    VK_OEM_2 = 0xBF,      // /?
-    VK_OEM_3 = 0xC0,      // `~
-    VK_OEM_4 = 0xDB,      // [{
-    VK_OEM_5 = 0xDC,      // backslash
-    VK_OEM_6 = 0xDD,      // ]}
-    VK_OEM_7 = 0xDE,      // '"
+    VK_OEM_1 = 0xBA,       // ;:
+    VK_OEM_PLUS = 0xBB,    // =+
+    VK_OEM_COMMA = 0xBC,   // ,<
+    VK_OEM_MINUS = 0xBD,   // -_
+    VK_OEM_PERIOD = 0xBE,  // .>
+    VK_OEM_2 = 0xBF,       // /?
+    VK_OEM_3 = 0xC0,       // `~
+    VK_OEM_4 = 0xDB,       // [{
+    VK_OEM_5 = 0xDC,       // backslash
+    VK_OEM_6 = 0xDD,       // ]}
+    VK_OEM_7 = 0xDE,       // '"
 };
 
 // One message: the Win32 triple without the window handle (there is one window).

@@ -29,8 +29,8 @@ void* threadMain(void* p) {
 }  // namespace
 
 uint32_t platformTicks() {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - programStart);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                    programStart);
     return static_cast<uint32_t>(ms.count());
 }
 

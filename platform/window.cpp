@@ -55,8 +55,8 @@ PlatformWindow* platformCreateWindow(const WindowRequest& request, bool* gotMult
     setFormatAttributes(multisample, request.samples);
     SDL_Window* w = openWindow(request);
     if (!w && multisample) {
-        std::fprintf(stderr, "tessark: no %d-sample pixel format (%s); using one sample\n",
-                     request.samples, SDL_GetError());
+        std::fprintf(stderr, "tessark: no %d-sample pixel format (%s); using one sample\n", request.samples,
+                     SDL_GetError());
         multisample = false;
         setFormatAttributes(false, 0);
         w = openWindow(request);
@@ -115,8 +115,7 @@ void platformWindowPosition(PlatformWindow* window, int* x, int* y) {
 bool platformHasSwapControl() {
     // Setting the interval it already has fails only when the driver offers
     // no swap-control extension at all.
-    return SDL_GL_GetCurrentContext() != nullptr &&
-           SDL_GL_SetSwapInterval(SDL_GL_GetSwapInterval()) == 0;
+    return SDL_GL_GetCurrentContext() != nullptr && SDL_GL_SetSwapInterval(SDL_GL_GetSwapInterval()) == 0;
 }
 
 bool platformSetSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }

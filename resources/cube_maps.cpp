@@ -22,9 +22,9 @@ struct CubeFace {
 };
 
 const CubeFace cubeFaces[6] = {
-    {"_right", GL_TEXTURE_CUBE_MAP_POSITIVE_X, true},  {"_left", GL_TEXTURE_CUBE_MAP_NEGATIVE_X, true},
-    {"_top", GL_TEXTURE_CUBE_MAP_POSITIVE_Y, false},   {"_bottom", GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, false},
-    {"_back", GL_TEXTURE_CUBE_MAP_POSITIVE_Z, true},   {"_front", GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, true},
+    {"_right", GL_TEXTURE_CUBE_MAP_POSITIVE_X, true}, {"_left", GL_TEXTURE_CUBE_MAP_NEGATIVE_X, true},
+    {"_top", GL_TEXTURE_CUBE_MAP_POSITIVE_Y, false},  {"_bottom", GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, false},
+    {"_back", GL_TEXTURE_CUBE_MAP_POSITIVE_Z, true},  {"_front", GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, true},
 };
 
 const char* const skyFaces[6] = {"_top", "_bottom", "_left", "_right", "_back", "_front"};

@@ -44,12 +44,11 @@ FIBITMAP* toByteDepth(FIBITMAP* dib, const char** why) {
     } else if (type != FIT_BITMAP) {
         *why = "pixel type without 8 bits a channel";
         return nullptr;
-    } else if (bpp == 24 || bpp == 32 ||
-               (bpp == 8 && FreeImage_GetColorType(dib) == FIC_MINISBLACK)) {
+    } else if (bpp == 24 || bpp == 32 || (bpp == 8 && FreeImage_GetColorType(dib) == FIC_MINISBLACK)) {
         return dib;
     } else if (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16) {
-        converted = FreeImage_IsTransparent(dib) ? FreeImage_ConvertTo32Bits(dib)
-                                                 : FreeImage_ConvertTo24Bits(dib);
+        converted =
+            FreeImage_IsTransparent(dib) ? FreeImage_ConvertTo32Bits(dib) : FreeImage_ConvertTo24Bits(dib);
     } else {
         *why = "pixel type without 8 bits a channel";
         return nullptr;
@@ -134,8 +133,8 @@ bool hangsOnBadInput(FREE_IMAGE_FORMAT fif) { return fif == FIF_XBM; }
 // Decodes an image held in memory. `fallback` is the format to assume when
 // the bytes carry no recognisable signature (formats such as TGA have none).
 // False with the reason in *why.
-bool decode(const uint8_t* bytes, size_t size, FREE_IMAGE_FORMAT fallback, int maxTextureSize,
-            ImageData* out, const char** why) {
+bool decode(const uint8_t* bytes, size_t size, FREE_IMAGE_FORMAT fallback, int maxTextureSize, ImageData* out,
+            const char** why) {
     *out = ImageData{};
     *why = nullptr;
     if (size == 0) {
@@ -208,9 +207,8 @@ bool readFile(const char* path, int maxTextureSize, ImageData* out, const char**
     else if (std::fread(bytes, 1, static_cast<size_t>(size), f) != static_cast<size_t>(size))
         *why = "read error";
     std::fclose(f);
-    bool ok = *why == nullptr &&
-              decode(bytes, static_cast<size_t>(size), FreeImage_GetFIFFromFilename(path),
-                     maxTextureSize, out, why);
+    bool ok = *why == nullptr && decode(bytes, static_cast<size_t>(size), FreeImage_GetFIFFromFilename(path),
+                                        maxTextureSize, out, why);
     delete[] bytes;
     return ok;
 }

@@ -27,8 +27,7 @@ bool findImageFile(const char* dataFolder, const char* name, char* path, size_t 
 // `out` left empty, *reason (when reason is not null) a fixed text saying
 // why, such as "empty file" or "out of memory", and that reason reported on
 // the debugger output as "texture <path> refused: <reason>".
-bool readImageFile(const char* path, int maxTextureSize, ImageData* out,
-                   const char** reason = nullptr);
+bool readImageFile(const char* path, int maxTextureSize, ImageData* out, const char** reason = nullptr);
 // The same for an image held in memory, without the report.
 bool decodeImageMemory(const uint8_t* bytes, size_t size, int maxTextureSize, ImageData* out,
                        const char** reason = nullptr);

@@ -96,19 +96,30 @@ bool readAndUpload(Engine& e, int slot, const char* name, GLint wrap) {
 void setTextureFilter(Engine& e, int mode) {
     bool aniso = false, tri = false;
     switch (mode) {
-    case 0: case 1: case 2: break;
-    case 3: case 4: aniso = true; break;
-    case 5: tri = true; break;
-    case 6: aniso = tri = true; break;
-    default: mode = 2; break;
+        case 0:
+        case 1:
+        case 2:
+            break;
+        case 3:
+        case 4:
+            aniso = true;
+            break;
+        case 5:
+            tri = true;
+            break;
+        case 6:
+            aniso = tri = true;
+            break;
+        default:
+            mode = 2;
+            break;
     }
     e.filterMode = mode;
     e.anisotropic = aniso && e.driverAnisotropy;
     e.trilinear = tri;
 }
 
-void uploadImage(Engine& e, const ImageData& image, GLenum format, GLenum target, int* width,
-                 int* height) {
+void uploadImage(Engine& e, const ImageData& image, GLenum format, GLenum target, int* width, int* height) {
     const FilterMode& f = filterModes[normaliseFilterMode(e)];
     GLenum parameterTarget = target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
     glTexParameteri(parameterTarget, GL_TEXTURE_MIN_FILTER, f.minFilter);
@@ -231,7 +242,8 @@ int loadBumpPair(Engine& e, const char* name) {
     if (s < 0 || s + 1 >= textureSlotCapacity) return 0;
     char path[pathCapacity];
     ImageData image;
-    if (!findImageFile(e.dataFolder, name, path, sizeof path) || !readImageFile(path, e.maxTextureSize, &image))
+    if (!findImageFile(e.dataFolder, name, path, sizeof path) ||
+        !readImageFile(path, e.maxTextureSize, &image))
         return 0;
     GLenum format = pixelFormat(image.components);
     glPixelTransferf(GL_RED_SCALE, 0.5f);

@@ -15,8 +15,7 @@ void setTextureFilter(Engine& e, int mode);
 // Uploads `image` into the texture bound to `target` (GL_TEXTURE_2D or a cube
 // face) with the current filter mode; *width and *height come back as
 // uploaded (capped at a positive maxTextureSize).
-void uploadImage(Engine& e, const ImageData& image, GLenum format, GLenum target, int* width,
-                 int* height);
+void uploadImage(Engine& e, const ImageData& image, GLenum format, GLenum target, int* width, int* height);
 
 // Lowest used slot named exactly `name`, or -1.
 int findTexture(const Engine& e, const char* name);

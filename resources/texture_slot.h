@@ -6,10 +6,10 @@
 constexpr int textureSlotCapacity = 255;
 
 struct TextureSlot {
-    uint32_t glId = 0;        // OpenGL texture name; 0 when none
-    char name[255] = {};      // name it was loaded or created under
-    uint8_t components = 0;   // bytes per pixel uploaded: 1, 3 or 4
-    bool used = false;        // the slot holds a texture
-    int16_t height = 0;       // level-0 size in pixels
+    uint32_t glId = 0;       // OpenGL texture name; 0 when none
+    char name[255] = {};     // name it was loaded or created under
+    uint8_t components = 0;  // bytes per pixel uploaded: 1, 3 or 4
+    bool used = false;       // the slot holds a texture
+    int16_t height = 0;      // level-0 size in pixels
     int16_t width = 0;
 };

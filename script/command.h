@@ -63,7 +63,11 @@ static_assert(offsetof(Command, category) == 0 && offsetof(Command, name) == 1 &
 void setCommandName(Command& command, const char* name);
 
 // The arguments of an element command: args[0..3] (its index is the slot).
-inline CommandArgs elementArgs(const Command& c) { return {{c.args[0], c.args[1], c.args[2], c.args[3], 0.0f}}; }
+inline CommandArgs elementArgs(const Command& c) {
+    return {{c.args[0], c.args[1], c.args[2], c.args[3], 0.0f}};
+}
 // The arguments of a command without a slot (scene, sky box, baker): the
 // first arrives in index, the next ones in args[0..3].
-inline CommandArgs sceneArgs(const Command& c) { return {{c.index, c.args[0], c.args[1], c.args[2], c.args[3]}}; }
+inline CommandArgs sceneArgs(const Command& c) {
+    return {{c.index, c.args[0], c.args[1], c.args[2], c.args[3]}};
+}

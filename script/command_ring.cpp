@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
 #include "core/numbers.h"
+#include "platform/platform.h"
 
 CommandRing commandRing;
 
@@ -57,8 +57,7 @@ PushResult pushCommand(const Command& command, bool wait, uint32_t generation, i
     *result = 0;
     for (;;) {
         if (!enterProducer(generation)) return PushResult::superseded;
-        if (ring.slots[ring.writeIndex].category.load(std::memory_order_acquire) == CATEGORY_FREE)
-            break;
+        if (ring.slots[ring.writeIndex].category.load(std::memory_order_acquire) == CATEGORY_FREE) break;
         leaveProducer();
         pollPause();
     }
@@ -66,8 +65,7 @@ PushResult pushCommand(const Command& command, bool wait, uint32_t generation, i
     std::memcpy(slot.name, command.name, sizeof slot.name);
     slot.index = command.index;
     std::memcpy(slot.args, command.args, sizeof slot.args);
-    slot.category.store(command.category.load(std::memory_order_relaxed),
-                        std::memory_order_release);
+    slot.category.store(command.category.load(std::memory_order_relaxed), std::memory_order_release);
     if (wait) {
         for (;;) {
             if (slot.category.load(std::memory_order_acquire) == CATEGORY_FREE) {

@@ -22,8 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/platform.h"
 #include "core/numbers.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -104,8 +104,7 @@ inline float randomBetween(float low, float high, uint32_t& state) {
 bool isComparison(int32_t kind) { return kind >= N_EQUAL && kind <= N_LTE; }
 
 bool isCompound(int32_t kind) {
-    return kind == N_ADDTO || kind == N_SUBFROM || kind == N_MULBY || kind == N_DIVBY ||
-           kind == N_REMFROM;
+    return kind == N_ADDTO || kind == N_SUBFROM || kind == N_MULBY || kind == N_DIVBY || kind == N_REMFROM;
 }
 
 bool isSceneStatement(int32_t kind) {
@@ -196,13 +195,9 @@ int compoundIndex(int32_t kind) {
 
 // A read that takes the symbol's own value: a plain variable, a name of a
 // variable with an index (the index is ignored), or an array name without one.
-bool isScalarRead(const SyntaxNode* n) {
-    return n->kind == N_VAR && !(n->symbol->arrayData && n->child[0]);
-}
+bool isScalarRead(const SyntaxNode* n) { return n->kind == N_VAR && !(n->symbol->arrayData && n->child[0]); }
 
-bool isElementTarget(const SyntaxNode* target) {
-    return target->symbol->arrayData && target->child[0];
-}
+bool isElementTarget(const SyntaxNode* target) { return target->symbol->arrayData && target->child[0]; }
 
 }  // namespace
 
@@ -266,8 +261,8 @@ private:
         tasks_.push_back(t);
     }
 
-    int32_t emit(Op op, float* d = nullptr, float* a = nullptr, float* b = nullptr,
-                 Symbol* sym = nullptr, int32_t target = -1) {
+    int32_t emit(Op op, float* d = nullptr, float* a = nullptr, float* b = nullptr, Symbol* sym = nullptr,
+                 int32_t target = -1) {
         m_.code.push_back(Instr{op, target, d, a, b, sym});
         return static_cast<int32_t>(m_.code.size() - 1);
     }
@@ -388,8 +383,7 @@ private:
             }
             if (isScalarRead(c)) {
                 bool laterStore = false;
-                for (int j = i + 1; j < t.count && !laterStore; ++j)
-                    laterStore = hasStore(t.list[j]);
+                for (int j = i + 1; j < t.count && !laterStore; ++j) laterStore = hasStore(t.list[j]);
                 if (laterStore) {
                     emit(OP_MOV, &c->value, &c->symbol->value);
                     t.snap |= 1u << i;
@@ -541,17 +535,16 @@ private:
         const SyntaxNode* step = forNode->child[2];
         const SyntaxNode* cond = forNode->child[1];
         return step && cond && (step->kind == N_INC || step->kind == N_DEC) &&
-               !isElementTarget(step->child[0]) && isComparison(cond->kind) &&
-               !needsCode(cond->child[0]) && !needsCode(cond->child[1]);
+               !isElementTarget(step->child[0]) && isComparison(cond->kind) && !needsCode(cond->child[0]) &&
+               !needsCode(cond->child[1]);
     }
 
     void emitFusedStep(SyntaxNode* forNode, int32_t body) {
         SyntaxNode* step = forNode->child[2];
         SyntaxNode* cond = forNode->child[1];
         Op first = step->kind == N_INC ? OP_INC_LOOP_EQ : OP_DEC_LOOP_EQ;
-        emit(static_cast<Op>(first + (cond->kind - N_EQUAL)), &step->value,
-             locationOf(cond->child[0], false), locationOf(cond->child[1], false),
-             step->child[0]->symbol, body);
+        emit(static_cast<Op>(first + (cond->kind - N_EQUAL)), &step->value, locationOf(cond->child[0], false),
+             locationOf(cond->child[1], false), step->child[0]->symbol, body);
     }
 
     bool stepCondition(Task& t) {
@@ -753,8 +746,7 @@ private:
                 return;
             default:
                 if (isSceneStatement(n->kind))
-                    emit(OP_COMMAND, nullptr, nullptr, nullptr, nullptr,
-                         addSite(t, sceneCategory(n->kind)));
+                    emit(OP_COMMAND, nullptr, nullptr, nullptr, nullptr, addSite(t, sceneCategory(n->kind)));
                 // N_CALL, N_LIST, N_EMPTY, N_NUM: the operands were all there is.
                 return;
         }

@@ -28,8 +28,8 @@ ParsedScript* parseScriptText(const char* text, size_t size, int* status = nullp
 struct ParseState {
     ParsedScript* script;
     ScriptLexer* lexer;
-    Symbol* currentFunction;  // the function whose definition is being read, or null
-    Arena scratch;            // identifier texts and argument packs, freed after the parse
+    Symbol* currentFunction;   // the function whose definition is being read, or null
+    Arena scratch;             // identifier texts and argument packs, freed after the parse
     bool outOfMemory = false;  // an allocation failed: the tree has holes, the parse must stop
 };
 

@@ -110,8 +110,8 @@ Symbol* resolveSymbol(ParsedScript& script, std::string_view name, const Symbol*
     return s;
 }
 
-SyntaxNode* newNode(ParsedScript& script, int32_t kind, SyntaxNode* c0, SyntaxNode* c1,
-                    SyntaxNode* c2, SyntaxNode* c3, SyntaxNode* c4) {
+SyntaxNode* newNode(ParsedScript& script, int32_t kind, SyntaxNode* c0, SyntaxNode* c1, SyntaxNode* c2,
+                    SyntaxNode* c3, SyntaxNode* c4) {
     auto* n = static_cast<SyntaxNode*>(script.arena.allocate(sizeof(SyntaxNode)));
     if (!n) return nullptr;
     n->kind = kind;
@@ -141,8 +141,7 @@ bool appendParam(ParsedScript& script, Symbol& function, Symbol* param) {
         int32_t capacity = function.paramCapacity ? function.paramCapacity * 2 : 4;
         auto* grown = static_cast<Symbol**>(script.arena.allocate(sizeof(Symbol*) * capacity));
         if (!grown) return false;
-        if (function.paramCount)
-            std::memcpy(grown, function.params, sizeof(Symbol*) * function.paramCount);
+        if (function.paramCount) std::memcpy(grown, function.params, sizeof(Symbol*) * function.paramCount);
         function.params = grown;
         function.paramCapacity = capacity;
     }

@@ -8,18 +8,17 @@
 #include <string_view>
 #include <unordered_map>
 
-#define SCRIPT_NODE_LIST(X)                                                                        \
-    X(N_SEQUENCE)                                                                                  \
-    X(N_EMPTY) X(N_EXPRSTMT) X(N_PRINT) X(N_WHILE) X(N_IF) X(N_IFELSE) X(N_ERRORSTMT) X(N_SLEEP)   \
-        X(N_OBJECT) X(N_DEFORM) X(N_SCENE) X(N_SKYBOX) X(N_FLARE) X(N_LIGHT) X(N_WATER) X(N_BLOOM) \
-            X(N_BLUR) X(N_SHADOW) X(N_CSG) X(N_GLOW) X(N_FLUIDE) X(N_FRAMER) X(N_LOAD) X(N_DELETE) \
-                X(N_NEW) X(N_TEXGFX) X(N_PARTICLE) X(N_RADIO) X(N_STATUS) X(N_SIN) X(N_COS)        \
-                    X(N_TAN) X(N_ASIN) X(N_ACOS) X(N_ATAN) X(N_SQRT) X(N_RANDOM) X(N_EQUAL)        \
-                        X(N_NEQUAL) X(N_GT) X(N_LT) X(N_GTE) X(N_LTE) X(N_ASSIGN) X(N_ADD)         \
-                            X(N_SUB) X(N_MUL) X(N_DIV) X(N_VAR) X(N_NUM) X(N_NEG) X(N_TIME)        \
-                                X(N_LVALUE) X(N_INC) X(N_DEC) X(N_ADDTO) X(N_SUBFROM) X(N_DIVBY)   \
-                                    X(N_MULBY) X(N_FOR) X(N_REM) X(N_REMFROM) X(N_INT) X(N_AND)    \
-                                        X(N_OR) X(N_NOT) X(N_LIST) X(N_CALL) X(N_EXIT)
+// clang-format off
+#define SCRIPT_NODE_LIST(X)                                                                          \
+    X(N_SEQUENCE) X(N_EMPTY) X(N_EXPRSTMT) X(N_PRINT) X(N_WHILE) X(N_IF) X(N_IFELSE) X(N_ERRORSTMT)  \
+    X(N_SLEEP) X(N_OBJECT) X(N_DEFORM) X(N_SCENE) X(N_SKYBOX) X(N_FLARE) X(N_LIGHT) X(N_WATER)       \
+    X(N_BLOOM) X(N_BLUR) X(N_SHADOW) X(N_CSG) X(N_GLOW) X(N_FLUIDE) X(N_FRAMER) X(N_LOAD) X(N_DELETE) \
+    X(N_NEW) X(N_TEXGFX) X(N_PARTICLE) X(N_RADIO) X(N_STATUS) X(N_SIN) X(N_COS) X(N_TAN) X(N_ASIN)   \
+    X(N_ACOS) X(N_ATAN) X(N_SQRT) X(N_RANDOM) X(N_EQUAL) X(N_NEQUAL) X(N_GT) X(N_LT) X(N_GTE)        \
+    X(N_LTE) X(N_ASSIGN) X(N_ADD) X(N_SUB) X(N_MUL) X(N_DIV) X(N_VAR) X(N_NUM) X(N_NEG) X(N_TIME)    \
+    X(N_LVALUE) X(N_INC) X(N_DEC) X(N_ADDTO) X(N_SUBFROM) X(N_DIVBY) X(N_MULBY) X(N_FOR) X(N_REM)    \
+    X(N_REMFROM) X(N_INT) X(N_AND) X(N_OR) X(N_NOT) X(N_LIST) X(N_CALL) X(N_EXIT)
+// clang-format on
 
 // Node kinds; the codes are their positions in the list (N_SEQUENCE 0 ... N_EXIT 69).
 enum NodeKind : int32_t {
@@ -93,8 +92,7 @@ struct ParsedScript {
     };
     struct KeyHash {
         size_t operator()(const Key& k) const {
-            return std::hash<std::string_view>()(k.name) ^
-                   (reinterpret_cast<uintptr_t>(k.scope) >> 4);
+            return std::hash<std::string_view>()(k.name) ^ (reinterpret_cast<uintptr_t>(k.scope) >> 4);
         }
     };
     std::unordered_map<Key, Symbol*, KeyHash> index;  // (name, scope) -> symbol
@@ -108,9 +106,8 @@ Symbol* lookupSymbol(const ParsedScript& script, std::string_view name, const Sy
 // Null when memory runs out; the list and the index are then as they were.
 Symbol* resolveSymbol(ParsedScript& script, std::string_view name, const Symbol* scope);
 // A new node with value 0, no symbol and the given children; null when memory runs out.
-SyntaxNode* newNode(ParsedScript& script, int32_t kind, SyntaxNode* c0 = nullptr,
-                    SyntaxNode* c1 = nullptr, SyntaxNode* c2 = nullptr, SyntaxNode* c3 = nullptr,
-                    SyntaxNode* c4 = nullptr);
+SyntaxNode* newNode(ParsedScript& script, int32_t kind, SyntaxNode* c0 = nullptr, SyntaxNode* c1 = nullptr,
+                    SyntaxNode* c2 = nullptr, SyntaxNode* c3 = nullptr, SyntaxNode* c4 = nullptr);
 // Gives the symbol fresh, zero-filled storage for `requested` elements (the
 // declared size truncated; negative sizes give none, sizes above
 // maxArraySize are cut to it) and makes it an array. Earlier storage is freed.

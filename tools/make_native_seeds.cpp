@@ -31,8 +31,7 @@ bool save(Engine& e, const std::string& folder, const char* name, const nativefi
 bool keep(const std::string& folder, const char* name, const nativefile::Model& model) {
     std::vector<uint8_t> bytes = nativefile::build(model);
     std::ofstream out(folder + "/" + name + ".gfx", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -69,8 +68,7 @@ int main(int argc, char** argv) {
 
     bool ok = save(*e, folder, "fixture", fixture) && save(*e, folder, "triangle", triangle) &&
               save(*e, folder, "fewcoords", fewCoords) && save(*e, folder, "empty", empty) &&
-              keep(folder, "old", old) && keep(folder, "oldbig", oldBig) &&
-              keep(folder, "big", big);
+              keep(folder, "old", old) && keep(folder, "oldbig", oldBig) && keep(folder, "big", big);
     if (!ok) std::fprintf(stderr, "make_native_seeds: could not write the seeds to %s\n", argv[1]);
     return ok ? 0 : 1;
 }

@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/main_loop.h"
-#include "engine/frame.h"
-#include "engine/input.h"
 #include "bench/support/engine_frames.h"
 #include "bench/support/floor_window.h"
 #include "bench/support/side_by_side.h"
+#include "engine/engine.h"
+#include "engine/frame.h"
+#include "engine/input.h"
+#include "engine/main_loop.h"
 #include "platform/platform.h"
 
 namespace {

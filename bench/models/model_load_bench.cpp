@@ -3,9 +3,9 @@
 // engine's readers and, side by side, by Assimp, tinyobjloader and lib3ds,
 // each only parsing into memory (no post-processing). Every reader runs
 // several times, each run a first load in a new process, on a warm file
-// cache, and keeps its best time; freeing the result is not timed. Our time includes the face and vertex normals that a
-// load computes; the time of that step alone is printed after the table.
-// Ratios are the other reader's time over ours: above 1 means ours is faster.
+// cache, and keeps its best time; freeing the result is not timed. Our time includes the face and vertex
+// normals that a load computes; the time of that step alone is printed after the table. Ratios are the other
+// reader's time over ours: above 1 means ours is faster.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +23,9 @@
 #include "models/reader_obj.h"
 
 #ifdef TESSARK_WITH_ASSIMP
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+
+#include <assimp/Importer.hpp>
 #endif
 #ifdef TESSARK_WITH_TINYOBJLOADER
 #include <tiny_obj_loader.h>
@@ -195,8 +196,8 @@ int main(int argc, char** argv) {
     lines.push_back({"3DS", "Assimp", assimpImporter(tds)});
 #endif
 
-    std::printf("%-6s %-15s %12s %10s %16s %8s\n", "format", "reader", "triangles", "best ms",
-                "Mtriangles/s", "ratio");
+    std::printf("%-6s %-15s %12s %10s %16s %8s\n", "format", "reader", "triangles", "best ms", "Mtriangles/s",
+                "ratio");
     double oursSeconds = 0;
     for (const Line& l : lines) {
         if (l.reader == "tessark") oursSeconds = l.best.seconds;
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
     }
     for (const Line& l : lines)
         if (l.reader == "tessark")
-            std::printf("normals within our %s load: %.1f ms\n", l.format.c_str(), l.best.normalsSeconds * 1e3);
+            std::printf("normals within our %s load: %.1f ms\n", l.format.c_str(),
+                        l.best.normalsSeconds * 1e3);
     return 0;
 }

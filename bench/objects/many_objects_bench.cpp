@@ -85,8 +85,7 @@ double median(std::vector<double> v) {
 // Cube k of the scene: its centre on the grid.
 void centreOf(const Scene& s, int k, float c[3]) {
     const int total = s.objectTotal * s.cubesPerObject, rows = (total + s.columns - 1) / s.columns;
-    c[0] =
-        (static_cast<float>(k % s.columns) - 0.5f * static_cast<float>(s.columns - 1)) * s.spacing;
+    c[0] = (static_cast<float>(k % s.columns) - 0.5f * static_cast<float>(s.columns - 1)) * s.spacing;
     c[1] = (static_cast<float>(k / s.columns) - 0.5f * static_cast<float>(rows - 1)) * s.spacing;
     c[2] = -60.0f;
 }
@@ -232,8 +231,8 @@ double runFloor(const Scene& s, double seconds, CpuFigures& cpu) {
                 glVertexPointer(3, GL_FLOAT, 0, cube.vertices);
                 glTexCoordPointer(2, GL_FLOAT, 0, cube.texCoords);
                 glNormalPointer(GL_FLOAT, 0, cube.normals);
-                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cubeIndices.size()),
-                               GL_UNSIGNED_SHORT, cubeIndices.data());
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cubeIndices.size()), GL_UNSIGNED_SHORT,
+                               cubeIndices.data());
             }
         }
         SDL_GL_SwapWindow(w);
@@ -269,8 +268,8 @@ int main(int argc, char** argv) {
             argc, argv, 3.0, [&](double seconds) { return runFloor(s, seconds, cpu); },
             [&](double seconds, const char* folder) { return runEngine(s, seconds, folder, cpu); });
         const double f = median(cpu.floor), e = median(cpu.engine);
-        std::printf("median CPU a frame: floor %.2f ms, engine %.2f ms, floor / engine = %.3f\n", f,
-                    e, e > 0 ? f / e : 0.0);
+        std::printf("median CPU a frame: floor %.2f ms, engine %.2f ms, floor / engine = %.3f\n", f, e,
+                    e > 0 ? f / e : 0.0);
     }
     return status;
 }

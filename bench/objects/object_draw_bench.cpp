@@ -15,15 +15,15 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/main_loop.h"
-#include "engine/frame.h"
-#include "engine/input.h"
-#include "models/mesh.h"
-#include "models/object.h"
 #include "bench/support/engine_frames.h"
 #include "bench/support/floor_window.h"
 #include "bench/support/side_by_side.h"
+#include "engine/engine.h"
+#include "engine/frame.h"
+#include "engine/input.h"
+#include "engine/main_loop.h"
+#include "models/mesh.h"
+#include "models/object.h"
 #include "platform/platform.h"
 #include "resources/texture_bank.h"
 
@@ -51,8 +51,9 @@ Mesh makeGrid() {
         for (int x = 0; x < gridX; ++x) {
             auto i = static_cast<uint16_t>(y * (gridX + 1) + x);
             auto up = static_cast<uint16_t>(i + gridX + 1);
-            m.indices.insert(m.indices.end(), {i, static_cast<uint16_t>(i + 1), up, static_cast<uint16_t>(i + 1),
-                                               static_cast<uint16_t>(up + 1), up});
+            m.indices.insert(m.indices.end(),
+                             {i, static_cast<uint16_t>(i + 1), up, static_cast<uint16_t>(i + 1),
+                              static_cast<uint16_t>(up + 1), up});
         }
     return m;
 }

@@ -17,11 +17,11 @@
 #include <memory>
 #include <string>
 
+#include "dispatch/registry.h"
 #include "engine/engine.h"
+#include "engine/script_runner.h"
 #include "platform/platform.h"
 #include "script/command.h"
-#include "dispatch/registry.h"
-#include "engine/script_runner.h"
 
 namespace {
 
@@ -48,8 +48,7 @@ const Program programs[] = {
      "  s = 0\n  for j = 1, 1000 do s = s + a[j] end\n"
      "end\n"
      "result = s\n"},
-    {"sin_sqrt_calls",
-     "s = 0; for (i = 0; i < 1000000; i++) s += sin(i) + sqrt(i); object 0 result(s);",
+    {"sin_sqrt_calls", "s = 0; for (i = 0; i < 1000000; i++) s += sin(i) + sqrt(i); object 0 result(s);",
      "local sin, sqrt = math.sin, math.sqrt\nlocal s = 0.0\n"
      "for i = 0, 999999 do s = s + sin(i) + sqrt(i) end\n"
      "result = s\n"},
@@ -197,8 +196,8 @@ int main(int argc, char** argv) {
         if (found == best.end()) continue;
         const Best& b = found->second;
         double ratio = b.lua > 0 ? b.script / b.lua : 0;
-        std::printf("%-24s %12.1f %12.1f %8.2f   %.9g / %s\n", p.name, b.script * 1000,
-                    b.lua * 1000, ratio, b.scriptResult, b.luaResult.c_str());
+        std::printf("%-24s %12.1f %12.1f %8.2f   %.9g / %s\n", p.name, b.script * 1000, b.lua * 1000, ratio,
+                    b.scriptResult, b.luaResult.c_str());
     }
     return 0;
 }

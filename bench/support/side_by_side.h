@@ -30,6 +30,7 @@ inline int compareSideBySide(int argc, char** argv, double defaultSeconds,
         return v[v.size() / 2];
     };
     double f = median(floorFps), e = median(engineFps);
-    std::printf("median: floor %.1f fps, engine %.1f fps, engine / floor = %.3f\n", f, e, f > 0 ? e / f : 0.0);
+    std::printf("median: floor %.1f fps, engine %.1f fps, engine / floor = %.3f\n", f, e,
+                f > 0 ? e / f : 0.0);
     return 0;
 }

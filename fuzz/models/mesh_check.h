@@ -33,8 +33,7 @@ inline void checkMesh(const cObject& o) {
         if (surface.texCoordCount < surface.vertexCount) __builtin_trap();
         for (int v = 0; v < surface.vertexCount; ++v)
             sink = sink + surface.vertices[3 * v + 2] + surface.normals[3 * v + 2];
-        if (surface.texCoordCount > 0)
-            sink = sink + surface.texCoords[2 * surface.texCoordCount - 1];
+        if (surface.texCoordCount > 0) sink = sink + surface.texCoords[2 * surface.texCoordCount - 1];
         for (int m = 0; m < surface.materialCount; ++m) {
             const Material& mat = surface.materials[m];
             for (int i = 0; i < 3 * mat.faceCount; ++i)

@@ -58,8 +58,7 @@ float touchEverything(const cObject& o) {
                 require(m.indices[i] < s.vertexCount, "index past the vertices");
             add(m.faceNormals, corners);
             if (m.lightMapData)
-                for (size_t i = 0; i < 4 * corners; ++i)
-                    sum += static_cast<float>(m.lightMapData[i]);
+                for (size_t i = 0; i < 4 * corners; ++i) sum += static_cast<float>(m.lightMapData[i]);
             add(m.ambient, 4);
             add(m.diffuse, 4);
             add(m.specular, 4);
@@ -92,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(parseNativeModel(*e, again, first, firstSize) == 2, "a written model does not read");
     uint8_t* second = nullptr;
     size_t secondSize = 0;
-    require(encodeNativeModel(*e, again, &second, &secondSize),
-            "a model read back cannot be written");
+    require(encodeNativeModel(*e, again, &second, &secondSize), "a model read back cannot be written");
     require(firstSize == secondSize && std::memcmp(first, second, firstSize) == 0,
             "writing, reading and writing again changed the file");
     delete[] first;

@@ -68,11 +68,12 @@ std::string objText() {
 }
 
 Bytes file3dsBytes() {
-    return file3ds({editor({material("m", {colour24(0xA020, 255, 0, 0), transparency(50)}),
-                            namedObject("one", {mesh({quadPoints(), mapCoords({0, 0, 1, 1}),
-                                                      faces(quadTris(), {group("m", {0, 1})})})}),
-                            namedObject("two", {mesh({points({0, 0, 0, 2, 0, 0, 0, 2, 0}),
-                                                      faces({{0, 1, 2}}, {group("m", {0})})})})})});
+    return file3ds({editor(
+        {material("m", {colour24(0xA020, 255, 0, 0), transparency(50)}),
+         namedObject(
+             "one", {mesh({quadPoints(), mapCoords({0, 0, 1, 1}), faces(quadTris(), {group("m", {0, 1})})})}),
+         namedObject(
+             "two", {mesh({points({0, 0, 0, 2, 0, 0, 0, 2, 0}), faces({{0, 1, 2}}, {group("m", {0})})})})})});
 }
 
 nativefile::Model nativeModel(uint8_t version) {
@@ -104,8 +105,8 @@ TEST_F(ReadersOutOfMemory, ModelReadersRefuseOrCompleteAndLeaveTheObjectAsItWas)
         {"3DS", "m.3ds", file3dsBytes(), read3dsModel},
         {"OBJ", "m.obj", bytesOf(objText()), readObjModel},
         {"native", "m.gfx", nativefile::build(nativeModel(2)), readNativeModel},
-        {"native version 1, normals computed and rewritten", "old.gfx",
-         nativefile::build(nativeModel(1)), readNativeModel},
+        {"native version 1, normals computed and rewritten", "old.gfx", nativefile::build(nativeModel(1)),
+         readNativeModel},
     };
     const std::string held = "v 9 9 9\nv 8 9 9\nv 9 8 9\nf 1 2 3\n";
     for (const Case& c : cases) {
@@ -151,8 +152,7 @@ TEST_F(ReadersOutOfMemory, ImageReaderRefusesOrCompletesWithoutPixelsLeftBehind)
     }));
     ImageData complete;
     ASSERT_TRUE(readImageFile(path.c_str(), 0, &complete));
-    std::vector<uint8_t> pixels(complete.pixels,
-                                complete.pixels + complete.width * complete.height * 4);
+    std::vector<uint8_t> pixels(complete.pixels, complete.pixels + complete.width * complete.height * 4);
     long allocations = failEachAllocation([&](long n) {
         ImageData image;
         const char* reason = nullptr;

@@ -228,8 +228,7 @@ TEST_F(GlQuads, CameraFacingSquaresStaySquareOnScreenUnderARotatedView) {
         for (int k = 0; k < 4; ++k) {
             const int x = static_cast<int>(eye[k][0]), y = static_cast<int>(eye[k][1]);
             for (int dx : {-26, 26})
-                for (int dy : {-26, 26})
-                    EXPECT_EQ(at(x + dx, y + dy), expected[k]) << k << " inside";
+                for (int dy : {-26, 26}) EXPECT_EQ(at(x + dx, y + dy), expected[k]) << k << " inside";
             for (const auto& d : {std::vector<int>{-34, 0}, {34, 0}, {0, -34}, {0, 34}})
                 EXPECT_EQ(at(x + d[0], y + d[1]), black) << k << " outside";
         }
@@ -241,8 +240,7 @@ TEST_F(GlQuads, CameraFacingSquaresStaySquareOnScreenUnderARotatedView) {
 TEST_F(GlQuads, FacingQuadsTakeTheirHalfExtentsAsGiven) {
     // A rectangle 2 x 60 wide and 2 x 20 tall, and one sheared by an up
     // half-extent with an x part: its top edge lies 20 pixels to the right.
-    const float centre[3] = {0, 0, 0}, right[3] = {60, 0, 0}, up[3] = {0, 20, 0},
-                slanted[3] = {20, 20, 0};
+    const float centre[3] = {0, 0, 0}, right[3] = {60, 0, 0}, up[3] = {0, 20, 0}, slanted[3] = {20, 20, 0};
     const float colour[4] = {1, 0, 0, 1};
     addFacingQuad(*batch, centre, right, up, colour, QuadTexCoords{});
     flushQuadBatch(*batch);
@@ -289,8 +287,7 @@ TEST_F(GlQuads, FlushLeavesClientArraysCurrentColourAndMatricesAsItFoundThem) {
     // 4-vertex arrays set with the normal array on. Its normals end where an
     // unreadable page begins, so a draw of 300 quads that read them crashes.
     const long page = sysconf(_SC_PAGESIZE);
-    void* pages =
-        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(pages, MAP_FAILED);
     ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
     float* objectNormals = reinterpret_cast<float*>(static_cast<char*>(pages) + page) - 12;
@@ -299,8 +296,7 @@ TEST_F(GlQuads, FlushLeavesClientArraysCurrentColourAndMatricesAsItFoundThem) {
         const char* name;
         bool scenePass;
     } cases[] = {{"inside a scene pass", true}, {"outside the passes", false}};
-    const GLenum arrays[] = {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_NORMAL_ARRAY,
-                             GL_COLOR_ARRAY};
+    const GLenum arrays[] = {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -325,14 +321,12 @@ TEST_F(GlQuads, FlushLeavesClientArraysCurrentColourAndMatricesAsItFoundThem) {
         const MatrixState before = matrixState();
 
         const float colour[4] = {0, 1, 0, 1};
-        for (int i = 0; i < 300; ++i)
-            addScreenQuad(*batch, -40, -40, 40, 40, colour, QuadTexCoords{});
+        for (int i = 0; i < 300; ++i) addScreenQuad(*batch, -40, -40, 40, 40, colour, QuadTexCoords{});
         flushQuadBatch(*batch);
         glDisable(GL_LIGHTING);
 
         EXPECT_EQ(at(0, 0), green);
-        for (GLenum a : arrays)
-            EXPECT_EQ(glIsEnabled(a) == GL_TRUE, c.scenePass && a != GL_COLOR_ARRAY) << a;
+        for (GLenum a : arrays) EXPECT_EQ(glIsEnabled(a) == GL_TRUE, c.scenePass && a != GL_COLOR_ARRAY) << a;
         void* p = nullptr;
         glGetPointerv(GL_VERTEX_ARRAY_POINTER, &p);
         EXPECT_EQ(p, c.scenePass ? objectVertices : nullptr);
@@ -342,8 +336,7 @@ TEST_F(GlQuads, FlushLeavesClientArraysCurrentColourAndMatricesAsItFoundThem) {
         EXPECT_EQ(p, nullptr);
         float current[4];
         glGetFloatv(GL_CURRENT_COLOR, current);
-        EXPECT_EQ(std::vector<float>(current, current + 4),
-                  (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+        EXPECT_EQ(std::vector<float>(current, current + 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
         glGetFloatv(GL_CURRENT_TEXTURE_COORDS, current);
         EXPECT_EQ(current[0], 0.125f);
         EXPECT_EQ(current[1], 0.375f);

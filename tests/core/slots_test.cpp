@@ -80,7 +80,8 @@ TEST(Slots, WalksVisitOccupiedSlotsBelowTheCountInOrder) {
     int32_t count = 4;  // slot 4 lies beyond the count and is not walked
     auto slots = slotsOf(items, count);
     std::string seen;
-    slots.each([&](int slot, Item& item) { seen += std::to_string(slot) + ":" + std::to_string(item.id) + " "; });
+    slots.each(
+        [&](int slot, Item& item) { seen += std::to_string(slot) + ":" + std::to_string(item.id) + " "; });
     EXPECT_EQ(seen, "1:10 3:20 ");
     int sum = 0;
     slots.each([&](Item& item) { sum += item.id; });

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/command_entry.h"
 #include "dispatch/registry.h"
+#include "engine/command_entry.h"
 #include "engine/engine.h"
 #include "models/object.h"
 #include "script/command.h"

@@ -68,7 +68,8 @@ TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
         EXPECT_EQ(dispatch(*e, CATEGORY_STATUS, names->statusName, slot).out, 0) << "created inactive";
         EXPECT_EQ(dispatch(*e, rows[r].category, names->command, slot, 1).code, 0);
         EXPECT_EQ(dispatch(*e, CATEGORY_STATUS, names->statusName, slot).out, 1);
-        EXPECT_EQ(dispatch(*e, rows[r].category, "nokeyword", slot).code, 1) << "existing element, no keyword";
+        EXPECT_EQ(dispatch(*e, rows[r].category, "nokeyword", slot).code, 1)
+            << "existing element, no keyword";
         Result removed = dispatch(*e, CATEGORY_DELETE, names->deleteName, slot);
         EXPECT_EQ(removed.code, 0);
         EXPECT_EQ(removed.out, 1);

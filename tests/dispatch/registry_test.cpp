@@ -1,9 +1,10 @@
 // The registry statements on the slot arrays, without a context.
+#include "dispatch/registry.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "dispatch/registry.h"
 #include "engine/engine.h"
 #include "models/object.h"
 
@@ -52,8 +53,7 @@ TEST_F(Registry, FullObjectArrayGivesMinusOne) {
 
 TEST_F(Registry, DeleteAlwaysAnswersOne) {
     createObject(*e, "a");
-    for (float slot : {5.0f, -1.0f, 999.0f, 1e9f, -0.5f})
-        EXPECT_EQ(remove("cObject", slot), 1) << slot;
+    for (float slot : {5.0f, -1.0f, 999.0f, 1e9f, -0.5f}) EXPECT_EQ(remove("cObject", slot), 1) << slot;
     EXPECT_EQ(e->objects[0], nullptr) << "-0.5 addresses slot 0";
     int32_t out = 0;
     EXPECT_EQ(deleteElement(*e, "cRad", 0, out), 1) << "cRad is no delete keyword";
@@ -104,9 +104,9 @@ TEST_F(Registry, StatusKeywordsAndKeyState) {
 }
 
 TEST_F(Registry, NewRecognisesEveryClassName) {
-    for (const char* name : {"cFramer", "cDeform", "cParticle", "cLight", "cFlare", "cWater", "cBloom",
-                             "cGlow", "cBlur", "cShadow", "cCSG", "cFluide", "cTexgfx", "cSkybox",
-                             "cRadio"}) {
+    for (const char* name :
+         {"cFramer", "cDeform", "cParticle", "cLight", "cFlare", "cWater", "cBloom", "cGlow", "cBlur",
+          "cShadow", "cCSG", "cFluide", "cTexgfx", "cSkybox", "cRadio"}) {
         int32_t out = 0;
         EXPECT_EQ(createElement(*e, name, 0, 0, out), 0) << name;
     }

@@ -1,13 +1,14 @@
 // Camera conversions, movement, orbit and frustum planes without a context.
+#include "engine/camera.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-#include "engine/camera.h"
+#include "core/matrix.h"
 #include "engine/engine.h"
 #include "engine/input.h"
-#include "core/matrix.h"
 #include "models/object.h"
 
 namespace {
@@ -175,8 +176,8 @@ TEST(Frustum, PlanesInOrderRightLeftBottomTopFarNear) {
         float x, y, z;
         int plane;
     } cases[] = {
-        {0, 0, -10, -1}, {9, -9, -10, -1}, {20, 0, -10, 0}, {-20, 0, -10, 1},
-        {0, -20, -10, 2}, {0, 20, -10, 3}, {0, 0, -150, 4}, {0, 0, -0.5f, 5},
+        {0, 0, -10, -1},  {9, -9, -10, -1}, {20, 0, -10, 0}, {-20, 0, -10, 1},
+        {0, -20, -10, 2}, {0, 20, -10, 3},  {0, 0, -150, 4}, {0, 0, -0.5f, 5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(failingPlane(planes, c.x, c.y, c.z), c.plane) << c.x << " " << c.y << " " << c.z;
@@ -186,7 +187,7 @@ TEST(Frustum, PlanesInOrderRightLeftBottomTopFarNear) {
 TEST(Frustum, PlanesAreInWorldSpaceWhenTheCameraMoved) {
     auto e = runningEngine();
     setCameraPosition(*e, 0, 0, 50);  // eye at (0, 0, -50) in engine space
-    setCameraRotation(*e, 0, 90, 0);   // looking along +x
+    setCameraRotation(*e, 0, 90, 0);  // looking along +x
     float mv[16];
     viewMatrixOf(*e, mv);
     double p[16], m[16];

@@ -1,10 +1,11 @@
 // Capability switches from made-up extension strings.
+#include "engine/capabilities.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "engine/capabilities.h"
 #include "engine/engine.h"
 
 namespace {

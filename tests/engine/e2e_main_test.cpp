@@ -51,7 +51,8 @@ TEST_F(EngineProcess, WindowIsTitledTessarkWithAClientAreaOf1200By800) {
     EXPECT_NE(info.find("Height: 800\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Absolute upper-left X:  360\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Absolute upper-left Y:  140\n"), std::string::npos) << info;
-    EXPECT_EQ(waitExit(std::chrono::milliseconds(500)), -1) << "without a script the empty scene keeps running";
+    EXPECT_EQ(waitExit(std::chrono::milliseconds(500)), -1)
+        << "without a script the empty scene keeps running";
 }
 
 TEST_F(EngineProcess, QuitKeyEndsWithStatusZeroWithinASecond) {
@@ -63,7 +64,8 @@ TEST_F(EngineProcess, QuitKeyEndsWithStatusZeroWithinASecond) {
     auto sent = Clock::now();
     run("xdotool key Escape");  // a real key event through XTEST
     EXPECT_EQ(waitExit(exitLimit), 0)
-        << "after " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count() << " ms";
+        << "after " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count()
+        << " ms";
 }
 
 TEST_F(EngineProcess, CloseRequestEndsWithStatusZero) {

@@ -20,7 +20,9 @@ TEST_F(ScriptProcess, UnrecognisedCommandIsReportedOnStandardOutput) {
 
 TEST_F(ScriptProcess, UnrecognisedCommandStopsTheScriptButNotTheEngine) {
     // The script stops at the unknown command; nothing after it arrives.
-    start("scene color(1, 0, 0);\nscene save;\nscene dance;\nscene color(0, 1, 0);\nscene save;\nscene stop;\n");
+    start(
+        "scene color(1, 0, 0);\nscene save;\nscene dance;\nscene color(0, 1, 0);\nscene save;\nscene "
+        "stop;\n");
     ASSERT_TRUE(waitForFile("screen1.png", std::chrono::seconds(20)));
     EXPECT_EQ(waitExit(std::chrono::milliseconds(1500)), -1) << "the engine keeps running";
     EXPECT_FALSE(std::filesystem::exists(folder + "screen2.png"));

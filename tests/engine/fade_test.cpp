@@ -1,10 +1,11 @@
 // Fade timing on a fake clock.
+#include "engine/fade.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "engine/engine.h"
-#include "engine/fade.h"
 
 namespace {
 
@@ -18,13 +19,10 @@ TEST(Fade, StepsComeAtOnceThenMoreThan20MsApartAndEndOutsideTheOpenRange) {
         float alpha;
         bool active;
     } steps[] = {
-        {5000, 0.25f, true},   // first step at once
-        {5010, 0.25f, true},   // not before fadeNextStep + 10 = 5020
-        {5020, 0.25f, true},
-        {5021, 0.5f, true},
-        {5041, 0.5f, true},
-        {5042, 0.75f, true},
-        {5100, 1.0f, false},  // reaching 1 ends the fade
+        {5000, 0.25f, true},  // first step at once
+        {5010, 0.25f, true},  // not before fadeNextStep + 10 = 5020
+        {5020, 0.25f, true}, {5021, 0.5f, true},  {5041, 0.5f, true},
+        {5042, 0.75f, true}, {5100, 1.0f, false},  // reaching 1 ends the fade
     };
     for (const Step& s : steps) {
         e->clock = s.clock;

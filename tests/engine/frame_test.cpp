@@ -1,10 +1,11 @@
 // Frame statistics and pacing on a fake clock.
+#include "engine/frame.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "engine/engine.h"
-#include "engine/frame.h"
 
 namespace {
 

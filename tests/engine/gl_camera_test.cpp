@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/camera.h"
 #include "core/matrix.h"
+#include "engine/camera.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {

@@ -1,13 +1,11 @@
 // The pass table and the GL state scopes on a real context: a scope undoes
 // exactly what it set, and the frame-end check names the pass that left the
 // state different.
-#include "engine/frame_passes.h"
-
 #include <GL/gl.h>
-
 
 #include "core/pass_state.h"
 #include "engine/frame.h"
+#include "engine/frame_passes.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // The window procedure: keys, buttons, drags and the wheel, without a window.
-#include <gtest/gtest.h>
+#include "engine/input.h"
 
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
 #include "engine/engine.h"
-#include "engine/input.h"
 #include "models/object.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // at 100 outstanding commands, index wrap, the drain interval, an
 // unrecognised command, a command that removes the runner, start-up failures,
 // replacing a runner, and "exit".
+#include "engine/script_runner.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,12 +15,10 @@
 #include <string>
 #include <vector>
 
-
+#include "dispatch/registry.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
-#include "dispatch/registry.h"
-#include "engine/script_runner.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -63,12 +63,14 @@ std::vector<uint8_t> greenQuad3ds() {
     return file.as(0x4D4D);
 }
 
-const char* quadObj = "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n";
+const char* quadObj =
+    "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n";
 
 TEST_F(ScriptRun, ObjAnd3dsModelsLoadTakeCommandsAndAnswerStatus) {
     std::ofstream(folder + "flat.obj") << quadObj;
     std::vector<uint8_t> box = greenQuad3ds();
-    std::ofstream(folder + "box.3ds", std::ios::binary).write(reinterpret_cast<const char*>(box.data()), box.size());
+    std::ofstream(folder + "box.3ds", std::ios::binary)
+        .write(reinterpret_cast<const char*>(box.data()), box.size());
     // The OBJ quad, red, left of centre; the 3DS quad, green by its own
     // material, right of centre. The background shows the status answers.
     ASSERT_EQ(play("a = load(\"flat\");\n"
@@ -126,7 +128,8 @@ TEST_F(ScriptRun, TexturedModelAppearsWhereTheCameraLooks) {
                    "scene stop;\n"),
               0);
     // The camera moved back 5 units: the quad spans 277 pixels around the centre.
-    RGBQUAD left = pixelAt(1, 600 - 60, 400), right = pixelAt(1, 600 + 60, 400), outside = pixelAt(1, 600 + 200, 400);
+    RGBQUAD left = pixelAt(1, 600 - 60, 400), right = pixelAt(1, 600 + 60, 400),
+            outside = pixelAt(1, 600 + 200, 400);
     EXPECT_EQ(left.rgbBlue, 255);
     EXPECT_EQ(left.rgbRed, 0);
     EXPECT_EQ(right.rgbRed, 255);

@@ -1,7 +1,6 @@
 // The textures of a model material on a real context: the named image and
 // its companions (specular, bump and light maps) as the switches allow.
 #include "models/material_textures.h"
-
 #include "models/object.h"
 #include "tests/resources/gl_textures_fixture.h"
 #include "tests/resources/test_images.h"

@@ -31,8 +31,7 @@ protected:
         std::vector<uint8_t> bytes = nativefile::build(model);
         std::string path = dataFolder + "/" + name;
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     int usedSlots() {

@@ -119,11 +119,11 @@ TEST_F(GlObjects, BlendModesOverAKnownBackground) {
         int mode;
         Rgb expected;  // red material over grey 128
     } cases[] = {
-        {6, {255, 128, 128}},   // ONE, ONE
-        {2, {255, 0, 0}},       // DST_COLOR, SRC_COLOR: 2 * src * dst
-        {3, {255, 128, 128}},   // DST_COLOR, ONE: src*dst + dst
-        {10, {255, 0, 0}},      // SRC_COLOR, ZERO
-        {5, {255, 128, 128}},   // SRC_ALPHA, ONE
+        {6, {255, 128, 128}},  // ONE, ONE
+        {2, {255, 0, 0}},      // DST_COLOR, SRC_COLOR: 2 * src * dst
+        {3, {255, 128, 128}},  // DST_COLOR, ONE: src*dst + dst
+        {10, {255, 0, 0}},     // SRC_COLOR, ZERO
+        {5, {255, 128, 128}},  // SRC_ALPHA, ONE
     };
     cObject& o = addQuad(0, 0, 0, -10);
     material(o).diffuse[1] = material(o).diffuse[2] = 0;
@@ -132,7 +132,8 @@ TEST_F(GlObjects, BlendModesOverAKnownBackground) {
         o.surfaces[0].blendMode = c.mode;
         render();
         Rgb p = pixel(600, 400);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], c.expected[i], 2) << "mode " << c.mode << " channel " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(p[i], c.expected[i], 2) << "mode " << c.mode << " channel " << i;
         endFrame();
     }
 }
@@ -192,21 +193,25 @@ TEST_F(GlObjects, DrawingLeavesTheBaselineState) {
         void (*setUp)(cObject& o, Material& m, int texture);
     } cases[] = {
         {"plain", [](cObject&, Material&, int) {}},
-        {"lit and textured", [](cObject& o, Material& m, int t) {
+        {"lit and textured",
+         [](cObject& o, Material& m, int t) {
              o.unlit = false;
              m.baseTexture = static_cast<int16_t>(t);
          }},
-        {"translucent", [](cObject& o, Material& m, int) {
+        {"translucent",
+         [](cObject& o, Material& m, int) {
              m.diffuse[3] = 0.5f;
              m.translucent = true;
              o.alpha = true;
          }},
-        {"blend mode, alpha test, no depth writes", [](cObject& o, Material&, int) {
+        {"blend mode, alpha test, no depth writes",
+         [](cObject& o, Material&, int) {
              o.surfaces[0].blendMode = 6;
              o.transp = true;
              o.mask = false;
          }},
-        {"clockwise, culling off, lines", [](cObject& o, Material&, int) {
+        {"clockwise, culling off, lines",
+         [](cObject& o, Material&, int) {
              o.frontFace = cullingOff;
              o.drawMode = GL_LINES;
          }},

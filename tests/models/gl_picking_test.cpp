@@ -6,8 +6,8 @@
 #include "engine/camera.h"
 #include "engine/frame.h"
 #include "engine/input.h"
-#include "models/picking.h"
 #include "models/object.h"
+#include "models/picking.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {

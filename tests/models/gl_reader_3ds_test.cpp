@@ -19,9 +19,9 @@ protected:
     }
     // Reads a quad whose one material has the texture `name`; its base slot.
     int baseTextureFor(const std::string& name) {
-        Bytes f = file3ds({editor(
-            {material("m", {textureMap(name)}),
-             namedObject("q", {mesh({quadPoints(), faces(quadTris(), {group("m", {0, 1})})})})})});
+        Bytes f = file3ds(
+            {editor({material("m", {textureMap(name)}),
+                     namedObject("q", {mesh({quadPoints(), faces(quadTris(), {group("m", {0, 1})})})})})});
         releaseMesh(object);
         EXPECT_EQ(read3dsMemory(e(), object, f.data(), f.size()), 1) << name;
         return object.surfaceCount == 1 && object.surfaces[0].materialCount == 1
@@ -48,7 +48,7 @@ TEST_F(Gl3dsTextures, NamesAreCutAtTheDotAndStayInsideTheDataFolder) {
     ASSERT_GT(wall, 0);
     EXPECT_STREQ(e().textures[wall].name, "sub\\wall");
     const std::string refused[] = {
-        outside + "/secret",                         // absolute
+        outside + "/secret",                                                         // absolute
         std::string("\\").append(outside, 1, std::string::npos).append("\\secret"),  // absolute, with "\"
         "..\\" + outsideName + "\\secret.png",       // ".." (nothing is left before the dot)
         "sub\\..\\..\\" + outsideName + "\\secret",  // ".." behind a folder

@@ -26,8 +26,7 @@ Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 TEST_F(ModelFiles, FirstReadableKindWinsAndRefusalsAreReported) {
     const Bytes gfx = nativefile::build(nativefile::fixture());  // 2 surfaces
-    const Bytes tds =
-        file3ds({editor({namedObject("q", {mesh({quadPoints(), faces(quadTris())})})})});
+    const Bytes tds = file3ds({editor({namedObject("q", {mesh({quadPoints(), faces(quadTris())})})})});
     const Bytes obj = text("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");  // 3 vertices
     const Bytes badGfx = {200};
     const Bytes bad3ds = chunk(0x3D3D, {});

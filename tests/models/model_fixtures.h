@@ -23,9 +23,7 @@ using Bytes = std::vector<uint8_t>;
 // ---- 3DS chunk writer ----
 
 inline Bytes u16(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
-inline Bytes u32(uint32_t v) {
-    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-}
+inline Bytes u32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 inline Bytes f32s(std::initializer_list<float> values) {
     Bytes out;
     for (float f : values) {
@@ -94,12 +92,8 @@ inline Bytes namedObject(const std::string& name, std::initializer_list<Bytes> p
 inline Bytes colour24(uint16_t id, uint8_t r, uint8_t g, uint8_t b) {
     return chunk(id, {chunk(0x0011, {Bytes{r, g, b}})});
 }
-inline Bytes transparency(uint16_t percent) {
-    return chunk(0xA050, {chunk(0x0030, {u16(percent)})});
-}
-inline Bytes textureMap(const std::string& name) {
-    return chunk(0xA200, {chunk(0xA300, {str(name)})});
-}
+inline Bytes transparency(uint16_t percent) { return chunk(0xA050, {chunk(0x0030, {u16(percent)})}); }
+inline Bytes textureMap(const std::string& name) { return chunk(0xA200, {chunk(0xA300, {str(name)})}); }
 inline Bytes material(const std::string& name, std::initializer_list<Bytes> parts = {}) {
     return chunk(0xAFFF, {chunk(0xA000, {str(name)}), cat(parts)});
 }
@@ -149,8 +143,8 @@ inline MeshDump dumpMesh(const cObject& o) {
 }
 
 inline std::ostream& operator<<(std::ostream& os, const SurfaceDump& s) {
-    os << "surface '" << s.name << "' " << s.vertices.size() / 3 << " vertices, "
-       << s.texCoords.size() / 2 << " texture pairs, materials:";
+    os << "surface '" << s.name << "' " << s.vertices.size() / 3 << " vertices, " << s.texCoords.size() / 2
+       << " texture pairs, materials:";
     for (const MaterialDump& m : s.materials) os << " [" << m.indices.size() / 3 << " triangles]";
     return os;
 }

@@ -136,8 +136,7 @@ protected:
     std::string path(const std::string& name) const { return folder + "/" + name; }
     void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::ofstream(path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     std::vector<uint8_t> readFile(const std::string& name) {
         std::ifstream in(path(name), std::ios::binary);
@@ -376,19 +375,15 @@ TEST_F(NativeFormat, InconsistentFileIsRejected) {
         {"negative vertex count", [](Model& m) { m.surfaces[0].vertexCount = -1; }, negative},
         {"vertex count beyond the file", [](Model& m) { m.surfaces[1].vertexCount = 0x15555556; },
          "vertex count past the end of the file"},
-        {"negative texture-coordinate count", [](Model& m) { m.surfaces[0].texCoordCount = -2; },
-         negative},
+        {"negative texture-coordinate count", [](Model& m) { m.surfaces[0].texCoordCount = -2; }, negative},
         {"texture-coordinate count beyond the file",
          [](Model& m) { m.surfaces[0].texCoordCount = 0x20000000; },
          "texture-coordinate count past the end of the file"},
         {"negative material count", [](Model& m) { m.surfaces[1].materialCount = -1; }, negative},
-        {"material count beyond the file",
-         [](Model& m) { m.surfaces[0].materialCount = 0x7FFFFFFF; },
+        {"material count beyond the file", [](Model& m) { m.surfaces[0].materialCount = 0x7FFFFFFF; },
          "material count past the end of the file"},
-        {"negative face count", [](Model& m) { m.surfaces[0].materials[1].faceCount = -3; },
-         negative},
-        {"face count beyond the file",
-         [](Model& m) { m.surfaces[1].materials[0].faceCount = 0x2AAAAAAB; },
+        {"negative face count", [](Model& m) { m.surfaces[0].materials[1].faceCount = -3; }, negative},
+        {"face count beyond the file", [](Model& m) { m.surfaces[1].materials[0].faceCount = 0x2AAAAAAB; },
          "face count past the end of the file"},
         {"index past the last vertex", [](Model& m) { m.surfaces[0].materials[1].indices[2] = 4; },
          pastVertices},
@@ -419,8 +414,7 @@ TEST_F(NativeFormat, OddButSoundFilesAreRead) {
         Object o;
         ASSERT_EQ(parseExact(*e, o, bytes, bytes.size()), 2);
         EXPECT_EQ(o.surfaces[0].texCoordCount, 1);
-        EXPECT_EQ(values(o.surfaces[0].texCoords, 8),
-                  (std::vector<float>{0.5f, 0.25f, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(values(o.surfaces[0].texCoords, 8), (std::vector<float>{0.5f, 0.25f, 0, 0, 0, 0, 0, 0}));
         EXPECT_EQ(o.surfaces[1].texCoordCount, 3);  // none stored: one per vertex
         EXPECT_EQ(values(o.surfaces[1].texCoords, 6), std::vector<float>(6, 0.0f));
     }
@@ -500,8 +494,7 @@ TEST_F(NativeFormat, WriterRefusesWhatItCannotStore) {
     } cases[] = {{"negative face count", negative, path("room.3ds")},
                  {"path shorter than its suffix", good, "ab"},
                  {"missing folder", good, path("none/room.3ds")}};
-    for (const Case& c : cases)
-        EXPECT_FALSE(writeNativeModel(*e, c.object, c.path.c_str())) << c.what;
+    for (const Case& c : cases) EXPECT_FALSE(writeNativeModel(*e, c.object, c.path.c_str())) << c.what;
     EXPECT_EQ(files(), std::vector<std::string>{});
 
     // Derived arrays the object lacks are stored as zeros.

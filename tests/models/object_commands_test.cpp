@@ -137,7 +137,7 @@ TEST_F(ObjectCommands, ScaleAccumulatesAndVertexEditsStayInRange) {
     for (int v = 0; v < 4; ++v) EXPECT_FLOAT_EQ(o->surfaces[0].vertices[3 * v + 2], 1.5f);
     run("x_array", 3, 3, 42);
     run("x_array", 2, 1, 42);
-    run("x_array", 0, 5, 42);    // past the last vertex: refused
+    run("x_array", 0, 5, 42);  // past the last vertex: refused
     run("x_array", -1, 2, 42);
     run("vertex", 4, 1, 1, 1);
     run("x_value", -1, 42);

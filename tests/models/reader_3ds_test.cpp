@@ -16,10 +16,9 @@ protected:
     int read(const Bytes& bytes) { return read3dsMemory(e(), object, bytes.data(), bytes.size()); }
     // A file with one material `parts` and one quad mesh whose faces use it.
     const Material& onlyMaterial(std::initializer_list<Bytes> parts) {
-        Bytes f = file3ds({editor(
-            {material("m", parts),
-             namedObject("quad",
-                         {mesh({quadPoints(), faces(quadTris(), {group("m", {0, 1})})})})})});
+        Bytes f = file3ds(
+            {editor({material("m", parts),
+                     namedObject("quad", {mesh({quadPoints(), faces(quadTris(), {group("m", {0, 1})})})})})});
         EXPECT_EQ(read(f), 1);
         EXPECT_EQ(object.surfaceCount, 1);
         EXPECT_EQ(object.surfaces[0].materialCount, 1);
@@ -29,12 +28,11 @@ protected:
 
 TEST_F(Reader3ds, ReadsMeshesGroupsAndMaterialColours) {
     Bytes f = file3ds({editor({
-        material("red",
-                 {colour24(0xA020, 255, 0, 0), colour24(0xA030, 0, 51, 255), transparency(50)}),
+        material("red", {colour24(0xA020, 255, 0, 0), colour24(0xA030, 0, 51, 255), transparency(50)}),
         namedObject("LongMeshName", {mesh({quadPoints(), mapCoords({0, 0, 1, 0, 1, 1, 0, 1}),
                                            faces(quadTris(), {group("red", {1, 0})})})}),
-        namedObject("two", {mesh({points({5, 5, 5, 6, 5, 5, 5, 6, 5}),
-                                  faces({{0, 1, 2}}, {group("red", {0})})})}),
+        namedObject("two",
+                    {mesh({points({5, 5, 5, 6, 5, 5, 5, 6, 5}), faces({{0, 1, 2}}, {group("red", {0})})})}),
     })});
     ASSERT_EQ(read(f), 1);
     ASSERT_EQ(object.surfaceCount, 2);
@@ -44,18 +42,15 @@ TEST_F(Reader3ds, ReadsMeshesGroupsAndMaterialColours) {
     EXPECT_EQ(std::vector<float>(s.vertices, s.vertices + 12),
               (std::vector<float>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
     ASSERT_EQ(s.texCoordCount, 4);
-    EXPECT_EQ(std::vector<float>(s.texCoords, s.texCoords + 8),
-              (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
+    EXPECT_EQ(std::vector<float>(s.texCoords, s.texCoords + 8), (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
     ASSERT_EQ(s.materialCount, 1);
     const Material& m = s.materials[0];
     ASSERT_EQ(m.faceCount, 2);
-    EXPECT_EQ(std::vector<uint16_t>(m.indices, m.indices + 6),
-              (std::vector<uint16_t>{0, 2, 3, 0, 1, 2}))
+    EXPECT_EQ(std::vector<uint16_t>(m.indices, m.indices + 6), (std::vector<uint16_t>{0, 2, 3, 0, 1, 2}))
         << "triangles in the group's order";
     EXPECT_EQ(std::vector<float>(m.diffuse, m.diffuse + 4), (std::vector<float>{1, 0, 0, 0.5f}));
     EXPECT_EQ(std::vector<float>(m.ambient, m.ambient + 4), (std::vector<float>{0, 0, 0, 0.5f}));
-    EXPECT_EQ(std::vector<float>(m.specular, m.specular + 4),
-              (std::vector<float>{0, 0.2f, 1, 0.5f}));
+    EXPECT_EQ(std::vector<float>(m.specular, m.specular + 4), (std::vector<float>{0, 0.2f, 1, 0.5f}));
     EXPECT_EQ(m.shininess, 0);
     EXPECT_EQ(m.baseTexture, 0);
     EXPECT_FALSE(m.translucent);
@@ -98,9 +93,7 @@ TEST_F(Reader3ds, AllBlackColoursTurnWhite) {
          cat({colour24(0xA020, 0, 0, 0), colour24(0xA030, 0, 0, 9)}),
          {0, 0, 0}},
         {"linear colour", chunk(0xA020, {chunk(0x0012, {Bytes{0, 255, 0}})}), {0, 1, 0}},
-        {"float colour only: start value",
-         chunk(0xA020, {chunk(0x0010, {f32s({0.5f, 0, 0})})}),
-         {1, 1, 1}},
+        {"float colour only: start value", chunk(0xA020, {chunk(0x0010, {f32s({0.5f, 0, 0})})}), {1, 1, 1}},
         {"no colour chunk", {}, {1, 1, 1}},
     };
     for (const Case& c : cases) {
@@ -119,20 +112,16 @@ TEST_F(Reader3ds, TextureCoordinatesArePaddedToTheVertices) {
         std::vector<float> expected;
     } cases[] = {
         {"none: zeros for every vertex", {}, std::vector<float>(8, 0.0f)},
-        {"fewer than vertices: zeros after them",
-         mapCoords({0.5f, 0.25f}),
-         {0.5f, 0.25f, 0, 0, 0, 0, 0, 0}},
+        {"fewer than vertices: zeros after them", mapCoords({0.5f, 0.25f}), {0.5f, 0.25f, 0, 0, 0, 0, 0, 0}},
         {"more than vertices: all kept",
          mapCoords({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
     };
     for (const Case& c : cases) {
-        Bytes f = file3ds(
-            {editor({namedObject("q", {mesh({quadPoints(), c.coords, faces(quadTris())})})})});
+        Bytes f = file3ds({editor({namedObject("q", {mesh({quadPoints(), c.coords, faces(quadTris())})})})});
         ASSERT_EQ(read(f), 1) << c.what;
         const Surface& s = object.surfaces[0];
-        EXPECT_EQ(std::vector<float>(s.texCoords, s.texCoords + 2 * s.texCoordCount), c.expected)
-            << c.what;
+        EXPECT_EQ(std::vector<float>(s.texCoords, s.texCoords + 2 * s.texCoordCount), c.expected) << c.what;
         releaseMesh(object);
     }
 }
@@ -150,19 +139,13 @@ TEST_F(Reader3ds, FaceGroupsWithoutAKnownMaterialAreNotDrawn) {
         std::vector<size_t> faceCounts;  // per material built
     } cases[] = {
         {"undefined material", file3ds({editor({early, groups({group("nowhere", {0, 1})})})}), {}},
-        {"material after the object",
-         file3ds({editor({groups({group("late", {0, 1})}), late})}),
-         {}},
-        {"names compare with case",
-         file3ds({editor({early, groups({group("EARLY", {0, 1})})})}),
-         {}},
+        {"material after the object", file3ds({editor({groups({group("late", {0, 1})}), late})}), {}},
+        {"names compare with case", file3ds({editor({early, groups({group("EARLY", {0, 1})})})}), {}},
         {"a group without faces", file3ds({editor({early, groups({group("early", {})})})}), {}},
         {"two groups in order",
          file3ds({editor({early, late, groups({group("late", {1}), group("early", {0, 1})})})}),
          {1, 2}},
-        {"faces outside every group",
-         file3ds({editor({early, groups({group("early", {1})})})}),
-         {1}},
+        {"faces outside every group", file3ds({editor({early, groups({group("early", {1})})})}), {1}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(read(c.file), 1) << c.what;
@@ -178,29 +161,26 @@ TEST_F(Reader3ds, FaceGroupsWithoutAKnownMaterialAreNotDrawn) {
 }
 
 TEST_F(Reader3ds, KeyFramesLightsCamerasAndUnknownChunksChangeNothing) {
-    Bytes mat =
-        material("m", {colour24(0xA020, 9, 9, 9), colour24(0xA010, 1, 2, 3), chunk(0xA081, {})});
-    Bytes plain = file3ds({editor(
-        {mat, namedObject("q", {mesh({quadPoints(), faces(quadTris(), {group("m", {0, 1})})})})})});
+    Bytes mat = material("m", {colour24(0xA020, 9, 9, 9), colour24(0xA010, 1, 2, 3), chunk(0xA081, {})});
+    Bytes plain = file3ds(
+        {editor({mat, namedObject("q", {mesh({quadPoints(), faces(quadTris(), {group("m", {0, 1})})})})})});
     ASSERT_EQ(read(plain), 1);
     MeshDump expected = dumpMesh(object);
     releaseMesh(object);
 
-    Bytes keyframes = chunk(0xB000, {chunk(0xB00A, {str("MAXSCENE")}),
-                                     chunk(0xB002, {chunk(0xB010, {str("q"), u32(0)})})});
-    Bytes light = namedObject(
-        "lamp", {chunk(0x4600, {f32s({1, 2, 3}), chunk(0x4610, {f32s({0, 0, 0, 30, 60})})})});
+    Bytes keyframes =
+        chunk(0xB000, {chunk(0xB00A, {str("MAXSCENE")}), chunk(0xB002, {chunk(0xB010, {str("q"), u32(0)})})});
+    Bytes light =
+        namedObject("lamp", {chunk(0x4600, {f32s({1, 2, 3}), chunk(0x4610, {f32s({0, 0, 0, 30, 60})})})});
     Bytes camera = namedObject("cam", {chunk(0x4700, {f32s({0, 0, 0, 1, 1, 1, 0, 45})})});
     Bytes busy = file3ds({
-        editor(
-            {chunk(0x3D3E, {u32(3)}), chunk(0x0100, {f32s({1})}), mat, light,
-             namedObject(
-                 "q",
-                 {mesh({chunk(0x4160, {f32s({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})}), quadPoints(),
-                        faces(quadTris(), {group("m", {0, 1}), chunk(0x4150, {u32(1), u32(1)})}),
-                        chunk(0x4165, {Bytes{0}})}),
-                  chunk(0x4700, {f32s({0, 0, 0})})}),
-             camera}),
+        editor({chunk(0x3D3E, {u32(3)}), chunk(0x0100, {f32s({1})}), mat, light,
+                namedObject("q",
+                            {mesh({chunk(0x4160, {f32s({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})}), quadPoints(),
+                                   faces(quadTris(), {group("m", {0, 1}), chunk(0x4150, {u32(1), u32(1)})}),
+                                   chunk(0x4165, {Bytes{0}})}),
+                             chunk(0x4700, {f32s({0, 0, 0})})}),
+                camera}),
         keyframes,
     });
     ASSERT_EQ(read(busy), 1);
@@ -209,10 +189,10 @@ TEST_F(Reader3ds, KeyFramesLightsCamerasAndUnknownChunksChangeNothing) {
 
 TEST_F(Reader3ds, LongNamesAreCutAndTheWalkGoesOnAfterThem) {
     std::string longMaterial(100, 'm');
-    Bytes f = file3ds({editor(
-        {material(longMaterial, {colour24(0xA020, 0, 255, 0)}),
-         namedObject("twenty_characters_xx",
-                     {mesh({quadPoints(), faces(quadTris(), {group(longMaterial, {0})})})})})});
+    Bytes f = file3ds(
+        {editor({material(longMaterial, {colour24(0xA020, 0, 255, 0)}),
+                 namedObject("twenty_characters_xx",
+                             {mesh({quadPoints(), faces(quadTris(), {group(longMaterial, {0})})})})})});
     ASSERT_EQ(read(f), 1);
     ASSERT_EQ(object.surfaceCount, 1);
     EXPECT_STREQ(object.surfaces[0].name, "twenty_");
@@ -229,8 +209,7 @@ TEST_F(Reader3ds, LongNamesAreCutAndTheWalkGoesOnAfterThem) {
 
 TEST_F(Reader3ds, MalformedFilesAreRejectedAndLeaveTheObjectAsItWas) {
     auto scene = [](Bytes meshParts, Bytes editorExtra = {}) {
-        return file3ds(
-            {editor({material("m"), namedObject("q", {mesh({meshParts})}), editorExtra})});
+        return file3ds({editor({material("m"), namedObject("q", {mesh({meshParts})}), editorExtra})});
     };
     Bytes good = scene(cat({quadPoints(), faces(quadTris(), {group("m", {0, 1})})}));
     Bytes longTop = good;
@@ -251,11 +230,9 @@ TEST_F(Reader3ds, MalformedFilesAreRejectedAndLeaveTheObjectAsItWas) {
         {"not a main chunk", chunk(0x3D3D, {}), "not a 3DS file"},
         {"main chunk longer than the file", longTop, "main chunk length past the end of the file"},
         {"main chunk shorter than its header", shortTop, shortChunk},
-        {"chunk longer than its parent",
-         file3ds({chunkWithLength(0x3D3D, 1000, {namedObject("q", {})})}),
+        {"chunk longer than its parent", file3ds({chunkWithLength(0x3D3D, 1000, {namedObject("q", {})})}),
          "chunk length past the end of its parent"},
-        {"chunk of length 0", file3ds({editor({chunkWithLength(0xB000, 0, {Bytes(6, 0)})})}),
-         shortChunk},
+        {"chunk of length 0", file3ds({editor({chunkWithLength(0xB000, 0, {Bytes(6, 0)})})}), shortChunk},
         {"point count beyond its chunk", scene(chunk(0x4110, {u16(3), f32s({1, 2, 3, 4, 5, 6})})),
          "point array past the end of its chunk"},
         {"point count without room", scene(chunk(0x4110, {Bytes{1}})),
@@ -267,21 +244,20 @@ TEST_F(Reader3ds, MalformedFilesAreRejectedAndLeaveTheObjectAsItWas) {
          scene(cat({quadPoints(), chunk(0x4140, {u16(5), f32s({0, 0, 1, 1})})})),
          "mapping coordinates past the end of their chunk"},
         {"group count beyond its chunk",
-         scene(cat({quadPoints(),
-                    faces(quadTris(), {chunk(0x4130, {str("m"), u16(3), u16(0), u16(1)})})})),
+         scene(cat({quadPoints(), faces(quadTris(), {chunk(0x4130, {str("m"), u16(3), u16(0), u16(1)})})})),
          "face group past the end of its chunk"},
         {"group name without terminator",
          scene(cat({quadPoints(), faces(quadTris(), {chunk(0x4130, {Bytes(5, 'm')})})})),
          "face group name without terminator"},
-        {"face index at the vertex count",
-         scene(cat({quadPoints(), faces({{0, 1, 4}}, {group("m", {0})})})), facePoint},
+        {"face index at the vertex count", scene(cat({quadPoints(), faces({{0, 1, 4}}, {group("m", {0})})})),
+         facePoint},
         {"face index in a face no group uses",
          scene(cat({quadPoints(), faces({{0, 1, 2}, {9, 0, 1}}, {group("m", {0})})})), facePoint},
         {"faces before any point", scene(faces({{0, 1, 2}})), facePoint},
-        {"group index at the face count",
-         scene(cat({quadPoints(), faces(quadTris(), {group("m", {2})})})), groupFace},
-        {"group index, material unknown",
-         scene(cat({quadPoints(), faces(quadTris(), {group("zz", {7})})})), groupFace},
+        {"group index at the face count", scene(cat({quadPoints(), faces(quadTris(), {group("m", {2})})})),
+         groupFace},
+        {"group index, material unknown", scene(cat({quadPoints(), faces(quadTris(), {group("zz", {7})})})),
+         groupFace},
         {"colour shorter than 3 bytes",
          scene(quadPoints(), chunk(0xAFFF, {chunk(0xA020, {chunk(0x0011, {Bytes{1, 2}})})})),
          "colour chunk shorter than 3 bytes"},
@@ -307,11 +283,11 @@ TEST_F(Reader3ds, MalformedFilesAreRejectedAndLeaveTheObjectAsItWas) {
 // (the sanitizer build checks) and whatever it accepts must index only
 // existing vertices.
 TEST_F(Reader3ds, EveryCutOfAFileStaysInsideItsBytes) {
-    Bytes f = file3ds(
-        {editor({material("m", {colour24(0xA020, 1, 2, 3), transparency(40), textureMap("t.png")}),
-                 namedObject("q", {mesh({quadPoints(), mapCoords({0, 0, 1, 1}),
-                                         faces(quadTris(), {group("m", {0, 1})})})})}),
-         chunk(0xB000, {Bytes(20, 1)})});
+    Bytes f =
+        file3ds({editor({material("m", {colour24(0xA020, 1, 2, 3), transparency(40), textureMap("t.png")}),
+                         namedObject("q", {mesh({quadPoints(), mapCoords({0, 0, 1, 1}),
+                                                 faces(quadTris(), {group("m", {0, 1})})})})}),
+                 chunk(0xB000, {Bytes(20, 1)})});
     int accepted = 0;
     for (size_t n = 0; n < f.size(); ++n) {
         std::unique_ptr<uint8_t[]> part(new uint8_t[n ? n : 1]);
@@ -335,14 +311,13 @@ TEST_F(Reader3ds, EveryCutOfAFileStaysInsideItsBytes) {
 // The file is read at explicit positions rather than whole; the result must
 // match the same bytes read from memory.
 TEST_F(Reader3ds, ReadsAFileAsFromMemory) {
-    Bytes f = file3ds(
-        {editor(
-             {material("a", {colour24(0xA020, 1, 2, 3), transparency(20)}), material("b"),
-              namedObject("one", {mesh({quadPoints(), mapCoords({0, 0, 1, 1}),
-                                        faces(quadTris(), {group("b", {1}), group("a", {0})})})}),
-              namedObject("two", {mesh({points({0, 0, 0, 2, 0, 0, 0, 2, 0}),
-                                        faces({{2, 1, 0}}, {group("a", {0})})})})}),
-         chunk(0xB000, {Bytes(30, 2)})});
+    Bytes f =
+        file3ds({editor({material("a", {colour24(0xA020, 1, 2, 3), transparency(20)}), material("b"),
+                         namedObject("one", {mesh({quadPoints(), mapCoords({0, 0, 1, 1}),
+                                                   faces(quadTris(), {group("b", {1}), group("a", {0})})})}),
+                         namedObject("two", {mesh({points({0, 0, 0, 2, 0, 0, 0, 2, 0}),
+                                                   faces({{2, 1, 0}}, {group("a", {0})})})})}),
+                 chunk(0xB000, {Bytes(30, 2)})});
     ASSERT_EQ(read(f), 1);
     MeshDump fromMemory = dumpMesh(object);
     releaseMesh(object);

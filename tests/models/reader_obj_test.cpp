@@ -13,9 +13,7 @@ namespace {
 
 class ReaderObj : public ModelReaderTest {
 protected:
-    int read(const std::string& text) {
-        return readObjMemory(e(), object, text.data(), text.size());
-    }
+    int read(const std::string& text) { return readObjMemory(e(), object, text.data(), text.size()); }
     std::vector<uint16_t> indices(int surface = 0) {
         const Material& m = object.surfaces[surface].materials[0];
         return {m.indices, m.indices + 3 * m.faceCount};
@@ -68,10 +66,7 @@ TEST_F(ReaderObj, IndicesCountFromTheFilesFirstVertex) {
         int surface;
         std::vector<uint16_t> indices;
     } cases[] = {
-        {"first face not at the first vertex",
-         "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 2 3 1\n",
-         0,
-         {1, 2, 0}},
+        {"first face not at the first vertex", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 2 3 1\n", 0, {1, 2, 0}},
         {"vertices of a faceless object first",
          "o a\nv 0 0 0\nv 1 0 0\no b\nv 5 0 0\nv 6 0 0\nv 5 1 0\nf 3 4 5\nf 5 4 3\n",
          0,
@@ -95,11 +90,10 @@ TEST_F(ReaderObj, FaceFormsAllGiveTheVertexIndices) {
     };
     for (const char* vt : {"", "vt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\n"}) {
         for (const char* form : forms) {
-            std::string text = std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n") + vt +
-                               "vn 0 0 1\n" + form + "\n";
+            std::string text =
+                std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n") + vt + "vn 0 0 1\n" + form + "\n";
             ASSERT_EQ(read(text), 1) << form;
-            EXPECT_EQ(indices(), (std::vector<uint16_t>{0, 1, 2}))
-                << form << (vt[0] ? " with vt" : "");
+            EXPECT_EQ(indices(), (std::vector<uint16_t>{0, 1, 2})) << form << (vt[0] ? " with vt" : "");
             releaseMesh(object);
         }
     }
@@ -190,8 +184,7 @@ TEST_F(ReaderObj, NumbersReadAsStrtofReadsThem) {
         ASSERT_EQ(read(text), 1) << shown;
         float got = object.surfaces[0].vertices[0];
         float want = std::strtof(n.c_str(), nullptr);
-        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
-            << shown << ": " << got << " instead of " << want;
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << shown << ": " << got << " instead of " << want;
         releaseMesh(object);
     }
     ASSERT_EQ(read("v nan 0 0\nf 1 1 1\n"), 1);
@@ -213,14 +206,12 @@ TEST_F(ReaderObj, FilesWithIndicesOutOfRangeAreRejected) {
         {"index past the vertices", vertices(3) + "f 1 2 4\n", pastVertices},
         {"a missing corner", vertices(3) + "f 1 2\n", "face index 0"},
         {"faces without vertices", "f 1 2 3\n", pastVertices},
-        {"second object reaching into the first",
-         vertices(3) + "f 1 2 3\n" + vertices(3) + "f 4 5 3\n",
+        {"second object reaching into the first", vertices(3) + "f 1 2 3\n" + vertices(3) + "f 4 5 3\n",
          "face index before its object's first vertex"},
         {"negative index", vertices(3) + "f -3 -2 -1\n", "negative face index"},
         {"index above 65535", vertices(65537) + "f 1 2 65537\n", "face index over 65535"},
         {"index beyond 32 bits", vertices(3) + "f 1 2 99999999999\n", "face index beyond 32 bits"},
-        {"negative index beyond 32 bits", vertices(3) + "f 1 2 -99999999999\n",
-         "face index beyond 32 bits"},
+        {"negative index beyond 32 bits", vertices(3) + "f 1 2 -99999999999\n", "face index beyond 32 bits"},
     };
     ASSERT_EQ(read(vertices(3) + "f 1 2 3\n"), 1);
     Surface* before = object.surfaces;
@@ -248,12 +239,12 @@ TEST_F(ReaderObj, ReadsAFileAsFromMemory) {
     std::string text = "# " + std::string(3 << 20, 'x') + " v 9 9 9\n";
     for (int object = 0; object < 3; ++object) {
         for (int i = 0; i < 40000; ++i)
-            text += "v " + std::to_string(i) + ".5 " + std::to_string(object) + " -" +
-                    std::to_string(i % 7) + "e-1\n";
+            text += "v " + std::to_string(i) + ".5 " + std::to_string(object) + " -" + std::to_string(i % 7) +
+                    "e-1\n";
         int first = object * 40000 + 1;
         for (int i = 0; i + 2 < 40000; ++i)
-            text += "f " + std::to_string(first + i) + "/1/1 " + std::to_string(first + i + 1) +
-                    "//2 " + std::to_string(first + i + 2) + "\r\n";
+            text += "f " + std::to_string(first + i) + "/1/1 " + std::to_string(first + i + 1) + "//2 " +
+                    std::to_string(first + i + 2) + "\r\n";
     }
     text += "v 1 2 3";  // no final line feed
     ASSERT_EQ(read(text), 1);

@@ -19,7 +19,7 @@ namespace {
 Rgba quadrant(int x, int y) {
     bool right = x >= 32, bottom = y >= 32;
     if (!bottom) return right ? Rgba{0, 255, 0, 255} : Rgba{255, 0, 0, 255};  // top: green, red
-    return right ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 255, 255};          // bottom: white, blue
+    return right ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 255, 255};           // bottom: white, blue
 }
 
 TEST_F(GlTextures, CubeMapFacesAreMirroredOrFlipped) {
@@ -78,12 +78,14 @@ TEST_F(GlTextures, CubeMapWithAMissingFaceLeavesNoSlotUsed) {
 
 TEST_F(GlTextures, SkyFacesLandInSixConsecutiveSlots) {
     const char* faces[] = {"_top", "_bottom", "_left", "_right", "_back", "_front"};
-    for (const char* f : faces) ASSERT_TRUE(writeSolid(file(std::string("sky") + f + ".png"), 64, 64, {5, 5, 5, 255}));
+    for (const char* f : faces)
+        ASSERT_TRUE(writeSolid(file(std::string("sky") + f + ".png"), 64, 64, {5, 5, 5, 255}));
     for (int s : {1, 2, 3, 5}) occupy(s);
     ASSERT_EQ(loadTexture(e(), "sky_left", GL_REPEAT), 4) << "a face loaded before, alone";
     int first = loadSkyTextures(e(), "sky");
     ASSERT_EQ(first, 6);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(std::string(e().textures[first + i].name), std::string("sky") + faces[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(std::string(e().textures[first + i].name), std::string("sky") + faces[i]);
 
     std::filesystem::remove(file("sky_left.png"));
     int again = loadSkyTextures(e(), "sky");

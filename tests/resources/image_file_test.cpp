@@ -1,4 +1,6 @@
 // Image reading: sizes, depths, byte order, the name search and refusals.
+#include "resources/image_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <string>
 
-#include "resources/image_file.h"
 #include "tests/resources/test_images.h"
 #include "tests/support/temp_folder.h"
 
@@ -28,16 +29,19 @@ protected:
 };
 
 TEST(PowerOfTwoFloor, Table) {
-    const int cases[][2] = {{0, 64}, {-5, 64}, {63, 64}, {64, 64}, {100, 64}, {128, 128},
-                            {300, 256}, {4095, 2048}, {4096, 4096}, {5000, 4096}};
+    const int cases[][2] = {{0, 64},    {-5, 64},   {63, 64},     {64, 64},     {100, 64},
+                            {128, 128}, {300, 256}, {4095, 2048}, {4096, 4096}, {5000, 4096}};
     for (const auto& c : cases) EXPECT_EQ(powerOfTwoFloor(c[0]), c[1]) << c[0];
 }
 
 TEST_F(ImageFiles, SidesBecomePowersOfTwoFrom64To4096) {
     struct Case {
         int w, h, expectW, expectH, max;
-    } cases[] = {{100, 300, 64, 256, 0}, {32, 32, 64, 64, 0}, {5000, 8, 4096, 64, 0},
-                 {512, 256, 512, 256, 0}, {512, 256, 128, 128, 128}};
+    } cases[] = {{100, 300, 64, 256, 0},
+                 {32, 32, 64, 64, 0},
+                 {5000, 8, 4096, 64, 0},
+                 {512, 256, 512, 256, 0},
+                 {512, 256, 128, 128, 128}};
     for (const Case& c : cases) {
         ASSERT_TRUE(writeSolid(folder + "a.png", c.w, c.h, {10, 20, 30, 255}));
         ImageData image = read("a.png", c.max);
@@ -129,8 +133,7 @@ TEST_F(ImageFiles, RefusesWhatCannotBeATexture) {
         EXPECT_FALSE(readImageFile(path.c_str(), 0, &image, &reason)) << c.file;
         // The report comes last, after whatever FreeImage's decoders print.
         std::string printed = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(printed.ends_with("texture " + path + " refused: " + c.reason + "\n"))
-            << printed;
+        EXPECT_TRUE(printed.ends_with("texture " + path + " refused: " + c.reason + "\n")) << printed;
         EXPECT_STREQ(reason, c.reason) << c.file;
         EXPECT_EQ(image.pixels, nullptr) << c.file;
     }
@@ -139,12 +142,11 @@ TEST_F(ImageFiles, RefusesWhatCannotBeATexture) {
 TEST_F(ImageFiles, AbsurdSizeIsRefusedBeforeDecoding) {
     // A well-formed PNG claiming 60000 x 60000 pixels with almost no data:
     // decoding it would first allocate ten gigabytes.
-    const uint8_t png[] = {
-        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
-        0x00, 0x00, 0xea, 0x60, 0x00, 0x00, 0xea, 0x60, 0x08, 0x02, 0x00, 0x00, 0x00, 0x0f, 0xb0, 0xe2,
-        0x15, 0x00, 0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x40, 0x05, 0x00,
-        0x00, 0x10, 0x00, 0x01, 0x39, 0xbd, 0x8f, 0x65, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44,
-        0xae, 0x42, 0x60, 0x82};
+    const uint8_t png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                           0x44, 0x52, 0x00, 0x00, 0xea, 0x60, 0x00, 0x00, 0xea, 0x60, 0x08, 0x02, 0x00, 0x00,
+                           0x00, 0x0f, 0xb0, 0xe2, 0x15, 0x00, 0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78,
+                           0x9c, 0x63, 0x60, 0x40, 0x05, 0x00, 0x00, 0x10, 0x00, 0x01, 0x39, 0xbd, 0x8f, 0x65,
+                           0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     ImageData image;
     const char* reason = nullptr;
     EXPECT_FALSE(decodeImageMemory(png, sizeof png, 0, &image, &reason));

@@ -13,8 +13,7 @@ struct Rgba {
 // Writes a width x height image; colour(x, y) gives each pixel, y counted
 // from the top row. bpp 24 or 32 writes true colour, 8 a grey image.
 inline bool writeImage(const std::string& path, int width, int height, int bpp,
-                       const std::function<Rgba(int, int)>& colour,
-                       FREE_IMAGE_FORMAT format = FIF_PNG) {
+                       const std::function<Rgba(int, int)>& colour, FREE_IMAGE_FORMAT format = FIF_PNG) {
     FIBITMAP* dib = FreeImage_Allocate(width, height, bpp);
     if (!dib) return false;
     if (bpp == 8) {
@@ -43,5 +42,6 @@ inline bool writeImage(const std::string& path, int width, int height, int bpp,
 
 inline bool writeSolid(const std::string& path, int width, int height, Rgba c, int bpp = 24,
                        FREE_IMAGE_FORMAT format = FIF_PNG) {
-    return writeImage(path, width, height, bpp, [c](int, int) { return c; }, format);
+    return writeImage(
+        path, width, height, bpp, [c](int, int) { return c; }, format);
 }

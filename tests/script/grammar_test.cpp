@@ -43,18 +43,15 @@ const ShapeCase shapeCases[] = {
      {"(SCENE:fog 1 2 3 4 5)", "(SCENE:a 1 2)", "(SCENE:wantfps 30)", "(SCENE:stop)"}},
     {"skybox rot(1, 2, 3); skybox speed 2; skybox (\"sky\");",
      {"(SKYBOX:rot 1 2 3)", "(SKYBOX:speed 2)", "(SKYBOX:sky)"}},
-    {"radio bake(1, 2); radio bake(1); radio go;",
-     {"(RADIO:bake 1 2)", "(RADIO:bake 1)", "(RADIO:go)"}},
+    {"radio bake(1, 2); radio bake(1); radio go;", {"(RADIO:bake 1 2)", "(RADIO:bake 1)", "(RADIO:go)"}},
     // Other statements.
     {";", {"(EMPTY)"}},
     {"print x; print \"hello\";", {"(PRINT x)", "(PRINT:hello)"}},
     {"while (i < 3) i++;", {"(WHILE (LT i 3) (EXPRSTMT (INC (LVALUE:i))))"}},
-    {"for (i = 0; i < 3; i++) { }",
-     {"(FOR (ASSIGN (LVALUE:i) 0) (LT i 3) (INC (LVALUE:i)) (EMPTY))"}},
+    {"for (i = 0; i < 3; i++) { }", {"(FOR (ASSIGN (LVALUE:i) 0) (LT i 3) (INC (LVALUE:i)) (EMPTY))"}},
     {"if (a) b; else c;", {"(IFELSE a (EXPRSTMT b) (EXPRSTMT c))"}},
     {"if (a) if (b) c; else d;", {"(IF a (IFELSE b (EXPRSTMT c) (EXPRSTMT d)))"}},
-    {"{ a; { b; } }",
-     {"(SEQUENCE (SEQUENCE (EMPTY) (EXPRSTMT a)) (SEQUENCE (EMPTY) (EXPRSTMT b)))"}},
+    {"{ a; { b; } }", {"(SEQUENCE (SEQUENCE (EMPTY) (EXPRSTMT a)) (SEQUENCE (EMPTY) (EXPRSTMT b)))"}},
     {"sleep 100; exit;", {"(SLEEP 100)", "(EXIT)"}},
     {"function f(a, b) { return a; } array v[3];", {"(EMPTY)", "(EMPTY)"}},
     {"function f(a, b, c) { } f(1, 2, 3); f2();",
@@ -63,13 +60,11 @@ const ShapeCase shapeCases[] = {
     // Precedence and associativity.
     {"x = 1 + 2 * 3;", {"(EXPRSTMT (ASSIGN (LVALUE:x) (ADD 1 (MUL 2 3))))"}},
     {"1 - 2 - 3; 8 / 4 / 2; 7 % 3 * 2;",
-     {"(EXPRSTMT (SUB (SUB 1 2) 3))", "(EXPRSTMT (DIV (DIV 8 4) 2))",
-      "(EXPRSTMT (MUL (REM 7 3) 2))"}},
+     {"(EXPRSTMT (SUB (SUB 1 2) 3))", "(EXPRSTMT (DIV (DIV 8 4) 2))", "(EXPRSTMT (MUL (REM 7 3) 2))"}},
     {"a < b == c;", {"(EXPRSTMT (EQUAL (LT a b) c))"}},
     {"a == b = c;", {"(EXPRSTMT (EQUAL a (ASSIGN (LVALUE:b) c)))"}},
     {"a = b += c;", {"(EXPRSTMT (ASSIGN (LVALUE:a) (ADDTO (LVALUE:b) c)))"}},
-    {"a && b || c; a || b != c;",
-     {"(EXPRSTMT (OR (AND a b) c))", "(EXPRSTMT (OR a (NEQUAL b c)))"}},
+    {"a && b || c; a || b != c;", {"(EXPRSTMT (OR (AND a b) c))", "(EXPRSTMT (OR a (NEQUAL b c)))"}},
     {"a >= b <= c > d;", {"(EXPRSTMT (GT (LTE (GTE a b) c) d))"}},
     {"-a * b; !a + +b; - -a;",
      {"(EXPRSTMT (MUL (NEG a) b))", "(EXPRSTMT (ADD (NOT a) b))", "(EXPRSTMT (NEG (NEG a)))"}},
@@ -77,14 +72,13 @@ const ShapeCase shapeCases[] = {
      {"(EXPRSTMT (INC (LVALUE:x)))", "(EXPRSTMT (INC (LVALUE:x)))", "(EXPRSTMT (DEC (LVALUE:x)))",
       "(EXPRSTMT (DEC (LVALUE:x)))"}},
     {"a[i++] += 1; a[2] -= b[3]; x *= 2; x /= 2; x %= 2;",
-     {"(EXPRSTMT (ADDTO (LVALUE:a (INC (LVALUE:i))) 1))",
-      "(EXPRSTMT (SUBFROM (LVALUE:a 2) (VAR:b 3)))", "(EXPRSTMT (MULBY (LVALUE:x) 2))",
-      "(EXPRSTMT (DIVBY (LVALUE:x) 2))", "(EXPRSTMT (REMFROM (LVALUE:x) 2))"}},
+     {"(EXPRSTMT (ADDTO (LVALUE:a (INC (LVALUE:i))) 1))", "(EXPRSTMT (SUBFROM (LVALUE:a 2) (VAR:b 3)))",
+      "(EXPRSTMT (MULBY (LVALUE:x) 2))", "(EXPRSTMT (DIVBY (LVALUE:x) 2))",
+      "(EXPRSTMT (REMFROM (LVALUE:x) 2))"}},
     {"y = sin(x) + cos(x) + tan(x) + asin(x) + acos(x) + atan(x) + sqrt(x) + int(x);",
      {"(EXPRSTMT (ASSIGN (LVALUE:y) (ADD (ADD (ADD (ADD (ADD (ADD (ADD (SIN x) (COS x)) (TAN x)) "
       "(ASIN x)) (ACOS x)) (ATAN x)) (SQRT x)) (INT x))))"}},
-    {"random; rnd(1, 6); time;",
-     {"(EXPRSTMT (RANDOM))", "(EXPRSTMT (RANDOM 1 6))", "(EXPRSTMT (TIME))"}},
+    {"random; rnd(1, 6); time;", {"(EXPRSTMT (RANDOM))", "(EXPRSTMT (RANDOM 1 6))", "(EXPRSTMT (TIME))"}},
     {"load(\"m\", 2); load(\"t\"); new cObject(1, 2); new cLight(1); new cBlur;",
      {"(EXPRSTMT (LOAD:m 2))", "(EXPRSTMT (LOAD:t))", "(EXPRSTMT (NEW:cObject 1 2))",
       "(EXPRSTMT (NEW:cLight 1))", "(EXPRSTMT (NEW:cBlur))"}},
@@ -159,8 +153,7 @@ TEST(Parser, NestedFunctionEndsTheOuterScope) {
 }
 
 TEST(Parser, ArrayDeclarations) {
-    ScriptPtr s =
-        parseText("array a[10]; array b[2.7]; array c[0]; array d[99999999]; array a[5];");
+    ScriptPtr s = parseText("array a[10]; array b[2.7]; array c[0]; array d[99999999]; array a[5];");
     ASSERT_EQ(s->errors, 0);
     struct Expect {
         const char* name;

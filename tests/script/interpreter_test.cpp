@@ -64,15 +64,7 @@ const ValueCase valueCases[] = {
     // NaN compares false except "!=", is true as a condition, truncates to INT_MIN.
     {"n = 0 / 0; a = (n == n); b = (n != n); c = (n < 1); d = (n > 1); e = (n <= n); f = (n >= n);"
      "if (n) g = 1; h = int(n); k = !n; while (n > 0) n = 1;",
-     {{"a", 0},
-      {"b", 1},
-      {"c", 0},
-      {"d", 0},
-      {"e", 0},
-      {"f", 0},
-      {"g", 1},
-      {"h", -2147483648.0f},
-      {"k", 0}}},
+     {{"a", 0}, {"b", 1}, {"c", 0}, {"d", 0}, {"e", 0}, {"f", 0}, {"g", 1}, {"h", -2147483648.0f}, {"k", 0}}},
     // Functions of double precision, stored as floats.
     {"s = sin(0); c = cos(0); q = sqrt(16); t = tan(0); p = atan(1) * 4; b = asin(1); d = acos(1);",
      {{"s", 0},
@@ -117,8 +109,7 @@ const ValueCase valueCases[] = {
      "c = a[1.9]; a[1.9] = 8;",
      {{"a[0]", 0}, {"a[1]", 8}, {"b", 0}, {"c", 0}}},
     {"array e[0]; e[0] = 1; f = e[0]; e[0]++; e[0] += 2;", {{"f", 0}}},
-    {"array a[3]; a[0] = 7; a = 5; b = a; c = a[0]; a++;",
-     {{"a", 6}, {"b", 5}, {"c", 7}, {"a[0]", 7}}},
+    {"array a[3]; a[0] = 7; a = 5; b = a; c = a[0]; a++;", {{"a", 6}, {"b", 5}, {"c", 7}, {"a[0]", 7}}},
     {"x = 3; y = x[100]; x[1] = 4; z = x[i++];", {{"x", 4}, {"y", 3}, {"z", 4}, {"i", 0}}},
     {"b = a[1]; array a[3]; a[1] = 2; c = a[1];", {{"b", 0}, {"c", 2}}},
 };
@@ -222,8 +213,7 @@ const CommandCase commandCases[] = {
     // A call runs no function body.
     {"function f(a, b) { object 1 x; } q = f(1, 2); object 2 y;", {"1 y 2 0 0 0 0"}},
     {"texgfx 1 a 2; water 2 b; particle 3 c(1, 2, 3); flare 4 d 1; light 5 e 1; framer 6 f;",
-     {"2 a 1 2 0 0 0", "3 b 2 0 0 0 0", "4 c 3 1 2 3 0", "5 d 4 1 0 0 0", "6 e 5 1 0 0 0",
-      "8 f 6 0 0 0 0"}},
+     {"2 a 1 2 0 0 0", "3 b 2 0 0 0 0", "4 c 3 1 2 3 0", "5 d 4 1 0 0 0", "6 e 5 1 0 0 0", "8 f 6 0 0 0 0"}},
     {"deform 7 g 1; bloom 8 h 1; blur 9 i 1; shadow 10 j 1; csg 11 k 1; fluide 12 l 1; glow 13 m "
      "1;",
      {"9 g 7 1 0 0 0", "11 h 8 1 0 0 0", "12 i 9 1 0 0 0", "13 j 10 1 0 0 0", "14 k 11 1 0 0 0",
@@ -255,8 +245,8 @@ TEST(Interpreter, OnlyRegistryStatementsWaitAndGetResults) {
         if (std::string(c.name) == "cBlur") return -1;
         return c.category * 100 + static_cast<int32_t>(c.index);
     };
-    ScriptRunResult r = runText(
-        "object 1 x; a = load(\"m\", 2); b = new cBlur; c = status q(7); d = delete all;", answer);
+    ScriptRunResult r =
+        runText("object 1 x; a = load(\"m\", 2); b = new cBlur; c = status q(7); d = delete all;", answer);
     EXPECT_EQ(r.waited, (std::vector<bool>{false, true, true, true, true}));
     EXPECT_EQ(r.var("a"), 5002);
     EXPECT_EQ(r.var("b"), -1);
@@ -325,23 +315,18 @@ struct NestingCase {
 
 TEST(Interpreter, DeepestNestingEvaluates) {
     const NestingCase cases[] = {
-        {"parentheses", [](int n) { return "x = " + repeat("(", n) + "1" + repeat(")", n) + ";"; },
-         "x", 1},
+        {"parentheses", [](int n) { return "x = " + repeat("(", n) + "1" + repeat(")", n) + ";"; }, "x", 1},
         {"blocks", [](int n) { return repeat("{", n) + "x = 2;" + repeat("}", n); }, "x", 2},
         {"ifs", [](int n) { return repeat("if (1) ", n) + "x = 3;"; }, "x", 3},
         {"whiles", [](int n) { return repeat("while (i < 1) ", n) + "i = 1;"; }, "i", 1},
         {"unary minus", [](int n) { return "x = " + repeat("- ", n) + "4;"; }, "x", 0},
         {"assignment chain", [](int n) { return repeat("x = ", n) + "5;"; }, "x", 5},
         {"array indices",
-         [](int n) {
-             return "array a[2]; a[0] = 6; x = " + repeat("a[", n) + "0" + repeat("]", n) + ";";
-         },
+         [](int n) { return "array a[2]; a[0] = 6; x = " + repeat("a[", n) + "0" + repeat("]", n) + ";"; },
          "x", 0},
         {"argument lists",
-         [](int n) {
-             return "function f(" + repeat("p, ", n) + "p) { } f(" + repeat("1, ", n) + "1);";
-         },
-         "x", 0},
+         [](int n) { return "function f(" + repeat("p, ", n) + "p) { } f(" + repeat("1, ", n) + "1);"; }, "x",
+         0},
     };
     for (const NestingCase& c : cases) {
         SCOPED_TRACE(c.what);

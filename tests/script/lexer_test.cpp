@@ -49,8 +49,7 @@ struct LexCase {
 
 const LexCase lexCases[] = {
     {"empty input", "", "", 1},
-    {"keyword prefix stays identifier", "objectx objects iffy",
-     "T_ID:objectx T_ID:objects T_ID:iffy", 1},
+    {"keyword prefix stays identifier", "objectx objects iffy", "T_ID:objectx T_ID:objects T_ID:iffy", 1},
     {"keyword then identifier", "object x", "T_OBJECT T_ID:x", 1},
     {"keywords are case-sensitive", "If IF iF if", "T_ID:If T_ID:IF T_ID:iF T_IF", 1},
     {"both spellings of random", "rnd random", "T_RANDOM T_RANDOM", 1},
@@ -98,8 +97,7 @@ const LexCase lexCases[] = {
     {"blanks and tabs", " \t a\t", "T_ID:a", 1},
     {"form feed and vertical tab", "\f\v", "TT_ERROR TT_ERROR", 1},
     {"printable characters in no rule", "#$':?@\\^`~",
-     "TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR",
-     1},
+     "TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR TT_ERROR", 1},
     {"single ampersand and bar", "& |", "TT_ERROR TT_ERROR", 1},
     {"bytes above 127", "\x80\xff", "TT_ERROR TT_ERROR", 1},
     {"zero byte ends an identifier", std::string("ab\0cd", 5), "T_ID:ab TT_ERROR T_ID:cd", 1},

@@ -96,8 +96,8 @@ inline void recordSleep(void* context, int32_t ms) {
 }
 
 inline ScriptRunResult runText(const std::string& text,
-                               std::function<int32_t(const Command&)> answer = nullptr,
-                               uint32_t seed = 1, int64_t budget = -1) {
+                               std::function<int32_t(const Command&)> answer = nullptr, uint32_t seed = 1,
+                               int64_t budget = -1) {
     ScriptRunResult r;
     r.script = parseText(text);
     r.errors = r.script->errors;

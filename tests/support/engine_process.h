@@ -48,8 +48,8 @@ protected:
             pid = 0;
         }
         if (HasFailure() && started)
-            std::printf("engine standard output:\n%s\nengine standard error:\n%s\n",
-                        standardOutput().c_str(), standardError().c_str());
+            std::printf("engine standard output:\n%s\nengine standard error:\n%s\n", standardOutput().c_str(),
+                        standardError().c_str());
     }
 
     // Writes `bytes` to the file `name` of the data folder.
@@ -88,15 +88,13 @@ protected:
         return -1;
     }
     // Runs a script until the engine ends, at most `limit`; as waitExit.
-    int play(const std::string& script,
-             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    int play(const std::string& script, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
         start(script);
         return waitExit(limit);
     }
     // Seconds from the start to the exit waitExit saw, or to now while running.
     double secondsRunning() const {
-        return std::chrono::duration<double>((pid > 0 ? Clock::now() : endedAt) - startedAt)
-            .count();
+        return std::chrono::duration<double>((pid > 0 ? Clock::now() : endedAt) - startedAt).count();
     }
     // Whether the file `name` of the data folder appears within `limit`.
     bool waitForFile(const std::string& name, std::chrono::milliseconds limit) {
@@ -138,14 +136,12 @@ private:
         std::string out = temp.file("stdout.txt"), err = temp.file("stderr.txt");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const char* argv[] = {TESSARK_BINARY, "--data", folder.c_str(), nullptr};
         startedAt = Clock::now();
-        int spawned = posix_spawn(&pid, TESSARK_BINARY, &actions, nullptr, const_cast<char**>(argv),
-                                  environment);
+        int spawned =
+            posix_spawn(&pid, TESSARK_BINARY, &actions, nullptr, const_cast<char**>(argv), environment);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) pid = 0;
         ASSERT_EQ(spawned, 0) << TESSARK_BINARY;
