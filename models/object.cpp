@@ -100,9 +100,11 @@ void pushTransform(const Engine& e, const cObject& o) {
     if (o.fixed >= FIXED_TO_SCREEN) glLoadIdentity();
     if (o.fixed == FIXED_TO_CAMERA) glTranslatef(-e.cameraPos[0], -e.cameraPos[1], -e.cameraPos[2]);
     glTranslatef(o.position[0], o.position[1], o.position[2]);
-    glRotatef(o.rotation[0], 1, 0, 0);
-    glRotatef(o.rotation[1], 0, 1, 0);
-    glRotatef(o.rotation[2], 0, 0, 1);
+    // A turn of 0 degrees is the identity: skipping it saves the driver a
+    // matrix product per axis of every unturned object.
+    if (o.rotation[0] != 0.0f) glRotatef(o.rotation[0], 1, 0, 0);
+    if (o.rotation[1] != 0.0f) glRotatef(o.rotation[1], 0, 1, 0);
+    if (o.rotation[2] != 0.0f) glRotatef(o.rotation[2], 0, 0, 1);
 }
 
 void releaseObject(const Engine& e, cObject& o) {

@@ -46,10 +46,14 @@ void setArrays(const Surface& s) {
     glVertexPointer(3, GL_FLOAT, 0, s.vertices);
 }
 
-// Culling as the object asks: off for front face 2.
+// Culling as the object asks: off for cullingOff. Culling is switched only
+// when it changes: a switch off and on again for every object makes the
+// driver revalidate its state at the next draw.
 void applyCulling(const cObject& o) {
-    glDisable(GL_CULL_FACE);
-    if (o.frontFace == cullingOff) return;
+    if (o.frontFace == cullingOff) {
+        glDisable(GL_CULL_FACE);
+        return;
+    }
     glFrontFace(o.frontFace);
     glEnable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT, GL_FILL);
@@ -280,10 +284,14 @@ int drawObject(Engine& e, cObject& o, int pass) {
         if (m.translucent != (pass == 1) || m.diffuse[3] == 0.0f) return;
         if (m.translucent || s.blendMode != 0) enableBlend(blendFactors(s.blendMode));
         glEnable(GL_COLOR_MATERIAL);
-        glMaterialfv(GL_FRONT, GL_AMBIENT, m.ambient);
-        glMaterialfv(GL_FRONT, GL_DIFFUSE, m.diffuse);
-        glMaterialfv(GL_FRONT, GL_SPECULAR, m.specular);
-        glMaterialf(GL_FRONT, GL_SHININESS, m.shininess);
+        // Materials matter only to lighting, which an unlit object has off;
+        // the next lit object sets its own.
+        if (!o.unlit) {
+            glMaterialfv(GL_FRONT, GL_AMBIENT, m.ambient);
+            glMaterialfv(GL_FRONT, GL_DIFFUSE, m.diffuse);
+            glMaterialfv(GL_FRONT, GL_SPECULAR, m.specular);
+            glMaterialf(GL_FRONT, GL_SHININESS, m.shininess);
+        }
         glColor4fv(m.diffuse);
         e.trianglesDrawn += drawMaterial(e, o, s, m);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
