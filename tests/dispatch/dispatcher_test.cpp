@@ -9,24 +9,11 @@
 #include "engine/engine.h"
 #include "models/object.h"
 #include "script/command.h"
+#include "tests/dispatch/run_command.h"
 
 namespace {
 
-struct Result {
-    int code;
-    int32_t out;
-};
-
-Result dispatch(Engine& e, uint8_t category, const char* name, float index = 0, float a0 = 0) {
-    Command c;
-    c.category.store(category);
-    std::snprintf(c.name, sizeof c.name, "%s", name);
-    c.index = index;
-    c.args[0] = a0;
-    int32_t out = -77;
-    int code = runCommand(e, c, out);
-    return {code, out};
-}
+using Result = CommandResult;
 
 TEST(Dispatcher, CategoriesGuardsAndKeywords) {
     auto e = std::make_unique<Engine>();
@@ -63,7 +50,7 @@ TEST(Dispatcher, CategoriesGuardsAndKeywords) {
         {"load of no file", CATEGORY_LOAD, "nosuchfile", 0, 1, 0},
     };
     for (const Case& c : cases) {
-        Result r = dispatch(*e, c.category, c.name, c.index);
+        Result r = runNamed(*e, c.category, c.name, c.index);
         EXPECT_EQ(r.code, c.code) << c.what;
         EXPECT_EQ(r.out, c.out) << c.what;
     }
@@ -76,10 +63,10 @@ TEST(Dispatcher, StatusResultsComeBackInOut) {
     int slot = createObject(*e, "a");
     e->objects[slot]->active = true;
     e->objects[slot]->position[1] = 12.7f;
-    EXPECT_EQ(dispatch(*e, CATEGORY_STATUS, "cObject", static_cast<float>(slot)).out, 1);
-    EXPECT_EQ(dispatch(*e, CATEGORY_STATUS, "cObjPY", static_cast<float>(slot)).out, 12);
-    EXPECT_EQ(dispatch(*e, CATEGORY_DELETE, "cObject", static_cast<float>(slot)).out, 1);
-    EXPECT_EQ(dispatch(*e, CATEGORY_STATUS, "cObject", static_cast<float>(slot)).out, 0);
+    EXPECT_EQ(runNamed(*e, CATEGORY_STATUS, "cObject", static_cast<float>(slot)).out, 1);
+    EXPECT_EQ(runNamed(*e, CATEGORY_STATUS, "cObjPY", static_cast<float>(slot)).out, 12);
+    EXPECT_EQ(runNamed(*e, CATEGORY_DELETE, "cObject", static_cast<float>(slot)).out, 1);
+    EXPECT_EQ(runNamed(*e, CATEGORY_STATUS, "cObject", static_cast<float>(slot)).out, 0);
 }
 
 }  // namespace

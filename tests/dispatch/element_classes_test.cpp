@@ -12,24 +12,11 @@
 #include "engine/engine.h"
 #include "models/object.h"
 #include "script/command.h"
+#include "tests/dispatch/run_command.h"
 
 namespace {
 
-struct Result {
-    int code;
-    int32_t out;
-};
-
-Result dispatch(Engine& e, uint8_t category, const char* name, float index = 0, float a0 = 0) {
-    Command c;
-    c.category.store(category);
-    std::snprintf(c.name, sizeof c.name, "%s", name);
-    c.index = index;
-    c.args[0] = a0;
-    int32_t out = -77;
-    int code = dispatchCommand(e, c, out);
-    return {code, out};
-}
+using Result = CommandResult;
 
 // The script's names of each class that has a row.
 struct ClassNames {
@@ -58,25 +45,25 @@ TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
         auto e = std::make_unique<Engine>();
         int32_t slot;
         if (names->newName) {
-            Result made = dispatch(*e, CATEGORY_NEW, names->newName, 0, 0);
+            Result made = runNamed(*e, CATEGORY_NEW, names->newName, 0, 0);
             ASSERT_EQ(made.code, 0);
             slot = made.out;
         } else {
             slot = createObject(*e, "missing");
         }
         ASSERT_EQ(slot, 0);
-        EXPECT_EQ(dispatch(*e, CATEGORY_STATUS, names->statusName, slot).out, 0) << "created inactive";
-        EXPECT_EQ(dispatch(*e, rows[r].category, names->command, slot, 1).code, 0);
-        EXPECT_EQ(dispatch(*e, CATEGORY_STATUS, names->statusName, slot).out, 1);
-        EXPECT_EQ(dispatch(*e, rows[r].category, "nokeyword", slot).code, 1)
+        EXPECT_EQ(runNamed(*e, CATEGORY_STATUS, names->statusName, slot).out, 0) << "created inactive";
+        EXPECT_EQ(runNamed(*e, rows[r].category, names->command, slot, 1).code, 0);
+        EXPECT_EQ(runNamed(*e, CATEGORY_STATUS, names->statusName, slot).out, 1);
+        EXPECT_EQ(runNamed(*e, rows[r].category, "nokeyword", slot).code, 1)
             << "existing element, no keyword";
-        Result removed = dispatch(*e, CATEGORY_DELETE, names->deleteName, slot);
+        Result removed = runNamed(*e, CATEGORY_DELETE, names->deleteName, slot);
         EXPECT_EQ(removed.code, 0);
         EXPECT_EQ(removed.out, 1);
         EXPECT_FALSE(rows[r].exists(*e, slot));
-        EXPECT_EQ(dispatch(*e, CATEGORY_STATUS, names->statusName, slot).out, 0);
-        EXPECT_EQ(dispatch(*e, rows[r].category, "nokeyword", slot).code, 0) << "empty slot: handled";
-        EXPECT_EQ(dispatch(*e, CATEGORY_DELETE, names->deleteName, slot).out, 1) << "deleting again";
+        EXPECT_EQ(runNamed(*e, CATEGORY_STATUS, names->statusName, slot).out, 0);
+        EXPECT_EQ(runNamed(*e, rows[r].category, "nokeyword", slot).code, 0) << "empty slot: handled";
+        EXPECT_EQ(runNamed(*e, CATEGORY_DELETE, names->deleteName, slot).out, 1) << "deleting again";
     }
 }
 
@@ -98,7 +85,7 @@ TEST(ElementClasses, CategoriesWithoutARowReadAsEmptyClasses) {
         {"a command of a single class", CATEGORY_GLOW, "anything", {0, 0}},
     };
     for (const Case& c : cases) {
-        Result r = dispatch(*e, c.category, c.name);
+        Result r = runNamed(*e, c.category, c.name);
         EXPECT_EQ(r.code, c.expected.code) << c.what;
         EXPECT_EQ(r.out, c.expected.out) << c.what;
     }
