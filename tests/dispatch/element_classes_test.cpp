@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "dispatch/dispatcher.h"
 #include "engine/engine.h"
 #include "models/object.h"
 #include "script/command.h"
