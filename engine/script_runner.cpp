@@ -103,6 +103,9 @@ bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
     CommandRing& ring = commandRing;
     const ScriptRunner* self = &runner;
     for (;;) {
+        // A screenshot shows the scene as it stood when "save" ran: the rest
+        // of the ring waits until the frame it asked for has been taken.
+        if (e.screenshotsPending > 0) break;
         Command& slot = ring.slots[ring.readIndex];
         if (slot.category.load(std::memory_order_acquire) == CATEGORY_FREE) break;
         int32_t out = 0;

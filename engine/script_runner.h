@@ -30,8 +30,9 @@ using CommandDispatcher = int (*)(Engine& e, Command& c, int32_t& out);
 // result back and frees its slot. An unrecognised command prints
 // "script error\nunrecognized command: <name>\n", deactivates the runner and
 // leaves the ring frozen at that slot. A command that removes the runner ends
-// the drain (the runner is gone then). Returns false when nothing was drained
-// because of the interval, an inactive runner or an unrecognised command.
+// the drain (the runner is gone then). While a screenshot is pending nothing
+// is drained, so commands after a "save" wait until its frame is taken. Returns false when nothing was
+// drained because of the interval, an inactive runner or an unrecognised command.
 bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch);
 
 // True once a script ran "exit"; the main loop then ends the process.

@@ -17,6 +17,24 @@ TEST_F(ScriptRun, BackgroundColourIsSavedAndFilesAreNeverOverwritten) {
     EXPECT_EQ(centre(2).rgbBlue, 255);
 }
 
+TEST_F(ScriptRun, ScreenshotShowsTheSceneAsItStoodWhenSaveRan) {
+    // The red background arrives in the same drain as the save, after it.
+    ASSERT_EQ(play("scene color(0, 0, 1);\n"
+                   "sleep 200;\n"
+                   "scene save;\n"
+                   "scene color(1, 0, 0);\n"
+                   "sleep 200;\n"
+                   "scene save;\n"
+                   "scene stop;\n"),
+              0);
+    RGBQUAD first = centre(1);
+    EXPECT_EQ(first.rgbBlue, 255);
+    EXPECT_EQ(first.rgbRed, 0);
+    RGBQUAD second = centre(2);
+    EXPECT_EQ(second.rgbRed, 255) << "a save followed by stop in the same drain still saves";
+    EXPECT_EQ(second.rgbBlue, 0);
+}
+
 TEST_F(ScriptRun, FadeCoversTheFrameWithItsAlpha) {
     ASSERT_EQ(play("scene color(0, 0, 0);\n"
                    "scene fade(1, 1, 1, 0.5, 0);\n"
