@@ -2,7 +2,7 @@
 //
 // Depths: 8-bit grey stays one byte per pixel; palette images (1, 4 and 8
 // bits) and 16-bit RGB become 24-bit, or 32-bit when the palette has
-// transparency; 48- and 64-bit RGB(A) drop to 8 bits a channel. Floating
+// transparency; 16-bit grey, 48- and 64-bit RGB(A) drop to 8 bits a channel. Floating
 // point and other sample types are refused.
 #include "resources/image_file.h"
 
@@ -41,6 +41,9 @@ FIBITMAP* toByteDepth(FIBITMAP* dib, const char** why) {
         converted = FreeImage_ConvertTo24Bits(dib);
     } else if (type == FIT_RGBA16) {
         converted = FreeImage_ConvertTo32Bits(dib);
+    } else if (type == FIT_UINT16) {
+        // 16-bit grey, as height maps usually are: the high byte of each sample.
+        converted = FreeImage_ConvertTo8Bits(dib);
     } else if (type != FIT_BITMAP) {
         *why = "pixel type without 8 bits a channel";
         return nullptr;

@@ -95,6 +95,21 @@ TEST_F(ImageFiles, DepthsBecomeOneThreeOrFourBytes) {
     ASSERT_TRUE(FreeImage_Save(FIF_PNG, wide, (folder + "48.png").c_str(), 0));
     for (FIBITMAP* b : {pal, four, rgb, r565, wide}) FreeImage_Unload(b);
 
+    // 16-bit grey (height maps) becomes 8-bit grey: the high byte of each sample.
+    FIBITMAP* grey16 = FreeImage_AllocateT(FIT_UINT16, 64, 64);
+    for (unsigned y = 0; y < 64; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(FreeImage_GetScanLine(grey16, y));
+        for (unsigned x = 0; x < 64; ++x) row[x] = static_cast<uint16_t>(x < 32 ? 0x12ff : 0xfe01);
+    }
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, grey16, (folder + "grey16.png").c_str(), 0));
+    FreeImage_Unload(grey16);
+    ImageData height = read("grey16.png");
+    EXPECT_EQ(height.components, 1);
+    ASSERT_NE(height.pixels, nullptr);
+    EXPECT_EQ(height.pixels[0], 0x12);
+    EXPECT_EQ(height.pixels[63], 0xfe);
+    freeImage(height);
+
     for (const char* name : {"pal.png", "four.bmp", "565.bmp", "48.png"}) {
         ImageData image = read(name);
         EXPECT_EQ(image.components, 3) << name;
