@@ -123,12 +123,15 @@ void computeBounds(cObject& o) {
                 if (c > hi[a]) hi[a] = c;
             }
         setCorners(s.localBox, lo, hi);
+        s.emptyBox = s.vertexCount <= 0 || !s.vertices;
+        if (s.emptyBox) continue;
         for (int a = 0; a < 3; ++a) {
             if (lo[a] < objLo[a]) objLo[a] = lo[a];
             if (hi[a] > objHi[a]) objHi[a] = hi[a];
         }
     }
     setCorners(o.localBox, objLo, objHi);
+    o.emptyBox = objLo[0] > objHi[0];
 }
 
 void computeTangentSpace(const Engine& e, cObject& o) {

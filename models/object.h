@@ -60,6 +60,9 @@ struct Surface {
     int32_t materialCount = 0;
     float localBox[8][3] = {};
     float worldBox[8][3] = {};
+    // No vertices: the box holds nothing and takes no part in the frustum
+    // test, picking or collision.
+    bool emptyBox = false;
     int16_t visible = 0;
     int32_t blendMode = 0;
     char name[9] = {};
@@ -97,6 +100,7 @@ struct cObject {
     GLenum frontFace = GL_CCW;
     float localBox[8][3] = {};
     float worldBox[8][3] = {};
+    bool emptyBox = false;  // no surface has a vertex
     bool update = true;
     float bumpLevel = 0.008f;
     char modelName[256] = {};

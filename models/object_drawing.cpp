@@ -169,10 +169,12 @@ void updateVisibility(const Engine& e, cObject& o) {
         for (int s = 0; s < o.surfaceCount; ++s) o.surfaces[s].visible = 1;
         return;
     }
-    o.visible = boxInFrustum(e, o.worldBox) ? 1 : 0;
+    o.visible = !o.emptyBox && boxInFrustum(e, o.worldBox) ? 1 : 0;
     if (!o.visible) return;
-    for (int s = 0; s < o.surfaceCount; ++s)
-        o.surfaces[s].visible = boxInFrustum(e, o.surfaces[s].worldBox) ? 1 : 0;
+    for (int s = 0; s < o.surfaceCount; ++s) {
+        Surface& surface = o.surfaces[s];
+        surface.visible = !surface.emptyBox && boxInFrustum(e, surface.worldBox) ? 1 : 0;
+    }
 }
 
 int drawMaterial(Engine& e, cObject& o, Surface& s, Material& m) {

@@ -43,7 +43,7 @@ bool containsStrictly(const Box& b, float x, float y, float z) {
     return true;
 }
 
-bool isPickable(const cObject* o) { return o && o->active && o->visible; }
+bool isPickable(const cObject* o) { return o && o->active && o->visible && !o->emptyBox; }
 
 }  // namespace
 
@@ -72,7 +72,8 @@ void resolveCameraCollision(Engine& e, const float before[3]) {
         if (!obj.active || !obj.visible) return false;
         for (int s = 0; s < obj.surfaceCount && !hit; ++s) {
             const Surface& surface = obj.surfaces[s];
-            if (surface.visible && containsStrictly(boundsOf(surface.worldBox), -n[0], -n[1], -n[2]))
+            if (surface.visible && !surface.emptyBox &&
+                containsStrictly(boundsOf(surface.worldBox), -n[0], -n[1], -n[2]))
                 hit = &surface;
         }
         return hit != nullptr;

@@ -6,6 +6,7 @@
 #include "engine/camera.h"
 #include "engine/frame.h"
 #include "engine/input.h"
+#include "models/mesh.h"
 #include "models/object.h"
 #include "models/picking.h"
 #include "tests/support/gl_fixture.h"
@@ -117,6 +118,38 @@ TEST_F(GlPicking, CollisionIgnoresSurfacesOutsideTheView) {
     e().cameraPos[2] = 17.5f;
     handleKey(e(), e().keys.keyForward);
     EXPECT_FLOAT_EQ(e().cameraPos[2], 19.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// A surface without vertices has an empty box: it is never in view, never
+// picked and never blocks the camera (an inverted box of +-65535 did all three).
+TEST_F(GlPicking, SurfacesWithoutVerticesTakeNoPart) {
+    auto* empty = new cObject;
+    empty->active = true;
+    empty->surfaces = new Surface[1];
+    empty->surfaceCount = 1;
+    computeBounds(*empty);
+    updateMatrix(*empty);
+    EXPECT_TRUE(empty->emptyBox);
+    EXPECT_TRUE(empty->surfaces[0].emptyBox);
+    e().objects[0] = empty;
+    e().objectCount = 1;
+    const float lo[3] = {-5, -5, -32}, hi[3] = {5, 5, -28};
+    addObject(1, lo, hi);
+
+    renderFrame(-30, true);
+    EXPECT_EQ(empty->visible, 0) << "the frustum test leaves an empty object out";
+    EXPECT_EQ(empty->surfaces[0].visible, 0);
+    empty->visible = empty->surfaces[0].visible = 1;  // even when its test is off
+    EXPECT_EQ(pickObject(e()), 1) << "the object under the centre, not the empty one before it";
+
+    e().collide = 1;
+    e().moveSpeed = 2;
+    handleKey(e(), e().keys.keyForward);
+    EXPECT_FLOAT_EQ(e().cameraPos[2], 2.0f) << "the camera walks on";
 }
 
 }  // namespace
