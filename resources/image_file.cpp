@@ -133,6 +133,19 @@ namespace {
 // declared size; such a file in the data folder would hang the engine.
 bool hangsOnBadInput(FREE_IMAGE_FORMAT fif) { return fif == FIF_XBM; }
 
+// FreeImage's TGA reader sizes a buffer from what follows the header and the
+// image identifier; when the file ends before them the size wraps, the
+// allocation fails and the reader crashes on the missing bitmap. A TGA file
+// must hold its 18-byte header, its identifier and its colour map.
+bool truncatedTgaHeader(const uint8_t* bytes, size_t size) {
+    constexpr size_t headerBytes = 18;
+    if (size < headerBytes) return true;
+    size_t idBytes = bytes[0];
+    size_t mapEntries = bytes[1] == 1 ? (bytes[5] | bytes[6] << 8) : 0;
+    size_t mapBytes = mapEntries * ((bytes[7] + 7u) / 8u);
+    return size < headerBytes + idBytes + mapBytes;
+}
+
 // Decodes an image held in memory. `fallback` is the format to assume when
 // the bytes carry no recognisable signature (formats such as TGA have none).
 // False with the reason in *why.
@@ -162,6 +175,8 @@ bool decode(const uint8_t* bytes, size_t size, FREE_IMAGE_FORMAT fallback, int m
         *why = "image format FreeImage cannot read";
     else if (hangsOnBadInput(fif))
         *why = "XBM images are not read";
+    else if (fif == FIF_TARGA && truncatedTgaHeader(bytes, size))
+        *why = "TGA file ends within its header";
     else
         ok = true;
     if (ok && FreeImage_FIFSupportsNoPixels(fif)) {

@@ -130,10 +130,17 @@ TEST_F(ImageFiles, RefusesWhatCannotBeATexture) {
     // An XBM whose data stops early sends FreeImage into an endless loop.
     std::ofstream(folder + "short.xbm") << "#define s_width 69\n#define s_height 64\n"
                                            "static unsigned char s_bits[] = { 0xff, 0x1f };\n";
+    // A TGA header whose identifier runs past the end of the file crashed
+    // FreeImage's reader.
+    const unsigned char shortTga[] = {0x82, 0x00, 0x0a, 0x00, 0x00, 0x00, 0x00, 0xf1, 0x62,
+                                      0xd0, 0x00, 0x34, 0xa7, 0x0d, 0x02, 0x00, 0x20, 0xff};
+    std::ofstream(folder + "short.tga", std::ios::binary)
+        .write(reinterpret_cast<const char*>(shortTga), sizeof shortTga);
     struct Case {
         const char* file;
         const char* reason;
     } cases[] = {
+        {"short.tga", "TGA file ends within its header"},
         {"float.tif", "pixel type without 8 bits a channel"},
         {"text.png", "undecodable image"},  // not an image at all
         {"empty.png", "empty file"},
