@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+
 #include "engine/camera.h"
 #include "engine/capabilities.h"
 #include "engine/engine.h"
@@ -41,11 +43,18 @@ bool createWindowAndContext(Engine& e) {
     request.height = e.windowHeight;
     request.multisample = e.multisample;
     request.samples = e.samples;
-    e.hwnd = platformCreateWindow(request, nullptr);
+    bool gotMultisample = false;
+    e.hwnd = platformCreateWindow(request, &gotMultisample);
     e.hdc = e.hwnd;
     if (!e.hwnd) return false;
+    // A window made without the multisampled format it asked for has none.
+    if (!gotMultisample) e.multisample = false;
     e.hglrc = platformCreateContext(e.hwnd);
-    if (!e.hglrc || !platformMakeCurrent(e.hwnd, e.hglrc)) return false;
+    if (!e.hglrc) return false;
+    if (!platformMakeCurrent(e.hwnd, e.hglrc)) {
+        std::fprintf(stderr, "tessark: cannot make the OpenGL context current\n");
+        return false;
+    }
 
     applyDefaultGlState();
     CapabilityReport caps = detectAndApplyCapabilities(e);

@@ -74,19 +74,48 @@ const KeyMap keyTable[] = {
     {SDLK_BACKSLASH, VK_OEM_5},
     {SDLK_RIGHTBRACKET, VK_OEM_6},
     {SDLK_QUOTE, VK_OEM_7},
+    {SDLK_LESS, VK_OEM_102},
+    {SDLK_CLEAR, VK_CLEAR},
+    {SDLK_KP_CLEAR, VK_CLEAR},
+    {SDLK_KP_COMMA, VK_SEPARATOR},
+    {SDLK_SELECT, VK_SELECT},
+    {SDLK_EXECUTE, VK_EXECUTE},
+    {SDLK_HELP, VK_HELP},
+    {SDLK_LGUI, VK_LWIN},
+    {SDLK_RGUI, VK_RWIN},
+    {SDLK_APPLICATION, VK_APPS},
+    {SDLK_SLEEP, VK_SLEEP},
+    {SDLK_AC_BACK, VK_BROWSER_BACK},
+    {SDLK_AC_FORWARD, VK_BROWSER_FORWARD},
+    {SDLK_AC_REFRESH, VK_BROWSER_REFRESH},
+    {SDLK_AC_STOP, VK_BROWSER_STOP},
+    {SDLK_AC_SEARCH, VK_BROWSER_SEARCH},
+    {SDLK_AC_HOME, VK_BROWSER_HOME},
+    {SDLK_MUTE, VK_VOLUME_MUTE},
+    {SDLK_VOLUMEDOWN, VK_VOLUME_DOWN},
+    {SDLK_VOLUMEUP, VK_VOLUME_UP},
+    {SDLK_AUDIONEXT, VK_MEDIA_NEXT_TRACK},
+    {SDLK_AUDIOPREV, VK_MEDIA_PREV_TRACK},
+    {SDLK_AUDIOSTOP, VK_MEDIA_STOP},
+    {SDLK_AUDIOPLAY, VK_MEDIA_PLAY_PAUSE},
+    {SDLK_MAIL, VK_LAUNCH_MAIL},
 };
 
-// Windows virtual-key code of a key, 0 for keys Windows has no code for.
-int32_t virtualKey(SDL_Keycode k) {
+}  // namespace
+
+int32_t platformVirtualKey(int32_t k) {
     if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
     if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
     if (k >= SDLK_F1 && k <= SDLK_F12) return VK_F1 + (k - SDLK_F1);
+    if (k >= SDLK_F13 && k <= SDLK_F24) return VK_F13 + (k - SDLK_F13);
     if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return VK_NUMPAD0 + 1 + (k - SDLK_KP_1);
     if (k == SDLK_KP_0) return VK_NUMPAD0;
     for (const KeyMap& m : keyTable)
         if (m.key == k) return m.vk;
     return 0;
 }
+
+namespace {
 
 uint64_t buttonState(uint32_t sdlState) {
     uint64_t w = 0;
@@ -114,7 +143,7 @@ bool translate(const SDL_Event& e, PlatformMessage* out) {
             }
             return false;
         case SDL_KEYDOWN: {
-            int32_t vk = virtualKey(e.key.keysym.sym);
+            int32_t vk = platformVirtualKey(e.key.keysym.sym);
             if (vk == 0) return false;
             out->message = WM_KEYDOWN;
             out->wParam = static_cast<uint64_t>(vk);

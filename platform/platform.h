@@ -23,6 +23,10 @@ struct WindowRequest {
 // window is made again without it and *gotMultisample says so. Returns null
 // (and prints the reason to standard error) when no window can be made.
 PlatformWindow* platformCreateWindow(const WindowRequest& request, bool* gotMultisample);
+// The Windows virtual-key code of a window-system key code, 0 for keys
+// without one (keypad equals, the second set of application keys, and keys
+// the window system does not name).
+int32_t platformVirtualKey(int32_t keyCode);
 // Creates an OpenGL compatibility context for the window; null on failure.
 PlatformContext platformCreateContext(PlatformWindow* window);
 bool platformMakeCurrent(PlatformWindow* window, PlatformContext context);

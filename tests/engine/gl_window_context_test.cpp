@@ -3,7 +3,10 @@
 #include <GL/gl.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
+#include "engine/window_context.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {
@@ -43,6 +46,35 @@ TEST_F(GlStartup, WindowViewportAndDefaultState) {
     EXPECT_TRUE(e().programsAvailable);
     EXPECT_TRUE(e().anisotropic);
     EXPECT_TRUE(e().normalMaps);
+}
+
+}  // namespace
+
+namespace {
+
+// A sample count the driver has no format for: the window is made without
+// multisampling, and the switch says so.
+TEST(GlWindowContext, RefusedMultisampleFormatClearsTheSwitch) {
+    struct Case {
+        int samples;
+        bool multisample;
+    } cases[] = {{2, true}, {64, false}};
+    for (const Case& c : cases) {
+        auto e = std::make_unique<Engine>();
+        e->samples = c.samples;
+        testing::internal::CaptureStderr();
+        bool made = createWindowAndContext(*e);
+        std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(made) << c.samples;
+        EXPECT_EQ(e->multisample, c.multisample) << c.samples;
+        if (!c.multisample) {
+            EXPECT_NE(printed.find("using one sample"), std::string::npos) << printed;
+            GLint buffers = -1;
+            glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+            EXPECT_EQ(buffers, 0);
+        }
+        destroyWindowAndContext(*e);
+    }
 }
 
 }  // namespace
