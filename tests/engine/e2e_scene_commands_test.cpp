@@ -1,5 +1,7 @@
 // End to end: scene commands of scripts played by the real binary; the test
 // reads the pixels of the screenshots they leave.
+#include <fstream>
+
 #include "tests/support/engine_process.h"
 
 namespace {
@@ -33,6 +35,29 @@ TEST_F(ScriptRun, ScreenshotShowsTheSceneAsItStoodWhenSaveRan) {
     RGBQUAD second = centre(2);
     EXPECT_EQ(second.rgbRed, 255) << "a save followed by stop in the same drain still saves";
     EXPECT_EQ(second.rgbBlue, 0);
+}
+
+// A white quad halfway through the fog range shows half white, half fog
+// colour; the background outside it is the fog colour.
+TEST_F(ScriptRun, FogBlendsAnObjectWithTheBackground) {
+    std::ofstream(folder + "quad.obj") << "v -5 -5 0\nv 5 -5 0\nv 5 5 0\nv -5 5 0\nf 1 2 3\nf 1 3 4\n";
+    ASSERT_EQ(play("q = load(\"quad\");\n"
+                   "object q diffuse(1, 1, 1);\n"
+                   "object q active(1);\n"
+                   "object q position(0, 0, 15);\n"
+                   "scene color(0, 0, 1);\n"
+                   "scene fogrange(10, 20);\n"
+                   "sleep 200;\n"
+                   "scene save;\n"
+                   "scene stop;\n"),
+              0);
+    RGBQUAD inside = centre(1);
+    EXPECT_NEAR(inside.rgbRed, 128, 3);
+    EXPECT_NEAR(inside.rgbGreen, 128, 3);
+    EXPECT_NEAR(inside.rgbBlue, 255, 3);
+    RGBQUAD outside = pixelAt(1, 20, 20);
+    EXPECT_EQ(outside.rgbRed, 0);
+    EXPECT_EQ(outside.rgbBlue, 255);
 }
 
 TEST_F(ScriptRun, FadeCoversTheFrameWithItsAlpha) {

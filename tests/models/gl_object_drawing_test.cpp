@@ -138,6 +138,40 @@ TEST_F(GlObjects, BlendModesOverAKnownBackground) {
     }
 }
 
+// Every blend mode gives its own colour: a dark, partly transparent colour
+// (0.25, alpha 0.7) over grey 0.4 tells all of them apart.
+TEST_F(GlObjects, EveryBlendModeHasItsOwnResult) {
+    const float s = 0.25f, a = 0.7f, d = 0.4f;
+    struct Case {
+        int mode;
+        float expected;
+    } cases[] = {
+        {0, s},                     // no blending
+        {1, s * a + d * (1 - a)},   // SRC_ALPHA, ONE_MINUS_SRC_ALPHA
+        {2, s * d + d * s},         // DST_COLOR, SRC_COLOR
+        {3, s * d + d},             // DST_COLOR, ONE
+        {4, s * a + d * d},         // SRC_ALPHA, DST_COLOR
+        {5, s * a + d},             // SRC_ALPHA, ONE
+        {6, s + d},                 // ONE, ONE
+        {7, s * s + d * d},         // SRC_COLOR, DST_COLOR
+        {8, s * d + d * a},         // DST_COLOR, SRC_ALPHA
+        {10, s * s},                // SRC_COLOR, ZERO
+        {11, s * a + d * (1 - a)},  // numbers without a mode blend "over"
+    };
+    cObject& o = addQuad(0, 0, 0, -10);
+    for (int i = 0; i < 3; ++i) material(o).diffuse[i] = s;
+    material(o).diffuse[3] = a;
+    glClearColor(d, d, d, 0);
+    for (const Case& c : cases) {
+        o.surfaces[0].blendMode = c.mode;
+        render();
+        Rgb p = pixel(600, 400);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(p[i], c.expected * 255, 2) << "mode " << c.mode << " channel " << i;
+        endFrame();
+    }
+}
+
 TEST_F(GlObjects, LightMapAddsOrMultiplies) {
     cObject& o = addQuad(0, 0, 0, -10);
     material(o).baseTexture = static_cast<int16_t>(solidTexture(64));
