@@ -9,7 +9,8 @@
 #include "models/object.h"
 #include "resources/texture_bank.h"
 
-void loadMaterialTextures(Engine& e, cObject& object, int surface, int material, const char* name) {
+void loadMaterialTextures(Engine& e, cObject& object, int surface, int material, const char* name,
+                          const char* written) {
     if (surface < 0 || surface >= object.surfaceCount) return;
     Surface& s = object.surfaces[surface];
     if (material < 0 || material >= s.materialCount) return;
@@ -23,6 +24,10 @@ void loadMaterialTextures(Engine& e, cObject& object, int surface, int material,
         return static_cast<int16_t>(loadTexture(e, companion, GL_REPEAT));
     };
     m.baseTexture = load("");
+    // Files made elsewhere name TGA, BMP or DDS images, which the search
+    // without extension never finds.
+    if (m.baseTexture == 0 && written && written[0])
+        m.baseTexture = static_cast<int16_t>(loadTexture(e, written, GL_REPEAT));
     if (m.baseTexture != 0 && e.textures[m.baseTexture].components == 4) {
         m.translucent = true;
         object.alpha = true;

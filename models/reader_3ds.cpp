@@ -487,8 +487,8 @@ private:
 };
 
 // Base and companion textures of every textured material. A texture name is
-// cut at its first "." (wall.jpg is looked up as wall, wall.jpg, wall.png);
-// a name that is empty then means no texture.
+// cut at its first "." (wall.jpg is looked up as wall, wall.jpg, wall.png,
+// then as written); a name that is empty then means no texture.
 void loadTextures(Engine& e, cObject& object, const Parser& p) {
     for (size_t i = 0; i < p.meshes.size(); ++i) {
         const Mesh& m = p.meshes[i];
@@ -497,9 +497,10 @@ void loadTextures(Engine& e, cObject& object, const Parser& p) {
             const Group& group = p.groups[g];
             if (!drawnGroup(group)) continue;
             char name[materialNameCapacity];
-            std::memcpy(name, p.materials[static_cast<size_t>(group.material)].texture, sizeof name);
+            const char* written = p.materials[static_cast<size_t>(group.material)].texture;
+            std::memcpy(name, written, sizeof name);
             if (char* dot = std::strchr(name, '.')) *dot = '\0';
-            if (name[0]) loadMaterialTextures(e, object, static_cast<int>(i), material, name);
+            if (name[0]) loadMaterialTextures(e, object, static_cast<int>(i), material, name, written);
             ++material;
         }
     }

@@ -53,6 +53,19 @@ public:
     T& back() { return items_[size_ - 1]; }
     // Empties the array and keeps its memory for reuse.
     void clear() { size_ = 0; }
+    // Drops the last `count` entries (all of them when there are fewer).
+    void dropLast(size_t count) { size_ = count < size_ ? size_ - count : 0; }
+    // Exchanges contents with another array.
+    void swap(GrowArray& other) {
+        T* items = items_;
+        size_t size = size_, capacity = capacity_;
+        items_ = other.items_;
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        other.items_ = items;
+        other.size_ = size;
+        other.capacity_ = capacity;
+    }
 
     // Room for at least `wanted` entries in all.
     bool reserve(size_t wanted) {

@@ -1,13 +1,20 @@
 // The OBJ model reader; see reader_obj.h.
 //
 // The file is read in blocks of whole lines and scanned with a bounded
-// cursor; each object becomes a surface as soon as it ends, so memory beyond
-// the result is one block and the largest object's lists. A line is read
-// only up to its own line feed: a line with fewer numbers than expected
+// cursor. Positions and texture pairs are kept for the whole file, since a
+// face may name any vertex read before it; each object becomes a surface as
+// soon as it ends, and its face lists are then emptied and reused. A line is
+// read only up to its own line feed: a line with fewer numbers than expected
 // leaves the rest 0 and never takes numbers from the next line, and the rest
 // of a long line is skipped, never read as a line of its own. CR before LF counts as a space.
 // Numbers are read as "%f" and "%d" read them, with a fast exact path for plain decimals and strtof
 // for the rest (exponents far out, long mantissas, hexadecimal, inf and nan).
+//
+// Surface vertices: vertex k of an object is first surface vertex k, with the
+// texture pair of the first corner that uses it (or, with no texture index,
+// the object's pair k). A later corner that pairs it with another texture
+// index gets a copy appended to the surface, found again through a hash table
+// of (position, texture) pairs; so does a vertex of an earlier object.
 #include "models/reader_obj.h"
 
 #include <climits>
@@ -18,9 +25,12 @@
 #include <new>
 
 #include "core/data_files.h"
+#include "engine/engine.h"
+#include "models/material_textures.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/reader_common.h"
+#include "resources/texture_slot.h"
 
 namespace {
 
@@ -170,16 +180,100 @@ const char* skipInt(const char* p, const char* end) {
     return s == digits ? p : s;
 }
 
-struct Face {
-    int32_t a, b, c;
+// The rest of the line from p with surrounding spaces removed, copied into
+// out (cut to capacity - 1 characters); the start of the next line returned.
+const char* restOfLine(const char* p, const char* end, char* out, size_t capacity) {
+    p = skipSpaces(p, end);
+    size_t left = p < end ? static_cast<size_t>(end - p) : 0;
+    const char* stop = static_cast<const char*>(std::memchr(p, '\n', left));
+    const char* next = stop ? stop + 1 : end;
+    if (!stop) stop = end;
+    while (stop > p && (inlineSpace(stop[-1]) || stop[-1] == '\0')) --stop;
+    size_t length = static_cast<size_t>(stop - p);
+    if (length >= capacity) length = capacity - 1;
+    std::memcpy(out, p, length);
+    out[length] = '\0';
+    return next;
+}
+
+// True when [p, end) starts with `word` followed by a space or tab, or (when
+// `bare`) by the end of the line.
+bool startsWord(const char* p, const char* end, const char* word, bool bare = false) {
+    size_t n = std::strlen(word);
+    if (static_cast<size_t>(end - p) < n || std::memcmp(p, word, n) != 0) return false;
+    if (p + n == end) return bare;
+    char after = p[n];
+    return after == ' ' || after == '\t' || (bare && (after == '\r' || after == '\n'));
+}
+
+constexpr size_t materialNameCapacity = 80;
+
+// A material of a library: the start values are those of a 3DS material
+// (white diffuse, black ambient and specular, opaque).
+struct LibraryMaterial {
+    char name[materialNameCapacity] = {};
+    char texture[sizeof(TextureSlot::name)] = {};  // map_Kd as written; empty when none
+    float ambient[3] = {0, 0, 0};
+    float diffuse[3] = {1, 1, 1};
+    float specular[3] = {0, 0, 0};
+    float shininess = 0;
+    float opacity = 1;
 };
 
+// A face corner. Positive indices are as written: their numbering is decided
+// when the object ends. A relative (negative) index is turned into the
+// file-wide one at once, and stored negated. A texture index of 0 means none
+// was given.
+struct Corner {
+    int32_t position, texture;
+};
+
+// Triangles from `firstTriangle` on use library material `entry` (-1: the
+// plain material).
+struct Run {
+    int32_t entry;
+    size_t firstTriangle;
+};
+
+// A textured library material used by material `material` of surface `surface`.
+struct TextureUse {
+    int32_t surface, material, entry;
+};
+
+// A surface vertex split off for a (position, texture) pair.
+struct Split {
+    uint32_t position;  // file-wide, zero-based
+    int32_t texture;    // file-wide, zero-based; -1 the position's own pair
+    int32_t slot;       // surface vertex; -1 marks an empty table entry
+};
+
+// How the positive indices of one object count: zero-based file-wide index =
+// index + offset. Indices beyond `limit` (file-wide, zero-based) name nothing.
+struct Numbering {
+    int64_t offset;
+    int64_t limit;
+};
+
+// Decides the numbering of one kind of index over an object that owns `count`
+// entries after `before` of earlier objects, from the smallest and largest
+// positive index written (largest 0: none): its own entries counted
+// file-wide, else 1 to `count` within the object, else file-wide.
+Numbering decideNumbering(int64_t smallest, int64_t largest, int64_t before, int64_t count) {
+    int64_t total = before + count;
+    if (largest == 0 || (smallest > before && largest <= total)) return {-1, total};
+    if (largest <= count) return {before - 1, total};
+    return {-1, total};
+}
+
+// The largest surface vertex index a material can hold.
+constexpr int64_t largestSlot = largestIndex;
+
 // Reads whole lines, fed in any number of blocks, and builds a surface for
-// each object as soon as it ends. The lists of the current object are then
-// emptied and reused, so they only grow to the largest object.
+// each object as soon as it ends.
 class Reader {
 public:
-    explicit Reader(Refusal& refusal) : refusal_(refusal) {}
+    // Libraries named by "mtllib" are looked up in `libraryFolder` (ending in "/").
+    Reader(Refusal& refusal, const char* libraryFolder) : refusal_(refusal), libraryFolder_(libraryFolder) {}
 
     // [p, end) holds whole lines; the last block may end without a line
     // feed. False, with the reason kept, when an index is out of range or
@@ -199,6 +293,14 @@ public:
                     p = vertex(p, end);
                     if (!p) return false;
                     break;
+                case 'u':
+                    p = startsWord(p, end, "semtl", true) ? useMaterial(p + 5, end) : nextLine(p, end);
+                    if (!p) return false;
+                    break;
+                case 'm':
+                    p = startsWord(p, end, "tllib") ? readLibraries(p + 5, end) : nextLine(p, end);
+                    if (!p) return false;
+                    break;
                 default:
                     p = nextLine(p, end);
                     break;
@@ -208,6 +310,21 @@ public:
     }
     // Ends the last object.
     bool finish() { return finishObject(); }
+
+    // Loads the textures of the library materials the surfaces use; the
+    // object holds the surfaces by now. Names are cut at their extension for
+    // the bank's search, which then also tries them as written.
+    void loadTextures(Engine& e, cObject& object) const {
+        for (const TextureUse* u = textureUses_.data(); u < textureUses_.data() + textureUses_.size(); ++u) {
+            const char* written = library_[static_cast<size_t>(u->entry)].texture;
+            char name[sizeof(TextureSlot::name)];
+            std::snprintf(name, sizeof name, "%s", written);
+            char* dot = std::strrchr(name, '.');
+            if (dot && !std::strchr(dot, '/') && !std::strchr(dot, '\\')) *dot = '\0';
+            if (name[0]) loadMaterialTextures(e, object, u->surface, u->material, name, written);
+        }
+        if (textureUses_.size()) computeTangentSpace(e, object);
+    }
 
     SurfaceList surfaces;
 
@@ -246,96 +363,394 @@ private:
         return p;
     }
 
-    // After "f": the vertex index of the first three corners; missing ones
-    // are 0. Texture and normal indices (a/ta, a/ta/na, a//na) are passed
-    // over. An index beyond int32 rejects the file. Null when the file is
-    // rejected or memory runs out.
+    // A relative index as the file-wide one, negated; 0 when it reaches
+    // before the first of the `total` entries read so far.
+    static int64_t relative(int64_t index, size_t total) {
+        int64_t fileWide = static_cast<int64_t>(total) + 1 + index;
+        return fileWide > 0 ? -fileWide : 0;
+    }
+
+    // After "f": the corners of a polygon (a, a/ta, a/ta/na or a//na each),
+    // fanned into triangles 1-2-3, 1-3-4, ... Fewer than three corners read
+    // as a missing index 0. An index beyond int32 rejects the file. Null when
+    // the file is rejected or memory runs out.
     const char* face(const char* p, const char* end) {
-        int64_t corner[3] = {0, 0, 0};
-        for (int k = 0; k < 3; ++k) {
-            const char* after = parseInt(skipSpaces(p, end), end, &corner[k]);
+        Corner first{0, 0}, previous{0, 0};
+        int cornerCount = 0;
+        for (;;) {
+            int64_t position = 0, texture = 0;
+            const char* after = parseInt(skipSpaces(p, end), end, &position);
             if (!after) break;
             p = after;
-            for (int slash = 0; slash < 2 && p < end && *p == '/'; ++slash) p = skipInt(p + 1, end);
-        }
-        for (int64_t index : corner) {
-            if (index < INT32_MIN || index > INT32_MAX) {
+            if (p < end && *p == '/') {
+                after = parseInt(p + 1, end, &texture);
+                p = after ? after : p + 1;
+                if (p < end && *p == '/') p = skipInt(p + 1, end);
+            }
+            if (position < INT32_MIN || position > INT32_MAX || texture < INT32_MIN || texture > INT32_MAX) {
                 refusal_.fail("face index beyond 32 bits");
                 return nullptr;
             }
+            if (position < 0) {
+                position = relative(position, positions_.size() / 3);
+                if (position == 0) {
+                    refusal_.fail("relative face index before the first vertex");
+                    return nullptr;
+                }
+            }
+            if (texture < 0) texture = relative(texture, texCoords_.size() / 2);
+            Corner c{static_cast<int32_t>(position), static_cast<int32_t>(texture)};
+            if (cornerCount >= 2 && !addTriangle(first, previous, c)) return nullptr;
+            if (cornerCount == 0) first = c;
+            previous = c;
+            ++cornerCount;
         }
-        if (!faces_.push({static_cast<int32_t>(corner[0]), static_cast<int32_t>(corner[1]),
-                          static_cast<int32_t>(corner[2])})) {
-            refusal_.fail(refusedOutOfMemory);
-            return nullptr;
+        if (cornerCount < 3) {
+            Corner missing{0, 0};
+            if (!addTriangle(first, cornerCount == 2 ? previous : missing, missing)) return nullptr;
         }
         return nextLine(p, end);
     }
 
-    // Turns the current object into a surface with one plain material (black
-    // diffuse, white ambient). Indices count vertices from the file's first,
-    // so the object's first vertex is one more than the vertices read before
-    // it. False when an index then falls outside the object's vertices or
-    // above 65535, or memory runs out.
-    bool finishObject() {
-        size_t positionCount = positions_.size() / 3, texCoordCount = texCoords_.size() / 2;
-        size_t faceCount = faces_.size();
-        if (positionCount > INT32_MAX || texCoordCount > INT32_MAX || faceCount > INT32_MAX / 3)
-            return refusal_.fail("object with more than 2^31 entries");
-        Surface* s = surfaces.add();
-        if (!s ||
-            !allocateSurface(*s, static_cast<int32_t>(positionCount), static_cast<int32_t>(texCoordCount)))
+    bool addTriangle(Corner a, Corner b, Corner c) {
+        size_t triangles = corners_.size() / 3;
+        if (runs_.size() == 0 && !runs_.push({currentEntry_, triangles}))
             return refusal_.fail(refusedOutOfMemory);
-        if (positionCount) std::memcpy(s->vertices, positions_.data(), 3 * positionCount * sizeof(float));
-        if (texCoordCount) std::memcpy(s->texCoords, texCoords_.data(), 2 * texCoordCount * sizeof(float));
-        s->materials = new (std::nothrow) Material[1];
-        if (!s->materials) return refusal_.fail(refusedOutOfMemory);
-        s->materialCount = 1;
-        Material& m = s->materials[0];
-        m.indices = new (std::nothrow) uint16_t[3 * faceCount];
-        m.faceNormals = new (std::nothrow) float[3 * faceCount];
-        if (!m.indices || !m.faceNormals) return refusal_.fail(refusedOutOfMemory);
-        m.faceCount = static_cast<int32_t>(faceCount);
-        int64_t base = static_cast<int64_t>(positionsBefore_) + 1;
-        uint16_t* out = m.indices;
-        for (const Face* f = faces_.data(); f < faces_.data() + faceCount; ++f) {
-            for (int32_t index : {f->a, f->b, f->c}) {
-                int64_t i = index - base;
-                const char* fault = indexFault(index, i, positionCount);
-                if (fault) return refusal_.fail(fault);
-                *out++ = static_cast<uint16_t>(i);
+        Corner* out = corners_.grow(3);
+        if (!out) return refusal_.fail(refusedOutOfMemory);
+        out[0] = a;
+        out[1] = b;
+        out[2] = c;
+        return true;
+    }
+
+    // After "usemtl": the named library material (or the plain one when the
+    // name is not in a library) for the faces that follow. Null when memory
+    // runs out.
+    const char* useMaterial(const char* p, const char* end) {
+        char name[materialNameCapacity];
+        p = restOfLine(p, end, name, sizeof name);
+        currentEntry_ = -1;
+        for (size_t i = 0; i < library_.size(); ++i) {
+            if (std::strcmp(library_[i].name, name) == 0) {
+                currentEntry_ = static_cast<int32_t>(i);
+                break;
             }
         }
+        if (runs_.size() == 0 || runs_.back().entry == currentEntry_) return p;
+        size_t triangles = corners_.size() / 3;
+        if (runs_.back().firstTriangle == triangles) {
+            runs_.back().entry = currentEntry_;
+        } else if (!runs_.push({currentEntry_, triangles})) {
+            refusal_.fail(refusedOutOfMemory);
+            return nullptr;
+        }
+        return p;
+    }
+
+    // After "mtllib": each library named on the line. A library that cannot
+    // be found or read is passed over. Null when memory runs out.
+    const char* readLibraries(const char* p, const char* end) {
+        for (;;) {
+            p = skipSpaces(p, end);
+            const char* stop = p;
+            while (stop < end && *stop != '\n' && !inlineSpace(*stop)) ++stop;
+            if (stop == p) break;
+            char name[pathCapacity];
+            size_t length = static_cast<size_t>(stop - p);
+            if (length < sizeof name) {
+                std::memcpy(name, p, length);
+                name[length] = '\0';
+                if (!readLibrary(name)) return nullptr;
+            }
+            p = stop;
+        }
+        return nextLine(p, end);
+    }
+
+    // Reads one material library; false only when memory runs out.
+    bool readLibrary(const char* name) {
+        char path[pathCapacity];
+        if (!findDataFile(libraryFolder_, name, path, sizeof path)) return true;
+        FILE* f = std::fopen(path, "rb");
+        if (!f) return true;
+        GrowArray<char> text;
+        bool ok = true;
+        for (;;) {
+            char* block = text.grow(1 << 16);
+            if (!block) {
+                ok = false;
+                break;
+            }
+            size_t n = std::fread(block, 1, 1 << 16, f);
+            text.dropLast((1 << 16) - n);
+            if (n == 0) break;
+        }
+        std::fclose(f);
+        return ok ? parseLibrary(text.data(), text.data() + text.size()) : refusal_.fail(refusedOutOfMemory);
+    }
+
+    // The "newmtl" entries of a library with their Ka, Kd, Ks, Ns, d and
+    // map_Kd lines; other lines have no effect. False when memory runs out.
+    bool parseLibrary(const char* p, const char* end) {
+        bool noMemory = false;
+        while (p < end) {
+            p = skipSpaces(p, end);
+            LibraryMaterial* m = library_.size() > librarySize_ ? &library_.back() : nullptr;
+            if (startsWord(p, end, "newmtl")) {
+                LibraryMaterial* added = library_.grow(1);
+                if (!added) return refusal_.fail(refusedOutOfMemory);
+                *added = LibraryMaterial{};
+                p = restOfLine(p + 6, end, added->name, sizeof added->name);
+                continue;
+            }
+            float* colour = nullptr;
+            if (m && startsWord(p, end, "Ka")) colour = m->ambient;
+            if (m && startsWord(p, end, "Kd")) colour = m->diffuse;
+            if (m && startsWord(p, end, "Ks")) colour = m->specular;
+            if (colour) {
+                p = readFloats(p + 2, end, colour, 3, &noMemory);
+            } else if (m && startsWord(p, end, "Ns")) {
+                p = readFloats(p + 2, end, &m->shininess, 1, &noMemory);
+            } else if (m && startsWord(p, end, "d")) {
+                p = readFloats(p + 1, end, &m->opacity, 1, &noMemory);
+            } else if (m && startsWord(p, end, "map_Kd")) {
+                p = lastWord(p + 6, end, m->texture, sizeof m->texture);
+                continue;
+            }
+            if (noMemory) return refusal_.fail(refusedOutOfMemory);
+            p = nextLine(p, end);
+        }
+        librarySize_ = library_.size();
+        return true;
+    }
+
+    // The last word of the line (a texture name after any options), copied
+    // into out when it fits; the start of the next line returned.
+    static const char* lastWord(const char* p, const char* end, char* out, size_t capacity) {
+        char line[pathCapacity];
+        const char* next = restOfLine(p, end, line, sizeof line);
+        const char* word = line + std::strlen(line);
+        while (word > line && !inlineSpace(word[-1])) --word;
+        if (std::strlen(word) < capacity) std::snprintf(out, capacity, "%s", word);
+        return next;
+    }
+
+    // Surface vertex for a corner at file-wide position `position` and
+    // texture `texture` (-1: the position's own pair); -1 when memory runs
+    // out or the surface would pass 65536 vertices.
+    int64_t slotFor(uint32_t position, int32_t texture) {
+        if (position >= positionsBefore_) {
+            size_t own = position - positionsBefore_;
+            int32_t& claimed = slotTexture_[own];
+            if (claimed == unclaimed) claimed = texture;
+            if (claimed == texture) return static_cast<int64_t>(own);
+        }
+        if (2 * (splitCount_ + 1) > splits_.size() && !growSplits()) return -1;
+        size_t mask = splits_.size() - 1;
+        size_t h =
+            (position * size_t{0x9E3779B1} + static_cast<uint32_t>(texture) * size_t{0x85EBCA77}) & mask;
+        for (;; h = (h + 1) & mask) {
+            Split& s = splits_[h];
+            if (s.slot < 0) break;
+            if (s.position == position && s.texture == texture) return s.slot;
+        }
+        int64_t slot = static_cast<int64_t>(slotPosition_.size());
+        if (slot > largestSlot) {
+            refusal_.fail("surface over 65535 vertices after splitting");
+            return -1;
+        }
+        if (!slotPosition_.push(position) || !slotTexture_.push(texture)) {
+            refusal_.fail(refusedOutOfMemory);
+            return -1;
+        }
+        splits_[h] = {position, texture, static_cast<int32_t>(slot)};
+        ++splitCount_;
+        return slot;
+    }
+
+    // Doubles the split table and enters its pairs again.
+    bool growSplits() {
+        size_t capacity = splits_.size() ? 2 * splits_.size() : 64;
+        GrowArray<Split> grown;
+        Split* table = grown.grow(capacity);
+        if (!table) return refusal_.fail(refusedOutOfMemory);
+        for (size_t i = 0; i < capacity; ++i) table[i].slot = -1;
+        for (size_t i = 0; i < splits_.size(); ++i) {
+            const Split& s = splits_[i];
+            if (s.slot < 0) continue;
+            size_t h =
+                (s.position * size_t{0x9E3779B1} + static_cast<uint32_t>(s.texture) * size_t{0x85EBCA77}) &
+                (capacity - 1);
+            while (table[h].slot >= 0) h = (h + 1) & (capacity - 1);
+            table[h] = s;
+        }
+        splits_.swap(grown);
+        return true;
+    }
+
+    // Turns the current object into a surface: numbering decided, corners
+    // given surface vertices, one material per run. False when an index
+    // falls outside the file's vertices, a used vertex passes 65535, or
+    // memory runs out.
+    bool finishObject() {
+        size_t total = positions_.size() / 3, pairTotal = texCoords_.size() / 2;
+        size_t count = total - positionsBefore_, pairCount = pairTotal - pairsBefore_;
+        size_t cornerCount = corners_.size();
+        if (total > INT32_MAX || pairTotal > INT32_MAX || cornerCount > INT32_MAX)
+            return refusal_.fail("object with more than 2^31 entries");
+        int64_t smallest = INT64_MAX, largest = 0, smallestPair = INT64_MAX, largestPair = 0;
+        for (const Corner* c = corners_.data(); c < corners_.data() + cornerCount; ++c) {
+            if (c->position == 0) return refusal_.fail("face index 0");
+            if (c->position > 0) {
+                if (c->position < smallest) smallest = c->position;
+                if (c->position > largest) largest = c->position;
+            }
+            if (c->texture > 0) {
+                if (c->texture < smallestPair) smallestPair = c->texture;
+                if (c->texture > largestPair) largestPair = c->texture;
+            }
+        }
+        if (largest > static_cast<int64_t>(total))
+            return refusal_.fail("face index past the file's vertices");
+        Numbering positions = decideNumbering(smallest, largest, static_cast<int64_t>(positionsBefore_),
+                                              static_cast<int64_t>(count));
+        Numbering pairs = decideNumbering(smallestPair, largestPair, static_cast<int64_t>(pairsBefore_),
+                                          static_cast<int64_t>(pairCount));
+
+        if (!slotPosition_.reserve(count) || !slotTexture_.reserve(count))
+            return refusal_.fail(refusedOutOfMemory);
+        slotPosition_.clear();
+        slotTexture_.clear();
+        for (size_t k = 0; k < count; ++k) {
+            slotPosition_.push(static_cast<uint32_t>(positionsBefore_ + k));
+            slotTexture_.push(unclaimed);
+        }
+        splits_.clear();
+        splitCount_ = 0;
+
+        size_t materialCount = 0;
+        for (size_t r = 0; r < runs_.size(); ++r) materialCount += runEnd(r) > runs_[r].firstTriangle;
+        Surface* s = surfaces.add();
+        if (!s) return refusal_.fail(refusedOutOfMemory);
+        s->materials = new (std::nothrow) Material[materialCount ? materialCount : 1];
+        if (!s->materials) return refusal_.fail(refusedOutOfMemory);
+        s->materialCount = static_cast<int32_t>(materialCount ? materialCount : 1);
+        if (materialCount == 0) plainMaterial(s->materials[0]);
+        size_t material = 0;
+        for (size_t r = 0; r < runs_.size(); ++r) {
+            size_t first = runs_[r].firstTriangle, faceCount = runEnd(r) - first;
+            if (faceCount == 0) continue;
+            Material& m = s->materials[material];
+            m.indices = new (std::nothrow) uint16_t[3 * faceCount];
+            m.faceNormals = new (std::nothrow) float[3 * faceCount];
+            if (!m.indices || !m.faceNormals) return refusal_.fail(refusedOutOfMemory);
+            m.faceCount = static_cast<int32_t>(faceCount);
+            if (!fillMaterial(m, runs_[r].entry, static_cast<int32_t>(material))) return false;
+            const Corner* c = corners_.data() + 3 * first;
+            for (uint16_t* out = m.indices; out < m.indices + 3 * faceCount; ++out, ++c) {
+                int64_t position =
+                    c->position > 0 ? c->position + positions.offset : -int64_t{c->position} - 1;
+                int64_t pair = c->texture > 0 ? c->texture + pairs.offset : -int64_t{c->texture} - 1;
+                if (pair >= pairs.limit) pair = -1;
+                if (position >= static_cast<int64_t>(positionsBefore_)) {
+                    int64_t own = position - static_cast<int64_t>(positionsBefore_);
+                    if (own < static_cast<int64_t>(pairCount) &&
+                        pair == static_cast<int64_t>(pairsBefore_) + own)
+                        pair = -1;
+                }
+                int64_t slot = slotFor(static_cast<uint32_t>(position), static_cast<int32_t>(pair));
+                if (slot < 0) return false;
+                if (slot > largestSlot) return refusal_.fail("face index over 65535");
+                *out = static_cast<uint16_t>(slot);
+            }
+            ++material;
+        }
+
+        size_t vertexCount = slotPosition_.size();
+        size_t pairSlots = vertexCount > pairCount ? vertexCount : pairCount;
+        if (!allocateSurface(*s, static_cast<int32_t>(vertexCount), static_cast<int32_t>(pairSlots)))
+            return refusal_.fail(refusedOutOfMemory);
+        for (size_t i = 0; i < vertexCount; ++i) {
+            std::memcpy(s->vertices + 3 * i, &positions_[3 * size_t{slotPosition_[i]}], 3 * sizeof(float));
+            int64_t pair = slotTexture_[i];
+            if (pair < 0 && i < count && i < pairCount) pair = static_cast<int64_t>(pairsBefore_ + i);
+            pairOrZero(s->texCoords + 2 * i, pair);
+        }
+        for (size_t i = vertexCount; i < pairSlots; ++i)
+            pairOrZero(s->texCoords + 2 * i, static_cast<int64_t>(pairsBefore_ + i));
+        ++surfaceIndex_;
+        positionsBefore_ = total;
+        pairsBefore_ = pairTotal;
+        corners_.clear();
+        runs_.clear();
+        facesSeen_ = false;
+        return true;
+    }
+
+    // The triangle after the last of run r.
+    size_t runEnd(size_t r) const {
+        return r + 1 < runs_.size() ? runs_[r + 1].firstTriangle : corners_.size() / 3;
+    }
+
+    void pairOrZero(float* out, int64_t pair) const {
+        if (pair >= 0) {
+            std::memcpy(out, &texCoords_[2 * static_cast<size_t>(pair)], 2 * sizeof(float));
+        } else {
+            out[0] = out[1] = 0.0f;
+        }
+    }
+
+    // The material of a file without a library: black diffuse, white ambient.
+    static void plainMaterial(Material& m) {
         for (int k = 0; k < 3; ++k) {
             m.ambient[k] = 1.0f;
             m.diffuse[k] = 0.0f;
             m.specular[k] = 0.0f;
         }
         m.ambient[3] = m.diffuse[3] = m.specular[3] = 1.0f;
-        positionsBefore_ += positionCount;
-        positions_.clear();
-        texCoords_.clear();
-        faces_.clear();
-        facesSeen_ = false;
+    }
+
+    // Colours of library material `entry` (the plain one for -1), with its
+    // opacity as alpha and Ns cut to OpenGL's 0..128; a texture is noted for
+    // loading once the object holds the surfaces. False when memory runs out.
+    bool fillMaterial(Material& m, int32_t entry, int32_t material) {
+        if (entry < 0) {
+            plainMaterial(m);
+            return true;
+        }
+        const LibraryMaterial& l = library_[static_cast<size_t>(entry)];
+        for (int k = 0; k < 3; ++k) {
+            m.ambient[k] = l.ambient[k];
+            m.diffuse[k] = l.diffuse[k];
+            m.specular[k] = l.specular[k];
+        }
+        m.ambient[3] = m.diffuse[3] = m.specular[3] = l.opacity;
+        m.shininess = l.shininess < 0 ? 0 : l.shininess > 128 ? 128 : l.shininess;
+        if (l.texture[0] && !textureUses_.push({surfaceIndex_, material, entry}))
+            return refusal_.fail(refusedOutOfMemory);
         return true;
     }
 
-    // Why the face index `index`, `i` within an object of `positionCount`
-    // vertices, cannot be stored; null when it can.
-    static const char* indexFault(int32_t index, int64_t i, size_t positionCount) {
-        if (index == 0) return "face index 0";
-        if (index < 0) return "negative face index";
-        if (i < 0) return "face index before its object's first vertex";
-        if (i >= static_cast<int64_t>(positionCount)) return "face index past its object's vertices";
-        if (i > largestIndex) return "face index over 65535";
-        return nullptr;
-    }
+    static constexpr int32_t unclaimed = -2;
 
     Refusal& refusal_;
-    GrowArray<float> positions_;  // 3 per vertex of the current object
-    GrowArray<float> texCoords_;  // 2 per pair
-    GrowArray<Face> faces_;       // indices as written
+    const char* libraryFolder_;
+    GrowArray<float> positions_;  // 3 per vertex of the file
+    GrowArray<float> texCoords_;  // 2 per pair of the file
+    GrowArray<Corner> corners_;   // 3 per triangle of the current object
+    GrowArray<Run> runs_;         // the current object's material runs
+    GrowArray<LibraryMaterial> library_;
+    size_t librarySize_ = 0;     // library entries of complete libraries
+    int32_t currentEntry_ = -1;  // material of the faces that follow
+    GrowArray<TextureUse> textureUses_;
+    GrowArray<uint32_t> slotPosition_;  // file-wide position of each surface vertex
+    GrowArray<int32_t> slotTexture_;    // file-wide pair of each; -1 own pair, unclaimed
+    GrowArray<Split> splits_;           // power-of-two table, or empty
+    size_t splitCount_ = 0;
     size_t positionsBefore_ = 0;  // vertices of the objects before the current one
+    size_t pairsBefore_ = 0;      // texture pairs of the objects before the current one
+    int32_t surfaceIndex_ = 0;    // surfaces built so far
     bool facesSeen_ = false;      // a face line since the current object began
 };
 
@@ -368,7 +783,8 @@ bool feedFile(FILE* f, Reader& r, Refusal& refusal) {
 }
 
 // Gives the object what the reader built; the normals are computed first, so
-// that running out of memory there still leaves the object as it was.
+// that running out of memory there still leaves the object as it was. The
+// textures follow, as they need the object.
 int finishModel(Engine& e, cObject& object, Reader& r, Refusal& refusal) {
     if (!r.finish()) return 0;
     if (!r.surfaces.computeNormals(e, object)) {
@@ -376,6 +792,7 @@ int finishModel(Engine& e, cObject& object, Reader& r, Refusal& refusal) {
         return 0;
     }
     r.surfaces.handOver(object);
+    r.loadTextures(e, object);
     return 1;
 }
 
@@ -383,7 +800,7 @@ int finishModel(Engine& e, cObject& object, Reader& r, Refusal& refusal) {
 
 int readObjMemory(Engine& e, cObject& object, const char* text, size_t size, const char** reason) {
     Refusal refusal;
-    Reader r(refusal);
+    Reader r(refusal, e.dataFolder);
     int result = r.feed(text, text + size) ? finishModel(e, object, r, refusal) : 0;
     refusal.report(reason);
     return result;
@@ -396,7 +813,12 @@ int readObjModel(Engine& e, cObject& object, const char* path, const char** reas
     if (!f) {
         refusal.fail(refusedCannotOpen);
     } else {
-        Reader r(refusal);
+        // Libraries sit beside the model file.
+        char folder[pathCapacity];
+        const char* slash = std::strrchr(path, '/');
+        int length = slash ? static_cast<int>(slash - path + 1) : 0;
+        std::snprintf(folder, sizeof folder, "%.*s", length, path);
+        Reader r(refusal, length ? folder : "./");
         bool fed = feedFile(f, r, refusal);
         std::fclose(f);
         result = fed ? finishModel(e, object, r, refusal) : 0;

@@ -1,14 +1,23 @@
-// The OBJ model reader: positions ("v"), texture coordinates ("vt") and
-// triangles ("f") of a Wavefront OBJ text file; everything else is ignored.
-// Each run of vertex lines that follows face lines starts a new object, and
-// each object becomes one surface with one plain material (black diffuse,
-// white ambient). Texture coordinate i belongs to vertex i.
+// The OBJ model reader: positions ("v"), texture coordinates ("vt"),
+// polygons ("f") and materials ("mtllib", "usemtl") of a Wavefront OBJ text
+// file; everything else is ignored. Each run of vertex lines that follows
+// face lines starts a new object, and each object becomes one surface.
 //
-// Face indices count vertices from the file's first (1) and are made
-// zero-based within their object. A face corner may be written a, a/ta,
-// a/ta/na or a//na; only a is used, and only the first three corners. A file
-// with an index outside its object's vertices, or above 65535 within it, is
-// rejected.
+// Polygons are fanned into triangles (1-2-3, 1-3-4, ...). A corner may be
+// written a, a/ta, a/ta/na or a//na; a vertex used with several texture
+// pairs is split, so that each surface vertex has one pair, and a corner
+// without a texture index takes its object's pair of the same rank (so that
+// "texture pair i belongs to vertex i" files read as before). Positive
+// indices count file-wide when they all fall among the object's own
+// vertices so counted, else from 1 within the object when they all fit
+// there, else file-wide with copies of earlier objects' vertices; negative
+// indices count back from the last entry read.
+//
+// Each "usemtl" run of a surface gets its own material from the libraries
+// ("Ka", "Kd", "Ks", "Ns", "d", "map_Kd"); faces outside any library
+// material get the plain one (black diffuse, white ambient). A file is
+// rejected for an index 0 or past the file's vertices, or a surface vertex
+// above 65535 in use.
 #pragma once
 #include <cstddef>
 

@@ -1,6 +1,7 @@
 // End to end: scripts that load models through the real binary.
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,68 @@ TEST_F(ScriptRun, TexturedModelAppearsWhereTheCameraLooks) {
     EXPECT_EQ(right.rgbBlue, 0);
     EXPECT_EQ(outside.rgbRed, 0);
     EXPECT_EQ(outside.rgbBlue, 0);
+}
+
+// A quad whose positions and texture pairs are numbered differently, written
+// as one polygon; its texture has four coloured quadrants (red top left,
+// green top right, blue bottom left, yellow bottom right), given by the
+// script (a PNG) or by the file's material library (a TGA named in another
+// case and with its extension).
+TEST_F(ScriptRun, TextureIndicesPlaceTheTextureTheRightWayUp) {
+    FIBITMAP* dib = FreeImage_Allocate(64, 64, 24);
+    for (unsigned y = 0; y < 64; ++y)  // y counts from the bottom row
+        for (unsigned x = 0; x < 64; ++x) {
+            RGBQUAD c{};
+            bool top = y >= 32, right = x >= 32;
+            c.rgbRed = (top && !right) || (!top && right) ? 255 : 0;
+            c.rgbGreen = right ? 255 : 0;
+            c.rgbBlue = !top && !right ? 255 : 0;
+            FreeImage_SetPixelColor(dib, x, y, &c);
+        }
+    ASSERT_TRUE(FreeImage_Save(FIF_TARGA, dib, (folder + "quads.tga").c_str(), 0));
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, dib, (folder + "board.png").c_str(), 0));
+    FreeImage_Unload(dib);
+    std::ofstream(folder + "quads.mtl") << "newmtl quads\nKd 1 1 1\nmap_Kd QUADS.TGA\n";
+    const char* positionsAndPairs =
+        "v 1 1 0\nv -1 1 0\nv -1 -1 0\nv 1 -1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* script;
+    } cases[] = {
+        {"texture from the script", std::string(positionsAndPairs) + "f 3/1 4/2 1/3 2/4\n",
+         "t = load(\"board\");\nobject a diffuse(1, 1, 1);\nobject a texture t;\n"},
+        {"texture from the library",
+         "mtllib quads.mtl\n" + std::string(positionsAndPairs) + "usemtl quads\nf 3/1 4/2 1/3 2/4\n", ""},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folder + "flat.obj") << c.file;
+        std::filesystem::remove(folder + "screen1.png");
+        ASSERT_EQ(play(std::string("a = load(\"flat\");\n") + c.script +
+                       "object a position(0, 0, 0);\n"
+                       "object a active 1;\n"
+                       "scene position(0, 0, -5);\n"
+                       "scene save;\n"
+                       "scene stop;\n"),
+                  0)
+            << c.what << standardOutput();
+        struct Corner {
+            const char* where;
+            int dx, dy;
+            uint8_t r, g, b;
+        } corners[] = {
+            {"top left", -60, 60, 255, 0, 0},
+            {"top right", 60, 60, 0, 255, 0},
+            {"bottom left", -60, -60, 0, 0, 255},
+            {"bottom right", 60, -60, 255, 255, 0},
+        };
+        for (const Corner& k : corners) {
+            RGBQUAD got = pixelAt(1, 600 + k.dx, 400 + k.dy);
+            EXPECT_EQ(got.rgbRed, k.r) << c.what << ", " << k.where;
+            EXPECT_EQ(got.rgbGreen, k.g) << c.what << ", " << k.where;
+            EXPECT_EQ(got.rgbBlue, k.b) << c.what << ", " << k.where;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // 3DS material textures on a real context: names cut at the first ".",
-// looked up ignoring case and with "\" as a separator, and never opened
-// outside the data folder.
+// then tried as written, looked up ignoring case and with "\" as a
+// separator, and never opened outside the data folder.
 #include <filesystem>
 
 #include "models/reader_3ds.h"
@@ -55,6 +55,32 @@ TEST_F(Gl3dsTextures, NamesAreCutAtTheDotAndStayInsideTheDataFolder) {
         ".png",                                      // empty once cut
     };
     for (const std::string& name : refused) EXPECT_EQ(baseTextureFor(name), 0) << name;
+}
+
+// Exporters name TGA and BMP images, which only the name as written finds;
+// the search without extension still wins where it finds something.
+TEST_F(Gl3dsTextures, NamesWithTheirOwnExtensionAreFoundLast) {
+    ASSERT_TRUE(writeSolid(dataFolder + "/camoufl.tga", 64, 64, {10, 200, 10, 255}, 24, FIF_TARGA));
+    ASSERT_TRUE(writeSolid(dataFolder + "/Rock.bmp", 64, 64, {10, 10, 200, 255}, 24, FIF_BMP));
+    ASSERT_TRUE(writeSolid(dataFolder + "/both.tga", 64, 64, {200, 10, 10, 255}, 24, FIF_TARGA));
+    ASSERT_TRUE(writeSolid(dataFolder + "/both.png", 128, 128, {200, 10, 10, 255}));
+    struct Case {
+        const char* written;
+        const char* slotName;  // null: no texture
+    } cases[] = {
+        {"CAMOUFL.TGA", "CAMOUFL.TGA"}, {"rock.BMP", "rock.BMP"},    {"both.tga", "both"},
+        {"camoufl.bmp", nullptr},       {"camoufl.tga.gz", nullptr},
+    };
+    for (const Case& c : cases) {
+        int slot = baseTextureFor(c.written);
+        if (!c.slotName) {
+            EXPECT_EQ(slot, 0) << c.written;
+            continue;
+        }
+        ASSERT_GT(slot, 0) << c.written;
+        EXPECT_STREQ(e().textures[slot].name, c.slotName);
+        EXPECT_EQ(e().textures[slot].width, std::string(c.slotName) == "both" ? 128 : 64) << c.written;
+    }
 }
 
 }  // namespace

@@ -33,8 +33,7 @@ TEST_F(ModelFiles, FirstReadableKindWinsAndRefusalsAreReported) {
     const Bytes badObj = text("f 1 2 3\n");
     const std::string gfxRefused = "model " + folder + "x.gfx refused: truncated header\n";
     const std::string tdsRefused = "model " + folder + "x.3ds refused: not a 3DS file\n";
-    const std::string objRefused =
-        "model " + folder + "x.obj refused: face index past its object's vertices\n";
+    const std::string objRefused = "model " + folder + "x.obj refused: face index past the file's vertices\n";
     struct Case {
         const char* what;
         std::map<std::string, Bytes> files;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "tests/models/model_fixtures.h"
+#include "tests/models/obj_file_writer.h"
 
 namespace {
 
@@ -83,19 +84,42 @@ TEST_F(ReaderObj, IndicesCountFromTheFilesFirstVertex) {
     }
 }
 
+// Texture indices equal to the vertex indices read exactly as no texture indices.
 TEST_F(ReaderObj, FaceFormsAllGiveTheVertexIndices) {
     const char* forms[] = {
-        "f 1 2 3",   "f 1/1 2/2 3/3", "f 1/1/1 2/2/2 3/3/3",       "f 1//1 2//2 3//3",
-        "f 1 2 3 4", "f\t1  2\t3",    "f 1/1/1 2/2/2 3/3/3 4/4/4", "f +1 2 3",
+        "f 1 2 3",    "f 1/1 2/2 3/3", "f 1/1/1 2/2/2 3/3/3", "f 1//1 2//2 3//3",
+        "f\t1  2\t3", "f +1 2 3",      "f 1/1 2 3//3",
     };
     for (const char* vt : {"", "vt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\n"}) {
+        std::string head = std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n") + vt + "vn 0 0 1\n";
+        ASSERT_EQ(read(head + "f 1 2 3\n"), 1);
+        MeshDump plain = dumpMesh(object);
+        releaseMesh(object);
         for (const char* form : forms) {
-            std::string text =
-                std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n") + vt + "vn 0 0 1\n" + form + "\n";
-            ASSERT_EQ(read(text), 1) << form;
+            ASSERT_EQ(read(head + form + "\n"), 1) << form;
             EXPECT_EQ(indices(), (std::vector<uint16_t>{0, 1, 2})) << form << (vt[0] ? " with vt" : "");
+            EXPECT_EQ(dumpMesh(object), plain) << form << (vt[0] ? " with vt" : "");
             releaseMesh(object);
         }
+    }
+}
+
+TEST_F(ReaderObj, PolygonsAreFanned) {
+    const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\nvt 0 0\n";
+    struct Case {
+        const char* face;
+        std::vector<uint16_t> indices;
+    } cases[] = {
+        {"f 1 2 3 4", {0, 1, 2, 0, 2, 3}},
+        {"f 1/1/1 2/1/1 3/1/1 4/1/1", {0, 1, 2, 0, 2, 3}},
+        {"f 1 2 3 4 5", {0, 1, 2, 0, 2, 3, 0, 3, 4}},
+        {"f 5 4 3 2 1 # closing comment", {4, 3, 2, 4, 2, 1, 4, 1, 0}},
+        {"f -5 -4 -3 -2", {0, 1, 2, 0, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(read(square + c.face + "\n"), 1) << c.face;
+        EXPECT_EQ(indices(), c.indices) << c.face;
+        releaseMesh(object);
     }
 }
 
@@ -197,21 +221,31 @@ TEST_F(ReaderObj, FilesWithIndicesOutOfRangeAreRejected) {
         for (int i = 0; i < n; ++i) text += "v " + std::to_string(i) + " 0 0\n";
         return text;
     };
-    const char* pastVertices = "face index past its object's vertices";
+    // 65535 positions, each used with two texture pairs: the copies pass 65535.
+    std::string split = vertices(65535) + "vt 0 0\nvt 1 1\n";
+    for (int i = 1; i + 2 <= 65535; i += 3)
+        for (int t : {1, 2})
+            split += "f " + std::to_string(i) + "/" + std::to_string(t) + " " + std::to_string(i + 1) + "/" +
+                     std::to_string(t) + " " + std::to_string(i + 2) + "/" + std::to_string(t) + "\n";
+    const char* pastFile = "face index past the file's vertices";
     struct Case {
         const char* what;
         std::string text;
         const char* reason;
     } cases[] = {
-        {"index past the vertices", vertices(3) + "f 1 2 4\n", pastVertices},
+        {"index 0", vertices(3) + "f 0 1 2\n", "face index 0"},
         {"a missing corner", vertices(3) + "f 1 2\n", "face index 0"},
-        {"faces without vertices", "f 1 2 3\n", pastVertices},
-        {"second object reaching into the first", vertices(3) + "f 1 2 3\n" + vertices(3) + "f 4 5 3\n",
-         "face index before its object's first vertex"},
-        {"negative index", vertices(3) + "f -3 -2 -1\n", "negative face index"},
+        {"an empty face", vertices(3) + "f\n", "face index 0"},
+        {"index past the vertices", vertices(3) + "f 1 2 4\n", pastFile},
+        {"faces without vertices", "f 1 2 3\n", pastFile},
+        {"second object past the file", vertices(3) + "f 1 2 3\n" + vertices(3) + "f 4 5 7\n", pastFile},
+        {"relative index before the first vertex", vertices(3) + "f -4 -2 -1\n",
+         "relative face index before the first vertex"},
         {"index above 65535", vertices(65537) + "f 1 2 65537\n", "face index over 65535"},
+        {"copies above 65535", split, "surface over 65535 vertices after splitting"},
         {"index beyond 32 bits", vertices(3) + "f 1 2 99999999999\n", "face index beyond 32 bits"},
         {"negative index beyond 32 bits", vertices(3) + "f 1 2 -99999999999\n", "face index beyond 32 bits"},
+        {"texture index beyond 32 bits", vertices(3) + "f 1 2/99999999999 3\n", "face index beyond 32 bits"},
     };
     ASSERT_EQ(read(vertices(3) + "f 1 2 3\n"), 1);
     Surface* before = object.surfaces;
@@ -224,6 +258,9 @@ TEST_F(ReaderObj, FilesWithIndicesOutOfRangeAreRejected) {
     ASSERT_EQ(read(vertices(65537) + "f 1 2 65536\n"), 1) << "index 65535 still fits";
     EXPECT_EQ(indices()[2], 65535);
     EXPECT_EQ(object.surfaces[0].vertexCount, 65537);
+    std::string fits = vertices(65533) + "vt 0 0\nvt 1 1\nf 1/1 2/1 3/1\nf 1/2 2/2 3/2\n";
+    ASSERT_EQ(read(fits), 1) << "copies up to index 65535 still fit";
+    EXPECT_EQ(object.surfaces[0].vertexCount, 65536);
 }
 
 TEST_F(ReaderObj, AnEmptyFileGivesOneEmptySurface) {
@@ -260,6 +297,119 @@ TEST_F(ReaderObj, ReadsAFileAsFromMemory) {
     EXPECT_EQ(object.surfaceCount, 0);
     ASSERT_EQ(readObjModel(e(), object, path.c_str()), 1);
     EXPECT_EQ(dumpMesh(object), fromMemory);
+}
+
+using objfile::Corner;
+using objfile::Numbering;
+
+// Two quads sharing an edge whose texture pairs differ on each side (a seam),
+// and a triangle that reuses one corner with its first pair.
+objfile::Object seamedQuads() {
+    return {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}},
+            {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.25f, 0}, {0.25f, 1}, {0.5f, 0}, {0.5f, 1}},
+            {{{1, 1}, {2, 2}, {3, 3}, {4, 4}}, {{2, 5}, {5, 7}, {6, 8}, {3, 6}}, {{1, 1}, {3, 3}, {6, 8}}},
+            ""};
+}
+
+TEST_F(ReaderObj, AVertexUsedWithOtherTexturePairsIsSplit) {
+    std::vector<objfile::Object> file = {seamedQuads()};
+    ASSERT_EQ(read(objfile::write(file, Numbering::fileWide)), 1);
+    EXPECT_EQ(objfile::drawn(object), objfile::meant(file));
+    const Surface& s = object.surfaces[0];
+    EXPECT_EQ(s.vertexCount, 8) << "vertices 2 and 3 get a copy for the second quad's pairs";
+    EXPECT_EQ(s.texCoordCount, 8);
+    EXPECT_EQ(std::vector<float>(s.vertices, s.vertices + 18),
+              (std::vector<float>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 2, 1, 0}))
+        << "the file's vertices first, in file order";
+    EXPECT_EQ(std::vector<float>(s.texCoords, s.texCoords + 4), (std::vector<float>{0, 0, 1, 0}));
+}
+
+// The same objects written with file-wide, per-object and relative indices.
+TEST_F(ReaderObj, EveryNumberingGivesTheSameMesh) {
+    objfile::Object second = seamedQuads();
+    for (auto& face : second.faces)
+        for (Corner& c : face) c.position += 3, c.texture += 2;
+    std::vector<objfile::Object> file = {
+        {{{0, 0, 5}, {1, 0, 5}, {0, 1, 5}}, {{0.5f, 0.5f}, {1, 1}}, {{{1, 2}, {2, 1}, {3, 0}}}, ""},
+        second,
+        {{{7, 7, 7}, {8, 7, 7}, {7, 8, 7}, {8, 8, 7}}, {}, {{{12, 0}, {11, 0}, {10, 0}, {13, 0}}}, ""},
+    };
+    std::vector<std::vector<float>> meant = objfile::meant(file);
+    ASSERT_EQ(read(objfile::write(file, Numbering::fileWide)), 1);
+    MeshDump fileWide = dumpMesh(object);
+    EXPECT_EQ(objfile::drawn(object), meant);
+    for (Numbering n : {Numbering::perObject, Numbering::relative}) {
+        releaseMesh(object);
+        std::string text = objfile::write(file, n);
+        ASSERT_EQ(read(text), 1) << text;
+        EXPECT_EQ(dumpMesh(object), fileWide) << text;
+    }
+}
+
+TEST_F(ReaderObj, AFaceUsingAnEarlierObjectsVertexGetsACopy) {
+    std::vector<objfile::Object> file = {
+        {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0}, {1, 0}, {0, 1}}, {{{1, 1}, {2, 2}, {3, 3}}}, ""},
+        {{{5, 5, 5}, {6, 5, 5}}, {{0.5f, 0.5f}}, {{{4, 4}, {5, 4}, {2, 2}}, {{4, 0}, {3, 0}, {2, 2}}}, ""},
+    };
+    for (Numbering n : {Numbering::fileWide, Numbering::relative}) {
+        std::string text = objfile::write(file, n);
+        ASSERT_EQ(read(text), 1) << text;
+        EXPECT_EQ(objfile::drawn(object), objfile::meant(file)) << text;
+        ASSERT_EQ(object.surfaceCount, 2);
+        EXPECT_EQ(object.surfaces[1].vertexCount, 4) << "its own two and copies of vertices 2 and 3";
+        releaseMesh(object);
+    }
+}
+
+// A library with a textured and a coloured material; names from files stay
+// inside the data folder.
+TEST_F(ReaderObj, MaterialLibrariesGiveOneMaterialPerRun) {
+    std::ofstream(folder + "Parts.MTL") << "# library\n"
+                                           "newmtl skin\n Kd 1 0.5 0.25\r\n Ka 0.1 0.2 0.3\nKs 1 1 1\n"
+                                           "Ns 500\nd 0.5\nmap_Kd -s 1 1 1 textures\\skin.tga\n"
+                                           "newmtl red\nKd 1 0 0\nNs 16\n";
+    std::string faces =
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nmtllib parts.mtl\n"
+        "usemtl red\nf 1 2 3\nusemtl skin\nf 1 2 3\nf 1 3 2\nusemtl red\nf 3 2 1\n"
+        "usemtl red\nf 2 1 3\n";
+    ASSERT_EQ(read(faces), 1);
+    const Surface& s = object.surfaces[0];
+    ASSERT_EQ(s.materialCount, 3);
+    const Material& red = s.materials[0];
+    const Material& skin = s.materials[1];
+    EXPECT_EQ(red.faceCount, 1);
+    EXPECT_EQ(skin.faceCount, 2);
+    EXPECT_EQ(s.materials[2].faceCount, 2) << "a repeated usemtl continues its run";
+    EXPECT_EQ(std::vector<float>(red.diffuse, red.diffuse + 4), (std::vector<float>{1, 0, 0, 1}));
+    EXPECT_EQ(std::vector<float>(red.ambient, red.ambient + 4), (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ(red.shininess, 16);
+    EXPECT_EQ(std::vector<float>(skin.diffuse, skin.diffuse + 4), (std::vector<float>{1, 0.5f, 0.25f, 0.5f}));
+    EXPECT_EQ(std::vector<float>(skin.ambient, skin.ambient + 4),
+              (std::vector<float>{0.1f, 0.2f, 0.3f, 0.5f}));
+    EXPECT_EQ(std::vector<float>(skin.specular, skin.specular + 4), (std::vector<float>{1, 1, 1, 0.5f}));
+    EXPECT_EQ(skin.shininess, 128) << "Ns cut to OpenGL's range";
+    EXPECT_EQ(skin.baseTexture, 0) << "no image in the folder";
+    EXPECT_EQ(indices(0), (std::vector<uint16_t>{0, 1, 2}));
+}
+
+// Without a library, or with names it lacks, the file reads as if the lines
+// were not there: one plain black material.
+TEST_F(ReaderObj, MissingLibrariesAndMaterialsKeepThePlainMaterial) {
+    std::string faces = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nusemtl b\nf 1 3 2\n";
+    ASSERT_EQ(read(faces), 1);
+    MeshDump plain = dumpMesh(object);
+    ASSERT_EQ(plain[0].materials.size(), 1u);
+    std::ofstream(folder + "lib.mtl") << "newmtl a\nKd 1 1 1\n";
+    std::string outside = folder.substr(0, folder.size() - 1);
+    outside = "../" + outside.substr(outside.rfind('/') + 1) + "/lib.mtl";
+    const std::string heads[] = {
+        "mtllib missing.mtl\n", "mtllib lib.mtl\nusemtl nothing\n", "mtllib " + outside + "\nusemtl a\n",
+        "mtllib " + folder + "lib.mtl\nusemtl a\n", "mtllib lib.mtl\nusemtl a\nusemtl\n"};
+    for (const std::string& head : heads) {
+        releaseMesh(object);
+        ASSERT_EQ(read(head + faces), 1) << head;
+        EXPECT_EQ(dumpMesh(object), plain) << head;
+    }
 }
 
 }  // namespace
