@@ -252,6 +252,9 @@ private:
     std::vector<Task> tasks_;
     std::vector<SyntaxNode*> statements_;  // flattened statement lists being translated
     std::unordered_map<const SyntaxNode*, uint8_t> flags_;
+    // The expression of the statement being translated whose result nobody
+    // reads (an expression statement, a for loop's start or step).
+    const SyntaxNode* unusedResult_ = nullptr;
 
     void push(SyntaxNode* n, Mode mode, int32_t mark0 = -1) {
         Task t{};
@@ -445,6 +448,7 @@ private:
                 return true;
             case N_EXPRSTMT:
                 if (t.phase++ == 0 && n->child[0] && needsCode(n->child[0])) {
+                    unusedResult_ = n->child[0];
                     push(n->child[0], VALUE);
                     return false;
                 }
@@ -497,6 +501,7 @@ private:
             case N_FOR:
                 switch (t.phase++) {
                     case 0:
+                        unusedResult_ = n->child[0];
                         push(n->child[0], VALUE);
                         return false;
                     case 1:
@@ -506,6 +511,7 @@ private:
                         return false;
                     case 2:
                         if (fusesStep(n)) return false;
+                        unusedResult_ = n->child[2];
                         push(n->child[2], VALUE);
                         return false;
                     case 3:
@@ -632,6 +638,18 @@ private:
         return true;
     }
 
+    // "v = expression" whose own result is unused and whose value comes from
+    // the instruction just emitted, one that only computes its result: that
+    // instruction stores straight into the variable instead.
+    bool storeInPlace(const SyntaxNode* assign) {
+        const SyntaxNode* value = assign->child[1];
+        if (assign != unusedResult_ || !needsCode(value) || m_.code.empty()) return false;
+        Instr& last = m_.code.back();
+        if (last.d != &value->value || last.op < OP_MOV || last.op > OP_LOADIDX) return false;
+        last.d = &assign->child[0]->symbol->value;
+        return true;
+    }
+
     int32_t addSite(const Task& t, uint8_t category) {
         CommandSite site{};
         for (int i = 0; i < t.count; ++i) site.operand[i] = operand(t, i);
@@ -710,7 +728,7 @@ private:
             case N_ASSIGN:
                 if (t.count == 2)
                     emit(OP_ASSIGN_IDX, d, a(), b(), n->child[0]->symbol);
-                else
+                else if (!storeInPlace(n))
                     emit(OP_ASSIGN_VAR, d, a(), nullptr, n->child[0]->symbol);
                 return;
             case N_INC:

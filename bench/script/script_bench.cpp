@@ -1,203 +1,269 @@
-// Script interpreter speed against Lua 5.4. Four programs run through the
-// real runner (parse, translation, script thread; no rendering) and, side by
-// side, through the lua5.4 interpreter. Both sides are timed in processor
-// time (the script side as the process's CPU time over the run, Lua with
-// os.clock), so that other load on the machine does not tilt the ratio.
-// Each side keeps its best of several runs; the table at the end gives the
-// ratio script / Lua (below 1 means the script engine is faster).
-#include <benchmark/benchmark.h>
+// Script interpreter speed against Lua 5.4, on programs of several shapes,
+// each written the same way in both languages.
+//
+// The script side runs as users run it: the engine with its window and frame
+// loop, the script in "script.txt" of a data folder. The script paces the
+// frame rate to 30 first, so that rendering leaves the processor to the
+// script thread, then times its work with its own `time` and reports
+// "object 0 result(ms, value)". That command is not one the dispatcher knows:
+// the drain stops at it and leaves it in the ring, where it is read.
+// Lua runs the same work in lua5.4, timed with os.clock (processor) and, from
+// here, on the wall clock (process start included, about a millisecond).
+// Every run alternates the two sides; each keeps its best time. The ratio is
+// script ms / Lua wall ms (below 1: the script engine is faster).
+//
+//   script_bench [runs per side] [program name ...]   (needs an X display)
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <map>
-#include <memory>
+#include <filesystem>
 #include <string>
+#include <vector>
 
-#include "dispatch/registry.h"
 #include "engine/engine.h"
+#include "engine/main_loop.h"
 #include "engine/script_runner.h"
 #include "platform/platform.h"
-#include "script/command.h"
+#include "script/command_ring.h"
 
 namespace {
 
 struct Program {
     const char* name;
-    const char* script;  // ends by sending its result as "object 0 result(value)"
-    const char* lua;     // prints its result
+    const char* script;  // the timed work; leaves its result in r
+    const char* lua;     // the same work; leaves its result in r
 };
 
 const Program programs[] = {
-    {"float_loop", "x = 0; for (i = 0; i < 10000000; i++) x += i * 0.5; object 0 result(x);",
-     "local x = 0.0\n"
-     "for i = 0, 9999999 do x = x + i * 0.5 end\n"
-     "result = x\n"},
+    {"float_loop", "r = 0; for (i = 0; i < 10000000; i++) r += i * 0.5;",
+     "r = 0.0\n"
+     "for i = 0, 9999999 do r = r + i * 0.5 end\n"},
     {"array_fill_sum",
-     "array a[1000]; s = 0;"
+     "array a[1000]; r = 0;"
      "for (k = 0; k < 10000; k++) {"
      "  for (j = 0; j < 1000; j++) a[j] = j;"
-     "  s = 0; for (j = 0; j < 1000; j++) s += a[j]; }"
-     "object 0 result(s);",
-     "local a = {}\nlocal s = 0\n"
+     "  r = 0; for (j = 0; j < 1000; j++) r += a[j]; }",
+     "local a = {}\nr = 0\n"
      "for k = 1, 10000 do\n"
      "  for j = 1, 1000 do a[j] = j - 1 end\n"
-     "  s = 0\n  for j = 1, 1000 do s = s + a[j] end\n"
-     "end\n"
-     "result = s\n"},
-    {"sin_sqrt_calls", "s = 0; for (i = 0; i < 1000000; i++) s += sin(i) + sqrt(i); object 0 result(s);",
-     "local sin, sqrt = math.sin, math.sqrt\nlocal s = 0.0\n"
-     "for i = 0, 999999 do s = s + sin(i) + sqrt(i) end\n"
-     "result = s\n"},
+     "  r = 0\n  for j = 1, 1000 do r = r + a[j] end\n"
+     "end\n"},
+    {"while_compound",
+     "i = 0; x = 0; y = 0; r = 0;"
+     "while (i < 4000000 && x >= 0 || y > 1000000000) {"
+     "  if (x > 100 && y < 50) { x = x - 100; y = y + 3; } else { x = x + 7; y = y - 1; }"
+     "  if (y < 0 || y > 200) y = 0;"
+     "  r = r + x - y; i = i + 1; }",
+     "local i, x, y = 0, 0, 0\nr = 0\n"
+     "while (i < 4000000 and x >= 0) or y > 1000000000 do\n"
+     "  if x > 100 and y < 50 then x = x - 100; y = y + 3 else x = x + 7; y = y - 1 end\n"
+     "  if y < 0 or y > 200 then y = 0 end\n"
+     "  r = r + x - y; i = i + 1\n"
+     "end\n"},
+    {"if_else_chain",
+     "r = 0; i = 0;"
+     "while (i < 3000000) {"
+     "  k = i - int(i / 7) * 7;"
+     "  if (k == 0) r = r + 1; else if (k == 1) r = r + 2; else if (k == 2) r = r - 1;"
+     "  else if (k == 3) r = r + 5; else if (k == 4) r = r - 3; else r = r + 1;"
+     "  i = i + 1; }",
+     "r = 0\nlocal i = 0\n"
+     "while i < 3000000 do\n"
+     "  local k = i - (i // 7) * 7\n"
+     "  if k == 0 then r = r + 1 elseif k == 1 then r = r + 2 elseif k == 2 then r = r - 1\n"
+     "  elseif k == 3 then r = r + 5 elseif k == 4 then r = r - 3 else r = r + 1 end\n"
+     "  i = i + 1\n"
+     "end\n"},
+    {"nested_loops",
+     "r = 0; i = 0;"
+     "while (i < 300) { j = 0;"
+     "  while (j < 300) { k = 0;"
+     "    while (k < 60) { r = r + i * j - k; k = k + 1; }"
+     "    j = j + 1; }"
+     "  i = i + 1; }",
+     "r = 0\nlocal i = 0\n"
+     "while i < 300 do local j = 0\n"
+     "  while j < 300 do local k = 0\n"
+     "    while k < 60 do r = r + i * j - k; k = k + 1 end\n"
+     "    j = j + 1 end\n"
+     "  i = i + 1 end\n"},
+    {"array_read_write",
+     "array a[512]; array b[512]; j = 0;"
+     "while (j < 512) { a[j] = j; b[j] = 511 - j; j = j + 1; }"
+     "n = 0;"
+     "while (n < 4000) { j = 1;"
+     "  while (j < 512) { a[j] = a[j - 1] * 0.5 + b[j] * 0.25; b[j] = a[j] * 0.5 - b[j - 1] * 0.25 + 1; j = "
+     "j + 1; }"
+     "  n = n + 1; }"
+     "r = a[511] + b[511];",
+     "local a, b = {}, {}\nlocal j = 0\n"
+     "while j < 512 do a[j] = j; b[j] = 511 - j; j = j + 1 end\n"
+     "local n = 0\n"
+     "while n < 4000 do j = 1\n"
+     "  while j < 512 do a[j] = a[j - 1] * 0.5 + b[j] * 0.25; b[j] = a[j] * 0.5 - b[j - 1] * 0.25 + 1; j = j "
+     "+ 1 end\n"
+     "  n = n + 1 end\n"
+     "r = a[511] + b[511]\n"},
+    {"many_variables",
+     "a = 1; b = 2; c = 3; d = 4; e = 5; f = 6; g = 7; h = 8; p = 9; q = 10; s = 11; u = 12; i = 0;"
+     "while (i < 1500000) {"
+     "  a = (b + c) * 0.5; b = (c + d) * 0.5 + 1; c = (d - e) * 0.5; d = (e + f) * 0.5 - 1;"
+     "  e = (f + g) * 0.5; f = (g - h) * 0.5 + 2; g = (h + p) * 0.5; h = (p + q) * 0.5 - 2;"
+     "  p = (q - s) * 0.5; q = (s + u) * 0.5 + 3; s = (u + a) * 0.5; u = (a - b) * 0.5 - 3;"
+     "  i = i + 1; }"
+     "r = a + b + c + d + e + f + g + h + p + q + s + u;",
+     "local a, b, c, d, e, f, g, h, p, q, s, u = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12\nlocal i = 0\n"
+     "while i < 1500000 do\n"
+     "  a = (b + c) * 0.5; b = (c + d) * 0.5 + 1; c = (d - e) * 0.5; d = (e + f) * 0.5 - 1\n"
+     "  e = (f + g) * 0.5; f = (g - h) * 0.5 + 2; g = (h + p) * 0.5; h = (p + q) * 0.5 - 2\n"
+     "  p = (q - s) * 0.5; q = (s + u) * 0.5 + 3; s = (u + a) * 0.5; u = (a - b) * 0.5 - 3\n"
+     "  i = i + 1 end\n"
+     "r = a + b + c + d + e + f + g + h + p + q + s + u\n"},
+    {"flattened_function",
+     // clamp(lerp(x0, x1, t), lo, hi) and a step of a spring, inlined by hand
+     "r = 0; px = 0; vx = 0; i = 0;"
+     "while (i < 2000000) {"
+     "  t = (i - int(i / 100) * 100) / 100; x0 = px; x1 = px + 10;"
+     "  l = x0 + (x1 - x0) * t;"
+     "  if (l < -50) c = -50; else { if (l > 50) c = 50; else c = l; }"
+     "  f = -(px - c) * 0.2 - vx * 0.1; vx = vx + f * 0.016; px = px + vx * 0.016;"
+     "  r = r + c; i = i + 1; }",
+     "r = 0\nlocal px, vx, i = 0, 0, 0\n"
+     "while i < 2000000 do\n"
+     "  local t = (i - (i // 100) * 100) / 100; local x0 = px; local x1 = px + 10\n"
+     "  local l = x0 + (x1 - x0) * t\n"
+     "  local c\n"
+     "  if l < -50 then c = -50 else if l > 50 then c = 50 else c = l end end\n"
+     "  local f = -(px - c) * 0.2 - vx * 0.1; vx = vx + f * 0.016; px = px + vx * 0.016\n"
+     "  r = r + c; i = i + 1 end\n"},
+    {"math_calls",
+     "r = 0; i = 0;"
+     "while (i < 1000000) { r = r + sin(i) * cos(i * 0.5) + sqrt(i) - atan(i * 0.001); i = i + 1; }",
+     "local sin, cos, sqrt, atan = math.sin, math.cos, math.sqrt, math.atan\nr = 0\nlocal i = 0\n"
+     "while i < 1000000 do r = r + sin(i) * cos(i * 0.5) + sqrt(i) - atan(i * 0.001); i = i + 1 end\n"},
+    {"deep_expressions",
+     "r = 0; i = 0; x = 1.5; y = 2.5;"
+     "while (i < 1500000) {"
+     "  r = r + ((x * (y + i) - (x + 1) * (y - 1)) / ((i + 1) * 0.5 + (x * y - 2) * (x + y)))"
+     "        - ((i * 0.25 + x) * (y * 0.5 - x) + (x - y) * (x + y * (i - 3))) * 0.000001;"
+     "  i = i + 1; }",
+     "r = 0\nlocal i, x, y = 0, 1.5, 2.5\n"
+     "while i < 1500000 do\n"
+     "  r = r + ((x * (y + i) - (x + 1) * (y - 1)) / ((i + 1) * 0.5 + (x * y - 2) * (x + y)))\n"
+     "        - ((i * 0.25 + x) * (y * 0.5 - x) + (x - y) * (x + y * (i - 3))) * 0.000001\n"
+     "  i = i + 1 end\n"},
     {"primes_trial_division",
-     "count = 0;"
+     "r = 0;"
      "for (n = 2; n <= 200000; n++) {"
      "  p = 1; for (d = 2; d * d <= n; d++) if (n % d == 0) { p = 0; d = n; }"
-     "  count += p; }"
-     "object 0 result(count);",
-     "local count = 0\n"
+     "  r += p; }",
+     "r = 0\n"
      "for n = 2, 200000 do\n"
      "  local p = 1\n  local d = 2\n"
      "  while d * d <= n do\n"
      "    if n % d == 0 then p = 0 break end\n"
      "    d = d + 1\n  end\n"
-     "  count = count + p\n"
-     "end\n"
-     "result = count\n"},
+     "  r = r + p\n"
+     "end\n"},
 };
 
-struct Best {
-    double script = 0;
-    double lua = 0;
-    double scriptResult = 0;
-    std::string luaResult;
+struct Timing {
+    double ms = -1;  // -1: the run failed
+    double value = 0;
 };
-std::map<std::string, Best> best;
 
-float lastResult = 0;
-
-int captureResult(Engine&, Command& c, int32_t& out) {
-    out = 0;
-    lastResult = c.args[0];
-    return 0;
-}
-
-std::string makeFolder() {
-    char folder[] = "/tmp/tessark-bench-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    return folder;
-}
-
-double cpuSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Processor seconds from the start of the runner (parse included) to the end
-// of the script thread; the waiting main thread adds next to nothing.
-double runScriptOnce(const Program& p) {
-    std::string folder = makeFolder();
-    std::string path = folder + "/script.txt";
+bool writeFile(const std::string& path, const std::string& text) {
     FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs(p.script, f);
-    std::fclose(f);
-    auto e = std::make_unique<Engine>();
-    std::snprintf(e->dataFolder, sizeof e->dataFolder, "%s/", folder.c_str());
-    double start = cpuSeconds();
-    ScriptRunner* runner = startScriptRunner(*e);
-    ScriptRun* run = runner->run;
-    while (!scriptRunDone(run)) platformSleep(1);
-    double seconds = cpuSeconds() - start;
-    e->clock = runner->nextDrain;
-    drainCommands(*runner, captureResult);
-    removeScriptRunner(*e);
-    std::remove(path.c_str());
-    rmdir(folder.c_str());
-    return seconds;
+    if (!f) return false;
+    std::fputs(text.c_str(), f);
+    return std::fclose(f) == 0;
 }
 
-// Seconds of CPU time Lua reports for the program; the result text in *result.
-double runLuaOnce(const Program& p, std::string* result) {
+// Runs the program in the engine; the time is what the script measured.
+Timing runScriptOnce(const Program& p, const std::string& folder) {
+    std::string text =
+        std::string("scene wantfps(30); t0 = time;\n") + p.script + "\nobject 0 result(time - t0, r);\n";
+    if (!writeFile(folder + "/script.txt", text) || !createEngine((folder + "/").c_str())) return {};
+    Engine& e = *engine;
+    ScriptRun* run = e.scriptRunner ? e.scriptRunner->run : nullptr;
+    while (run && e.running && !scriptRunDone(run)) runMainLoopPass();
+    Timing t;
+    if (run && scriptRunDone(run)) {
+        // The script's last command is the one before the producer's position.
+        const Command& c = commandRing.slots[(commandRing.writeIndex + ringCapacity - 1) % ringCapacity];
+        if (std::strcmp(c.name, "result") == 0) t = Timing{c.args[0], c.args[1]};
+    }
+    destroyEngine();
+    return t;
+}
+
+// Runs the program in lua5.4; wall milliseconds, with os.clock's in *cpuMs.
+Timing runLuaOnce(const Program& p, const std::string& folder, double* cpuMs) {
 #ifdef TESSARK_LUA
-    std::string folder = makeFolder();
     std::string path = folder + "/program.lua";
-    FILE* f = std::fopen(path.c_str(), "w");
-    std::fprintf(f,
-                 "local t0 = os.clock()\n%s\nio.write(string.format('%%.9f %%.17g', os.clock() - "
-                 "t0, result))\n",
-                 p.lua);
-    std::fclose(f);
+    std::string text = std::string("local t0 = os.clock()\n") + p.lua +
+                       "\nio.write(string.format('%.9f %.17g', (os.clock() - t0) * 1000, r))\n";
+    if (!writeFile(path, text)) return {};
     std::string command = std::string(TESSARK_LUA) + " " + path;
+    auto start = std::chrono::steady_clock::now();
     FILE* pipe = popen(command.c_str(), "r");
     char line[256] = {};
-    if (!pipe || !std::fgets(line, sizeof line, pipe)) std::abort();
-    pclose(pipe);
-    std::remove(path.c_str());
-    rmdir(folder.c_str());
-    double seconds = std::strtod(line, nullptr);
-    const char* space = std::strchr(line, ' ');
-    *result = space ? space + 1 : "";
-    return seconds;
+    bool read = pipe && std::fgets(line, sizeof line, pipe);
+    if (pipe) pclose(pipe);
+    auto end = std::chrono::steady_clock::now();
+    if (!read) return {};
+    char* rest = nullptr;
+    *cpuMs = std::strtod(line, &rest);
+    return Timing{std::chrono::duration<double, std::milli>(end - start).count(), std::strtod(rest, nullptr)};
 #else
     (void)p;
-    *result = "lua5.4 not found";
-    return 0;
+    (void)folder;
+    (void)cpuMs;
+    return {};
 #endif
 }
 
-void keepBest(double& slot, double seconds) {
-    if (slot == 0 || seconds < slot) slot = seconds;
-}
-
-void scriptBench(benchmark::State& state, const Program* p) {
-    for (auto _ : state) {
-        double seconds = runScriptOnce(*p);
-        state.SetIterationTime(seconds);
-        keepBest(best[p->name].script, seconds);
-    }
-    best[p->name].scriptResult = lastResult;
-}
-
-void luaBench(benchmark::State& state, const Program* p) {
-    std::string result;
-    for (auto _ : state) {
-        double seconds = runLuaOnce(*p, &result);
-        state.SetIterationTime(seconds);
-        keepBest(best[p->name].lua, seconds);
-    }
-    best[p->name].luaResult = result;
+void keepBest(Timing& best, const Timing& t) {
+    if (t.ms >= 0 && (best.ms < 0 || t.ms < best.ms)) best = t;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const Program& p : programs) {
-        benchmark::RegisterBenchmark((std::string("script/") + p.name).c_str(), scriptBench, &p)
-            ->UseManualTime()
-            ->Iterations(5)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("lua54/") + p.name).c_str(), luaBench, &p)
-            ->UseManualTime()
-            ->Iterations(5)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+    if (runs < 1) runs = 1;
+    char pattern[] = "/tmp/tessark-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    std::string folder = pattern;
 
-    std::printf("\n%-24s %12s %12s %8s   %s\n", "program", "script ms", "lua5.4 ms", "ratio",
-                "results (script / lua)");
+    std::printf("%-22s %10s %10s %10s %7s %7s   %s\n", "program", "script ms", "lua wall", "lua cpu", "ratio",
+                "vs cpu", "results (script / lua)");
+    double worst = 0;
     for (const Program& p : programs) {
-        auto found = best.find(p.name);
-        if (found == best.end()) continue;
-        const Best& b = found->second;
-        double ratio = b.lua > 0 ? b.script / b.lua : 0;
-        std::printf("%-24s %12.1f %12.1f %8.2f   %.9g / %s\n", p.name, b.script * 1000, b.lua * 1000, ratio,
-                    b.scriptResult, b.luaResult.c_str());
+        bool chosen = argc <= 2;
+        for (int i = 2; i < argc; ++i) chosen = chosen || std::strcmp(argv[i], p.name) == 0;
+        if (!chosen) continue;
+        Timing script, lua;
+        double luaCpu = -1;
+        for (int r = 0; r < runs; ++r) {
+            keepBest(script, runScriptOnce(p, folder));
+            double cpu = 0;
+            Timing l = runLuaOnce(p, folder, &cpu);
+            keepBest(lua, l);
+            if (l.ms >= 0 && (luaCpu < 0 || cpu < luaCpu)) luaCpu = cpu;
+        }
+        double ratio = script.ms >= 0 && lua.ms > 0 ? script.ms / lua.ms : 0;
+        double ratioCpu = script.ms >= 0 && luaCpu > 0 ? script.ms / luaCpu : 0;
+        if (ratio > worst) worst = ratio;
+        std::printf("%-22s %10.1f %10.1f %10.1f %7.2f %7.2f   %.9g / %.9g\n", p.name, script.ms, lua.ms,
+                    luaCpu, ratio, ratioCpu, script.value, lua.value);
+        std::fflush(stdout);
     }
+    std::printf("worst ratio: %.2f\n", worst);
+    std::filesystem::remove_all(folder);
     return 0;
 }
