@@ -228,6 +228,7 @@ public:
                 tasks_[at] = t;
             }
         }
+        for (int32_t i : sharedJumps_) m_.code[i].target = m_.code[m_.code[i].target].target;
         emit(OP_HALT);
     }
 
@@ -255,6 +256,9 @@ private:
     // The expression of the statement being translated whose result nobody
     // reads (an expression statement, a for loop's start or step).
     const SyntaxNode* unusedResult_ = nullptr;
+    // Jumps that go wherever the instruction at their target jumps, once
+    // every jump is patched: the early exits of a chain of comparisons.
+    std::vector<int32_t> sharedJumps_;
 
     void push(SyntaxNode* n, Mode mode, int32_t mark0 = -1) {
         Task t{};
@@ -553,9 +557,49 @@ private:
              locationOf(cond->child[1], false), step->child[0]->symbol, body);
     }
 
+    // A comparison of two operands that need no code.
+    static bool pureComparison(const SyntaxNode* n) {
+        return isComparison(n->kind) && !needsCode(n->child[0]) && !needsCode(n->child[1]);
+    }
+
+    // "c1 && c2 && ... && ck" (grouped from the left) of pure comparisons.
+    // As a condition it becomes one conditional jump per comparison: the
+    // outcome is what evaluating them all and combining them gives, and
+    // comparisons of plain operands have no effect that skipping could lose.
+    static bool comparisonChain(const SyntaxNode* n) {
+        if (n->kind != N_AND) return false;
+        for (; n->kind == N_AND; n = n->child[0])
+            if (!pureComparison(n->child[1])) return false;
+        return pureComparison(n);
+    }
+
+    void emitComparisonChain(SyntaxNode* n, bool loop, int32_t body) {
+        std::vector<SyntaxNode*> comparisons;
+        for (; n->kind == N_AND; n = n->child[0]) comparisons.push_back(n->child[1]);
+        comparisons.push_back(n);
+        std::reverse(comparisons.begin(), comparisons.end());
+        auto emitTest = [&](SyntaxNode* c, Op first, int32_t target) {
+            return emit(static_cast<Op>(first + (c->kind - N_EQUAL)), nullptr, locationOf(c->child[0], false),
+                        locationOf(c->child[1], false), nullptr, target);
+        };
+        int32_t start = here();
+        for (size_t i = 0; i + 1 < comparisons.size(); ++i) emitTest(comparisons[i], OP_JF_EQ, -1);
+        int32_t last = emitTest(comparisons.back(), loop ? OP_LOOP_EQ : OP_JF_EQ, loop ? body : -1);
+        for (int32_t i = start; i < last; ++i) {
+            // A failed test leaves the loop, or goes where the last test's
+            // jump is patched to go.
+            m_.code[i].target = loop ? last + 1 : last;
+            if (!loop) sharedJumps_.push_back(i);
+        }
+    }
+
     bool stepCondition(Task& t) {
         SyntaxNode* n = t.node;
         bool loop = t.mode == COND_LOOP;
+        if (t.phase == 0 && comparisonChain(n)) {
+            emitComparisonChain(n, loop, t.mark0);
+            return true;
+        }
         if (isComparison(n->kind)) {
             if (t.phase == 0) setOperands(t);
             if (!evaluateOperands(t)) return false;

@@ -112,6 +112,17 @@ const ValueCase valueCases[] = {
     {"array a[3]; a[0] = 7; a = 5; b = a; c = a[0]; a++;", {{"a", 6}, {"b", 5}, {"c", 7}, {"a[0]", 7}}},
     {"x = 3; y = x[100]; x[1] = 4; z = x[i++];", {{"x", 4}, {"y", 3}, {"z", 4}, {"i", 0}}},
     {"b = a[1]; array a[3]; a[1] = 2; c = a[1];", {{"b", 0}, {"c", 2}}},
+    // Chains of comparisons as conditions: any failing test decides, in if,
+    // if/else and loops, NaN comparing false.
+    {"a = 1; b = 2; c = 3; n = 0 / 0; r = 0; s = 0; t = 0; u = 0;"
+     "if (a < b && b < c && c != 5) r = 1; else r = 2;"
+     "if (a < b && b > c && c != 5) s = 1; else s = 2;"
+     "if (a > b && b < c) t = 1;"
+     "if (a < b && n == n) u = 1; else u = 2;",
+     {{"r", 1}, {"s", 2}, {"t", 0}, {"u", 2}}},
+    {"i = 0; j = 10; k = 0; while (i < 10 && j > 3 && i != 7) { i++; j--; k += 1; }"
+     "m = 0; for (p = 0; p < 5 && m < 3; p++) m += 1;",
+     {{"i", 7}, {"j", 3}, {"k", 7}, {"m", 3}, {"p", 3}}},
 };
 
 float valueOf(const ScriptRunResult& r, const std::string& key) {
