@@ -67,6 +67,16 @@ std::string objText() {
            std::string(80, '0') + "1\nf 5 6 7\n";
 }
 
+// Polygons, texture indices that split vertices, negative indices, a face
+// reaching into an earlier object and materials from a library.
+std::string objPolygonText() {
+    return "mtllib lib.mtl\n"
+           "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 1.5 0\n"
+           "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+           "usemtl red\nf 1/1 2/2 3/3 4/4 5/1\nf -5/4 -4/3 -3/2\n"
+           "o second\nv 2 0 0\nusemtl blue\nf 1/2 6/1 2/1\n";
+}
+
 Bytes file3dsBytes() {
     return file3ds({editor(
         {material("m", {colour24(0xA020, 255, 0, 0), transparency(50)}),
@@ -104,11 +114,14 @@ TEST_F(ReadersOutOfMemory, ModelReadersRefuseOrCompleteAndLeaveTheObjectAsItWas)
     } cases[] = {
         {"3DS", "m.3ds", file3dsBytes(), read3dsModel},
         {"OBJ", "m.obj", bytesOf(objText()), readObjModel},
+        {"OBJ with polygons, texture indices and materials", "p.obj", bytesOf(objPolygonText()),
+         readObjModel},
         {"native", "m.gfx", nativefile::build(nativeModel(2)), readNativeModel},
         {"native version 1, normals computed and rewritten", "old.gfx", nativefile::build(nativeModel(1)),
          readNativeModel},
     };
     const std::string held = "v 9 9 9\nv 8 9 9\nv 9 8 9\nf 1 2 3\n";
+    writeFile("lib.mtl", bytesOf("newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\nd 0.5\n"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string path = folder + c.file;
