@@ -171,6 +171,27 @@ def bench(folder):
             objects_3ds.append(mesh_object("grid_%d" % k, local_axis(), points([round(v, 6) for v in xyz]),
                                            map_coords(uv), faces(tris, group("grey", list(range(len(tris)))),
                                                                  smoothing(len(tris)))))
+    # The same grids as quads whose corners take texture coordinates of their
+    # own (1 to 4, so every shared position is split), and as bare triangles.
+    with open(os.path.join(folder, "grid_quads.obj"), "w") as quads, \
+            open(os.path.join(folder, "grid_plain.obj"), "w") as plain:
+        quads.write("vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n")
+        first = 1
+        for k in range(MESHES):
+            xyz, uv, tris = grid(k)
+            count = len(xyz) // 3
+            vertices = ["v %.6f %.6f %.6f\n" % tuple(xyz[3 * v:3 * v + 3]) for v in range(count)]
+            q = ["o grid_%d\n" % k] + vertices
+            p = ["o grid_%d\n" % k] + vertices
+            for j in range(ROWS):
+                for i in range(COLUMNS):
+                    a = j * (COLUMNS + 1) + i + first
+                    q.append("f %d/1 %d/2 %d/3 %d/4\n" % (a, a + 1, a + COLUMNS + 2, a + COLUMNS + 1))
+            for a, b, c in tris:
+                p.append("f %d %d %d\n" % (a + first, b + first, c + first))
+            quads.write("".join(q))
+            plain.write("".join(p))
+            first += count
     with open(os.path.join(folder, "grid.3ds"), "wb") as f:
         f.write(file_3ds(material("grey", colour(0xA020, 180, 180, 180), colour(0xA030, 40, 40, 40)),
                          *objects_3ds, extra=key_frames(*("grid_%d" % k for k in range(MESHES)))))

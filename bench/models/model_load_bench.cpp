@@ -181,13 +181,22 @@ int main(int argc, char** argv) {
     std::snprintf(e->dataFolder, sizeof e->dataFolder, "%s/", folder.c_str());
 
     std::vector<Line> lines;
-    lines.push_back({"OBJ", "tessark", ours(*e, obj, readObjModel)});
+    // grid.obj: triangles with texture indices equal to vertex indices;
+    // grid_quads.obj: quads whose corners split every position;
+    // grid_plain.obj: triangles without texture coordinates.
+    for (const char* name : {"grid.obj", "grid_quads.obj", "grid_plain.obj"}) {
+        std::string path = folder + "/" + name;
+        if (!warm(path)) continue;
+        std::string format = name;
+        format.resize(format.size() - 4);
+        lines.push_back({format, "tessark", ours(*e, path, readObjModel)});
 #ifdef TESSARK_WITH_TINYOBJLOADER
-    lines.push_back({"OBJ", "tinyobjloader", tinyObjLoader(obj)});
+        lines.push_back({format, "tinyobjloader", tinyObjLoader(path)});
 #endif
 #ifdef TESSARK_WITH_ASSIMP
-    lines.push_back({"OBJ", "Assimp", assimpImporter(obj)});
+        lines.push_back({format, "Assimp", assimpImporter(path)});
 #endif
+    }
     lines.push_back({"3DS", "tessark", ours(*e, tds, read3dsModel)});
 #ifdef TESSARK_WITH_LIB3DS
     lines.push_back({"3DS", "lib3ds", lib3dsLoader(tds)});
@@ -196,16 +205,16 @@ int main(int argc, char** argv) {
     lines.push_back({"3DS", "Assimp", assimpImporter(tds)});
 #endif
 
-    std::printf("%-6s %-15s %12s %10s %16s %8s\n", "format", "reader", "triangles", "best ms", "Mtriangles/s",
-                "ratio");
+    std::printf("%-14s %-15s %12s %10s %16s %8s\n", "format", "reader", "triangles", "best ms",
+                "Mtriangles/s", "ratio");
     double oursSeconds = 0;
     for (const Line& l : lines) {
         if (l.reader == "tessark") oursSeconds = l.best.seconds;
         if (l.best.triangles < 0) {
-            std::printf("%-6s %-15s failed to read the file\n", l.format.c_str(), l.reader.c_str());
+            std::printf("%-14s %-15s failed to read the file\n", l.format.c_str(), l.reader.c_str());
             continue;
         }
-        std::printf("%-6s %-15s %12ld %10.1f %16.2f %8.2f\n", l.format.c_str(), l.reader.c_str(),
+        std::printf("%-14s %-15s %12ld %10.1f %16.2f %8.2f\n", l.format.c_str(), l.reader.c_str(),
                     l.best.triangles, l.best.seconds * 1e3, l.best.triangles / l.best.seconds / 1e6,
                     l.best.seconds / oursSeconds);
     }
