@@ -146,24 +146,10 @@ bool truncatedTgaHeader(const uint8_t* bytes, size_t size) {
     return size < headerBytes + idBytes + mapBytes;
 }
 
-// FreeImage's ICO reader copies each image from where the directory says it
-// lies without checking the file's end, reading past the buffer. An icon's
-// directory and every image it names must lie within the file.
-bool icoEntriesOutsideFile(const uint8_t* bytes, size_t size) {
-    constexpr size_t headerBytes = 6, entryBytes = 16;
-    if (size < headerBytes) return true;
-    size_t count = bytes[4] | bytes[5] << 8;
-    if (size < headerBytes + count * entryBytes) return true;
-    auto u32 = [&](size_t at) {
-        return uint64_t{bytes[at]} | uint64_t{bytes[at + 1]} << 8 | uint64_t{bytes[at + 2]} << 16 |
-               uint64_t{bytes[at + 3]} << 24;
-    };
-    for (size_t i = 0; i < count; ++i) {
-        size_t entry = headerBytes + i * entryBytes;
-        if (u32(entry + 12) + u32(entry + 8) > size) return true;
-    }
-    return false;
-}
+// FreeImage's ICO reader trusts the sizes in an icon's directory and in the
+// bitmaps it holds and reads past the end of its buffer on malformed icons
+// (found by fuzzing, in more than one way); icons are not read at all.
+bool readsPastItsBuffer(FREE_IMAGE_FORMAT fif) { return fif == FIF_ICO; }
 
 // Decodes an image held in memory. `fallback` is the format to assume when
 // the bytes carry no recognisable signature (formats such as TGA have none).
@@ -196,8 +182,8 @@ bool decode(const uint8_t* bytes, size_t size, FREE_IMAGE_FORMAT fallback, int m
         *why = "XBM images are not read";
     else if (fif == FIF_TARGA && truncatedTgaHeader(bytes, size))
         *why = "TGA file ends within its header";
-    else if (fif == FIF_ICO && icoEntriesOutsideFile(bytes, size))
-        *why = "ICO image past the end of the file";
+    else if (readsPastItsBuffer(fif))
+        *why = "ICO images are not read";
     else
         ok = true;
     if (ok && FreeImage_FIFSupportsNoPixels(fif)) {

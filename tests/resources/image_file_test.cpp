@@ -136,8 +136,8 @@ TEST_F(ImageFiles, RefusesWhatCannotBeATexture) {
                                       0xd0, 0x00, 0x34, 0xa7, 0x0d, 0x02, 0x00, 0x20, 0xff};
     std::ofstream(folder + "short.tga", std::ios::binary)
         .write(reinterpret_cast<const char*>(shortTga), sizeof shortTga);
-    // An icon whose directory places its image past the end of the file made
-    // FreeImage read past its buffer.
+    // An icon whose directory places its image past the end of the file:
+    // FreeImage's reader reads past its buffer on such icons.
     const unsigned char shortIco[] = {0,    0,    1,    0, 1, 0, 2, 0, 0, 0, 0xff, 0xff, 0xfb, 0xff,
                                       0xff, 0xf5, 0,    0, 0, 0, 0, 0, 0, 0, 0,    0xff, 0,    0,
                                       0,    0x41, 0x23, 0, 0, 0, 0, 0, 2, 0, 0,    0,    1,    0,
@@ -149,7 +149,7 @@ TEST_F(ImageFiles, RefusesWhatCannotBeATexture) {
         const char* reason;
     } cases[] = {
         {"short.tga", "TGA file ends within its header"},
-        {"short.ico", "ICO image past the end of the file"},
+        {"short.ico", "ICO images are not read"},
         {"float.tif", "pixel type without 8 bits a channel"},
         {"text.png", "undecodable image"},  // not an image at all
         {"empty.png", "empty file"},
