@@ -55,6 +55,8 @@ struct GlSnapshot {
     bool vertexArray, texCoordArray, normalArray, colorArray;
     GLint frontFace, blendSource, blendDestination, matrixMode;
     GLint modelviewDepth, projectionDepth, textureDepth;
+
+    bool operator==(const GlSnapshot&) const = default;
 };
 
 // Reads the current state.

@@ -3,8 +3,6 @@
 
 #include <GL/gl.h>
 
-#include <cstring>
-
 #include "core/debug_message.h"
 #include "core/pass_state.h"
 #include "core/slots.h"
@@ -84,10 +82,7 @@ void runPass(Engine& e, const FramePass& pass) {
     GlSnapshot before = readGlSnapshot();
     pass.run(e);
     GlSnapshot after = readGlSnapshot();
-    char ignored[8];
-    if (describeGlDifference(before, after, ignored, sizeof ignored) != 0 &&
-        describeGlDifference(e.glBaseline, after, ignored, sizeof ignored) != 0)
-        e.glStateCulprit = pass.name;
+    if (after != before && after != e.glBaseline) e.glStateCulprit = pass.name;
 }
 
 const FramePass passes[] = {
@@ -126,8 +121,10 @@ void runPassStage(Engine& e, PassStage stage, const FramePass* table, int count)
 
 bool checkGlStateAtFrameEnd(Engine& e) {
     if (!e.checkGlState) return true;
+    GlSnapshot now = readGlSnapshot();
+    if (now == e.glBaseline) return true;
     char text[512];
-    if (describeGlDifference(e.glBaseline, readGlSnapshot(), text, sizeof text) == 0) return true;
+    describeGlDifference(e.glBaseline, now, text, sizeof text);
     // The first fault is reported; the state usually stays wrong for every
     // frame after it.
     if (e.glStateFaults++ == 0)

@@ -129,9 +129,22 @@ bool findImageFile(const char* dataFolder, const char* name, char* path, size_t 
 
 namespace {
 
-// FreeImage's XBM reader loops forever on a file whose data ends before the
-// declared size; such a file in the data folder would hang the engine.
-bool hangsOnBadInput(FREE_IMAGE_FORMAT fif) { return fif == FIF_XBM; }
+// Formats whose FreeImage reader is unsafe on bad input, with the reason
+// they are refused; null for the others. The XBM reader loops forever on a
+// file whose data ends before the declared size (the engine would hang); the
+// ICO reader trusts the sizes in an icon's directory and in the bitmaps it
+// holds and reads past the end of its buffer on malformed icons (found by
+// fuzzing, in more than one way).
+const char* unsafeFormat(FREE_IMAGE_FORMAT fif) {
+    switch (fif) {
+        case FIF_XBM:
+            return "XBM images are not read";
+        case FIF_ICO:
+            return "ICO images are not read";
+        default:
+            return nullptr;
+    }
+}
 
 // FreeImage's TGA reader sizes a buffer from what follows the header and the
 // image identifier; when the file ends before them the size wraps, the
@@ -145,11 +158,6 @@ bool truncatedTgaHeader(const uint8_t* bytes, size_t size) {
     size_t mapBytes = mapEntries * ((bytes[7] + 7u) / 8u);
     return size < headerBytes + idBytes + mapBytes;
 }
-
-// FreeImage's ICO reader trusts the sizes in an icon's directory and in the
-// bitmaps it holds and reads past the end of its buffer on malformed icons
-// (found by fuzzing, in more than one way); icons are not read at all.
-bool readsPastItsBuffer(FREE_IMAGE_FORMAT fif) { return fif == FIF_ICO; }
 
 // Decodes an image held in memory. `fallback` is the format to assume when
 // the bytes carry no recognisable signature (formats such as TGA have none).
@@ -178,12 +186,10 @@ bool decode(const uint8_t* bytes, size_t size, FREE_IMAGE_FORMAT fallback, int m
         *why = "unknown image format";
     else if (!FreeImage_FIFSupportsReading(fif))
         *why = "image format FreeImage cannot read";
-    else if (hangsOnBadInput(fif))
-        *why = "XBM images are not read";
+    else if (unsafeFormat(fif))
+        *why = unsafeFormat(fif);
     else if (fif == FIF_TARGA && truncatedTgaHeader(bytes, size))
         *why = "TGA file ends within its header";
-    else if (readsPastItsBuffer(fif))
-        *why = "ICO images are not read";
     else
         ok = true;
     if (ok && FreeImage_FIFSupportsNoPixels(fif)) {
