@@ -2,12 +2,15 @@
 #include "core/data_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 bool isReadableFile(const char* path) {
     struct stat st;
@@ -73,4 +76,37 @@ bool findDataFile(const char* dataFolder, const char* name, char* out, size_t ca
         p = last ? end : end + 1;
     }
     return isReadableFile(out);
+}
+
+FileReadError readWholeFile(const char* path, size_t cap, unsigned char** data, size_t* size) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileReadError::cannotOpen;
+    struct stat st;
+    FileReadError error = FileReadError::none;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+        error = FileReadError::cannotOpen;
+    else if (static_cast<unsigned long long>(st.st_size) > cap)
+        error = FileReadError::tooLarge;
+    unsigned char* buffer = nullptr;
+    size_t length = 0;
+    if (error == FileReadError::none) {
+        size_t capacity = static_cast<size_t>(st.st_size);
+        buffer = new (std::nothrow) unsigned char[capacity > 0 ? capacity : 1];
+        if (!buffer) error = FileReadError::outOfMemory;
+        while (buffer && length < capacity) {
+            ssize_t n = read(fd, buffer + length, capacity - length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) error = FileReadError::readError;
+            if (n <= 0) break;
+            length += static_cast<size_t>(n);
+        }
+    }
+    close(fd);
+    if (error != FileReadError::none) {
+        delete[] buffer;
+        return error;
+    }
+    *data = buffer;
+    *size = length;
+    return FileReadError::none;
 }

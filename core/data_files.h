@@ -14,3 +14,13 @@ bool findDataFile(const char* dataFolder, const char* name, char* out, size_t ca
 
 // True when `path` is a regular file that opens for reading.
 bool isReadableFile(const char* path);
+
+// Why readWholeFile gave nothing.
+enum class FileReadError { none, cannotOpen, tooLarge, outOfMemory, readError };
+
+// Reads the whole regular file at `path` into a new[] buffer the caller
+// frees with delete[] (one byte is allocated for an empty file). A file
+// larger than `cap` bytes is refused before anything is allocated; a file
+// that shrinks while being read ends where it ends. On failure nothing is
+// returned and the result says why.
+FileReadError readWholeFile(const char* path, size_t cap, unsigned char** data, size_t* size);

@@ -36,6 +36,11 @@ void fetchProgramEntryPoints() {
     FETCH(glLinkProgram);
     FETCH(glUseProgram);
     FETCH(glDeleteProgram);
+    FETCH(glDeleteShader);
+    FETCH(glGetShaderiv);
+    FETCH(glGetShaderInfoLog);
+    FETCH(glGetProgramiv);
+    FETCH(glGetProgramInfoLog);
 }
 
 void fetchSecondaryColorEntryPoint() { FETCH(glSecondaryColor3fvEXT); }

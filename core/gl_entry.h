@@ -27,6 +27,11 @@ struct GlEntryPoints {
     PFNGLLINKPROGRAMPROC glLinkProgram = nullptr;
     PFNGLUSEPROGRAMPROC glUseProgram = nullptr;
     PFNGLDELETEPROGRAMPROC glDeleteProgram = nullptr;
+    PFNGLDELETESHADERPROC glDeleteShader = nullptr;
+    PFNGLGETSHADERIVPROC glGetShaderiv = nullptr;
+    PFNGLGETSHADERINFOLOGPROC glGetShaderInfoLog = nullptr;
+    PFNGLGETPROGRAMIVPROC glGetProgramiv = nullptr;
+    PFNGLGETPROGRAMINFOLOGPROC glGetProgramInfoLog = nullptr;
     // secondary colour (normalMaps)
     PFNGLSECONDARYCOLOR3FVEXTPROC glSecondaryColor3fvEXT = nullptr;
 };

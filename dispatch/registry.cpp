@@ -18,6 +18,7 @@
 #include "models/model_files.h"
 #include "models/object.h"
 #include "models/picking.h"
+#include "resources/programs.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
 
@@ -109,9 +110,11 @@ int loadResource(Engine& e, const char* name, int32_t& out) {
                 out = loadTexture(e, name, GL_REPEAT);
                 break;
             case ARB_PROGRAM:
+                out = loadArbProgram(e, name);
+                break;
             case GLSL_PROGRAM:
-                out = -1;
-                break;  // program loading is not available yet
+                out = loadGlslProgram(e, name);
+                break;
         }
         return 0;
     }

@@ -12,6 +12,7 @@
 #include "engine/main_loop.h"
 #include "engine/script_runner.h"
 #include "engine/window_context.h"
+#include "resources/programs.h"
 #include "resources/texture_bank.h"
 
 Engine* engine = nullptr;
@@ -57,6 +58,7 @@ void destroyEngine() {
     removeAllElements(e);
     if (e.hglrc) {
         platformMakeCurrent(e.hwnd, e.hglrc);
+        deleteAllPrograms(e);
         deleteAllTextures(e);
     }
     FreeImage_DeInitialise();

@@ -15,6 +15,7 @@
 #include "core/pass_state.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "resources/program_table.h"
 #include "resources/texture_slot.h"
 
 struct cObject;
@@ -245,6 +246,9 @@ struct Engine {
     bool checkGlState = glStateChecksByDefault;
     const char* glStateCulprit = nullptr;
     int32_t glStateFaults = 0;
+
+    // Programs loaded by "load", with the objects that hold them.
+    ProgramTable programs;
 };
 
 // The one Engine of the process; null before start-up and after shutdown.

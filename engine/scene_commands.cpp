@@ -18,6 +18,7 @@
 #include "engine/screenshot.h"
 #include "models/object.h"
 #include "resources/cube_maps.h"
+#include "resources/programs.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
 
@@ -49,30 +50,21 @@ void setBackground(Engine& e, float r, float g, float b) {
     if (e.fogOn) applyFog(e);
 }
 
-// "shader", "vprog", "fprog", "glsl": attach a program to an object, or make
-// a GLSL program current.
+// "shader", "vprog", "fprog", "glsl": attach a loaded program to an object,
+// or make a loaded GLSL program (or none, 0) current.
 void assignProgram(Engine& e, const char* name, float p1, float p2) {
     int32_t id = truncToInt(p2);
     if (std::strstr(name, "glsl")) {
-        if (e.programsAvailable && glEntry.glUseProgram) glEntry.glUseProgram(static_cast<GLuint>(id));
+        if (e.programsAvailable && glEntry.glUseProgram && (id == 0 || findProgram(e, id, PROGRAM_GLSL)))
+            glEntry.glUseProgram(static_cast<GLuint>(id));
         return;
     }
-    int32_t index = truncToInt(p1);
-    cObject* o = slotsOf(e.objects, e.objectCount).at(index);
-    if (!o || id == -1 || !e.programsAvailable || id < 0) return;
+    cObject* o = slotsOf(e.objects, e.objectCount).at(truncToInt(p1));
+    if (!o || !e.programsAvailable || id < 0) return;
     if (std::strstr(name, "fprog"))
-        o->fragmentProgram = id;
+        attachProgram(e, o->fragmentProgram, PROGRAM_ARB_FRAGMENT, id);
     else
-        o->vertexProgram = id;
-}
-
-// "shadparm", "vpparm", "fpparm": local parameter 0 of an ARB program.
-void setProgramParameter(Engine& e, const char* name, const CommandArgs& p) {
-    int32_t id = p.i(0);
-    if (!e.programsAvailable || id == -1 || !glEntry.glBindProgramARB) return;
-    GLenum target = std::strstr(name, "fpparm") ? GL_FRAGMENT_PROGRAM_ARB : GL_VERTEX_PROGRAM_ARB;
-    glEntry.glBindProgramARB(target, static_cast<GLuint>(id));
-    glEntry.glProgramLocalParameter4fARB(target, 0, p.f(1), p.f(2), p.f(3), p.f(4));
+        attachProgram(e, o->vertexProgram, PROGRAM_ARB_VERTEX, id);
 }
 
 }  // namespace
@@ -178,7 +170,7 @@ int runSceneCommand(Engine& e, const Command& c, int32_t& out) {
         case K_SHADPARM:
         case K_VPPARM:
         case K_FPPARM:
-            setProgramParameter(e, c.name, p);
+            setProgramParameter(e, !std::strstr(c.name, "fpparm"), p.i(0), p.f(1), p.f(2), p.f(3), p.f(4));
             break;
         default:
             return 1;

@@ -9,6 +9,7 @@
 #include "engine/capabilities.h"
 #include "engine/engine.h"
 #include "engine/fog.h"
+#include "resources/builtin_programs.h"
 #include "resources/texture_bank.h"
 
 void applyDefaultGlState() {
@@ -58,6 +59,7 @@ bool createWindowAndContext(Engine& e) {
 
     applyDefaultGlState();
     CapabilityReport caps = detectAndApplyCapabilities(e);
+    compileBuiltinPrograms(e);
     if (caps.swapControl) {
         platformSetSwapInterval(e.vsync ? 1 : 0);
         platformGetSwapInterval();

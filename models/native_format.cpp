@@ -18,10 +18,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "core/data_files.h"
 #include "core/debug_message.h"
 #include "engine/engine.h"
 #include "models/material_textures.h"
@@ -475,37 +477,18 @@ bool encode(const Engine& e, const cObject& o, const NameSpan* names, uint8_t** 
     return true;
 }
 
-// The whole regular file at `path` in a new[] buffer.
-bool readWholeFile(const char* path, uint8_t** data, size_t* size, Refusal& r) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return r.fail(refusedCannotOpen);
-    struct stat st;
-    uint8_t* buffer = nullptr;
-    size_t length = 0;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0;
-    if (!ok) r.fail(refusedCannotOpen);
-    if (ok) {
-        size_t capacity = static_cast<size_t>(st.st_size);
-        buffer = new (std::nothrow) uint8_t[capacity > 0 ? capacity : 1];
-        ok = buffer != nullptr || r.fail(refusedOutOfMemory);
-        while (ok && length < capacity) {
-            ssize_t n = read(fd, buffer + length, capacity - length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = n == 0 || r.fail(refusedReadError);  // a file that shrank ends where it ends
-                break;
-            }
-            length += static_cast<size_t>(n);
-        }
+// The whole regular file at `path` in a new[] buffer, or a refusal.
+bool readModelBytes(const char* path, uint8_t** data, size_t* size, Refusal& r) {
+    switch (readWholeFile(path, SIZE_MAX, data, size)) {
+        case FileReadError::none:
+            return true;
+        case FileReadError::outOfMemory:
+            return r.fail(refusedOutOfMemory);
+        case FileReadError::readError:
+            return r.fail(refusedReadError);
+        default:
+            return r.fail(refusedCannotOpen);
     }
-    close(fd);
-    if (!ok) {
-        delete[] buffer;
-        return false;
-    }
-    *data = buffer;
-    *size = length;
-    return true;
 }
 
 bool writeAll(int fd, const uint8_t* data, size_t size) {
@@ -554,7 +537,7 @@ int readNativeModel(Engine& e, cObject& object, const char* path, const char** r
     Refusal refusal;
     uint8_t* data = nullptr;
     size_t size = 0;
-    if (!path || !readWholeFile(path, &data, &size, refusal)) {
+    if (!path || !readModelBytes(path, &data, &size, refusal)) {
         refusal.fail(refusedCannotOpen);
         refusal.report(reason);
         return 0;

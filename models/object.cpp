@@ -11,6 +11,7 @@
 #include "models/mesh.h"
 #include "models/model_files.h"
 #include "resources/cube_maps.h"
+#include "resources/programs.h"
 
 namespace {
 void transformBox(const float m[16], const float local[8][3], float world[8][3]) {
@@ -107,21 +108,10 @@ void pushTransform(const Engine& e, const cObject& o) {
     if (o.rotation[2] != 0.0f) glRotatef(o.rotation[2], 0, 0, 1);
 }
 
-void releaseObject(const Engine& e, cObject& o) {
-    if (e.hglrc) {
-        if (glEntry.glDeleteProgramsARB) {
-            for (int32_t* program : {&o.vertexProgram, &o.fragmentProgram})
-                if (*program != -1) {
-                    auto id = static_cast<GLuint>(*program);
-                    glEntry.glDeleteProgramsARB(1, &id);
-                }
-        }
-        if (o.glslProgram > 0 && glEntry.glUseProgram) {
-            glEntry.glUseProgram(0);
-            glEntry.glDeleteProgram(static_cast<GLuint>(o.glslProgram));
-        }
-    }
-    o.vertexProgram = o.fragmentProgram = o.glslProgram = -1;
+void releaseObject(Engine& e, cObject& o) {
+    detachProgram(e, o.vertexProgram, PROGRAM_ARB_VERTEX);
+    detachProgram(e, o.fragmentProgram, PROGRAM_ARB_FRAGMENT);
+    detachProgram(e, o.glslProgram, PROGRAM_GLSL);
     releaseMesh(o);
 }
 

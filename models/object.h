@@ -132,8 +132,9 @@ void updateMatrix(cObject& object);
 
 // Frees every array the object owns and leaves it without surfaces.
 void releaseMesh(cObject& object);
-// Deletes the object's programs (with a context) and releases its mesh.
-void releaseObject(const Engine& e, cObject& object);
+// Lets go of the object's programs (each deleted when no other object holds
+// it) and releases its mesh.
+void releaseObject(Engine& e, cObject& object);
 
 // Pushes the modelview matrix and applies the object's transform (a fixed
 // object of 1 moves with the camera, above 1 ignores it). The caller pops.

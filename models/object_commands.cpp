@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "models/mesh.h"
 #include "models/object.h"
+#include "resources/programs.h"
 #include "script/command.h"
 
 namespace {
@@ -66,17 +67,21 @@ void blend(cObject& o, float a) {
     });
 }
 
-void assignProgram(const Engine& e, cObject& o, int keyword, float a) {
+// Attaches a loaded program; "glsl" with -1 or less lets the GLSL program go.
+void assignProgram(Engine& e, cObject& o, int keyword, float a) {
     int32_t id = truncToInt(a);
     if (keyword == K_GLSL) {
-        o.glslProgram = id < -1 ? -1 : id;
+        if (id < 0)
+            detachProgram(e, o.glslProgram, PROGRAM_GLSL);
+        else
+            attachProgram(e, o.glslProgram, PROGRAM_GLSL, id);
         return;
     }
     if (!e.programsAvailable || id < 0) return;
     if (keyword == K_FPROG)
-        o.fragmentProgram = id;
+        attachProgram(e, o.fragmentProgram, PROGRAM_ARB_FRAGMENT, id);
     else
-        o.vertexProgram = id;
+        attachProgram(e, o.vertexProgram, PROGRAM_ARB_VERTEX, id);
 }
 
 }  // namespace

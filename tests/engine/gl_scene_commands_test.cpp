@@ -146,19 +146,26 @@ TEST_F(GlSceneCommands, KeywordOrderDecides) {
     EXPECT_TRUE(e().running);
 }
 
-TEST_F(GlSceneCommands, ProgramCommandsIgnoreBadTargets) {
+TEST_F(GlSceneCommands, ProgramCommandsIgnoreBadTargetsAndUnknownPrograms) {
     auto* o = new cObject;
     e().objects[0] = o;
     e().objectCount = 1;
-    run("fprog", 999, 5);
-    run("vprog", -1, 5);
+    e().programs.entries[0] = LoadedProgram{7, PROGRAM_ARB_FRAGMENT, 0};
+    e().programs.entries[1] = LoadedProgram{4, PROGRAM_ARB_VERTEX, 0};
+    e().programs.count = 2;
+    run("fprog", 999, 7);
+    run("vprog", -1, 4);
     run("vprog", 0, -1);
+    run("vprog", 0, 5);
     EXPECT_EQ(o->vertexProgram, -1);
     run("fprog", 0, 7);
     EXPECT_EQ(o->fragmentProgram, 7);
     run("shader", 0, 4);
     EXPECT_EQ(o->vertexProgram, 4);
     EXPECT_EQ(run("vpparm", -1, 1, 2, 3, 4), 0);
+    // The fake names are no GL programs: let go of them without deleting.
+    e().programs.count = 0;
+    o->vertexProgram = o->fragmentProgram = -1;
 }
 
 TEST_F(GlSceneCommands, ScreenshotsShowTheFrameAndNeverOverwrite) {

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "models/mesh.h"
 #include "models/object.h"
+#include "resources/programs.h"
 #include "script/command.h"
 #include "tests/models/mesh_builder.h"
 
@@ -168,15 +169,29 @@ TEST_F(ObjectCommands, TexturesNeedAUsedSlot) {
     EXPECT_EQ(o->surfaces[1].materials[0].baseTexture, 7);
 }
 
-TEST_F(ObjectCommands, Programs) {
-    run("glsl", -5);
-    EXPECT_EQ(o->glslProgram, -1);
+TEST_F(ObjectCommands, ProgramsAreAttachedOnlyWhenLoadedAsTheirKind) {
+    // Without a context the table is only bookkeeping: no GL call is made.
+    e->programs.entries[0] = LoadedProgram{3, PROGRAM_GLSL, 0};
+    e->programs.entries[1] = LoadedProgram{4, PROGRAM_ARB_FRAGMENT, 0};
+    e->programs.count = 2;
     run("glsl", 3);
     EXPECT_EQ(o->glslProgram, 3);
+    EXPECT_EQ(findProgram(*e, 3, PROGRAM_GLSL)->users, 1);
+    run("glsl", 9);
+    EXPECT_EQ(o->glslProgram, 3) << "a name never loaded is refused";
+    run("vprog", 4);
+    EXPECT_EQ(o->vertexProgram, -1) << "a fragment program is no vertex program";
     run("fprog", 4);
     EXPECT_EQ(o->fragmentProgram, 4);
     run("vprog", -2);
     EXPECT_EQ(o->vertexProgram, -1);
+    run("glsl", -5);
+    EXPECT_EQ(o->glslProgram, -1);
+    EXPECT_EQ(findProgram(*e, 3, PROGRAM_GLSL), nullptr) << "its last holder let go";
+    releaseObject(*e, *o);
+    EXPECT_EQ(e->programs.count, 0);
+    e->programs.entries[0] = LoadedProgram{6, PROGRAM_ARB_VERTEX, 0};
+    e->programs.count = 1;
     e->programsAvailable = false;
     run("shader", 6);
     EXPECT_EQ(o->vertexProgram, -1);
