@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!reason) std::abort();  // a file above its cap must be refused
             continue;
         }
-        if (reason || file.size != size || (size > 0 && std::memcmp(file.text, data, size) != 0)) std::abort();
+        if (reason || file.size != size || (size > 0 && std::memcmp(file.text, data, size) != 0))
+            std::abort();
         if (arbTextKind(file.text, file.size) != plainKind(file.text, file.size)) std::abort();
         freeProgramFile(file);
     }

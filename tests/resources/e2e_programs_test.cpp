@@ -30,18 +30,17 @@ TEST_F(ProgramRun, LoadedProgramsColourTheObjectsTheyAreAttachedTo) {
     // The kind comes from the text: a fragment program saved as ".vp".
     writeFile("redv.vp", redFragmentProgram);
     writeFile("green.frag", "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n");
-    ASSERT_EQ(play(fourQuads() +
-                   "p = load(\"red\");\n"
-                   "q = load(\"redv\");\n"
-                   "g = load(\"green\");\n"
-                   "object a fprog p;\n"
-                   "object b fprog q;\n"
-                   "object c glsl g;\n"
-                   "r = 0;\n"
-                   "if (p >= 0 && q >= 0 && g >= 0) r = 1;\n"
-                   "scene color(r, 0, 0);\n"
-                   "scene save;\n"
-                   "scene stop;\n"),
+    ASSERT_EQ(play(fourQuads() + "p = load(\"red\");\n"
+                                 "q = load(\"redv\");\n"
+                                 "g = load(\"green\");\n"
+                                 "object a fprog p;\n"
+                                 "object b fprog q;\n"
+                                 "object c glsl g;\n"
+                                 "r = 0;\n"
+                                 "if (p >= 0 && q >= 0 && g >= 0) r = 1;\n"
+                                 "scene color(r, 0, 0);\n"
+                                 "scene save;\n"
+                                 "scene stop;\n"),
               0);
     EXPECT_EQ(pixelAt(1, 20, 20).rgbRed, 255) << "every load gave a program";
     struct Expected {
@@ -84,19 +83,18 @@ TEST_F(ProgramRun, ASharedProgramOutlivesOneOfItsObjects) {
     writeFile("flat.obj", quadObj);
     writeFile("red.fp", redFragmentProgram);
     writeFile("green.frag", "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n");
-    ASSERT_EQ(play(fourQuads() +
-                   "p = load(\"red\");\n"
-                   "g = load(\"green\");\n"
-                   "object a fprog p;\n"
-                   "object b fprog p;\n"
-                   "object c glsl g;\n"
-                   "object d glsl g;\n"
-                   "delete cObject(a);\n"
-                   "delete cObject(c);\n"
-                   // A name that was never loaded is refused: d keeps its program.
-                   "object d glsl 777;\n"
-                   "scene save;\n"
-                   "scene stop;\n"),
+    ASSERT_EQ(play(fourQuads() + "p = load(\"red\");\n"
+                                 "g = load(\"green\");\n"
+                                 "object a fprog p;\n"
+                                 "object b fprog p;\n"
+                                 "object c glsl g;\n"
+                                 "object d glsl g;\n"
+                                 "delete cObject(a);\n"
+                                 "delete cObject(c);\n"
+                                 // A name that was never loaded is refused: d keeps its program.
+                                 "object d glsl 777;\n"
+                                 "scene save;\n"
+                                 "scene stop;\n"),
               0);
     RGBQUAD b = pixelAt(1, column(-1.25f), 400), d = pixelAt(1, column(3.75f), 400);
     EXPECT_EQ(b.rgbRed, 255);

@@ -1,6 +1,5 @@
 // The built-in programs on this driver, and what a rejected one switches off.
 #include "resources/builtin_programs.h"
-
 #include "tests/support/gl_fixture.h"
 
 namespace {
@@ -19,7 +18,8 @@ TEST_F(BuiltinPrograms, ARejectedTextLeavesItsEntryEmptyAndClearsItsSwitch) {
     struct Case {
         int rejected;
         bool normalMaps, bumpMaps;
-    } cases[] = {{builtinHalfVector, true, true}, {builtinLightVector, false, true}, {builtinEmboss, true, false}};
+    } cases[] = {
+        {builtinHalfVector, true, true}, {builtinLightVector, false, true}, {builtinEmboss, true, false}};
     for (const Case& c : cases) {
         e().normalMaps = e().bumpMaps = true;
         const char* texts[3] = {good, good, good};

@@ -1,14 +1,13 @@
 // Programs with a real context: loading, the table of holders, parameters.
 #define GL_GLEXT_PROTOTYPES
-#include "resources/program_file.h"
-#include "resources/programs.h"
-
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <fstream>
 #include <string>
 
+#include "resources/program_file.h"
+#include "resources/programs.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {
