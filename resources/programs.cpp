@@ -14,7 +14,9 @@
 
 namespace {
 
-bool usable(const Engine& e) { return e.programsAvailable && glEntry.glGenProgramsARB && glEntry.glCreateProgram; }
+bool usable(const Engine& e) {
+    return e.programsAvailable && glEntry.glGenProgramsARB && glEntry.glCreateProgram;
+}
 
 // The data-folder path of "<name>.<extension>" in `path`, or false.
 bool findProgramFile(const Engine& e, const char* name, const char* extension, char* path, size_t capacity) {
@@ -98,7 +100,8 @@ int32_t compileArbText(ProgramKind kind, const char* text, size_t size, const ch
 
 int32_t loadArbProgram(Engine& e, const char* name) {
     char path[pathCapacity];
-    if (!findProgramFile(e, name, "vp", path, sizeof path) && !findProgramFile(e, name, "fp", path, sizeof path))
+    if (!findProgramFile(e, name, "vp", path, sizeof path) &&
+        !findProgramFile(e, name, "fp", path, sizeof path))
         return -1;
     ProgramFile file;
     if (const char* reason = readProgramFile(path, programFileCap, &file)) {
@@ -176,7 +179,8 @@ LoadedProgram* findProgram(Engine& e, int32_t program, ProgramKind kind) {
     if (program < 0) return nullptr;
     ProgramTable& t = e.programs;
     for (int i = 0; i < t.count; ++i)
-        if (t.entries[i].name == static_cast<uint32_t>(program) && t.entries[i].kind == kind) return &t.entries[i];
+        if (t.entries[i].name == static_cast<uint32_t>(program) && t.entries[i].kind == kind)
+            return &t.entries[i];
     return nullptr;
 }
 
