@@ -77,18 +77,6 @@ void forEachVisibleMaterial(cObject& o, F f) {
     }
 }
 
-// The light-0 vector in the object's model space, for object programs.
-void modelSpaceLight(const Engine& e, const cObject& o, float l[3]) {
-    const cLight* light = lightZero(e);
-    l[0] = l[1] = l[2] = 0;
-    if (!light) return;
-    const float* m = o.modelMatrix;
-    float L[3] = {light->position[0] - m[12], light->position[1] - m[13], light->position[2] - m[14]};
-    l[0] = m[0] * L[0] + m[1] * L[1] + m[2] * L[2];
-    l[1] = m[4] * L[0] + m[5] * L[1] + m[6] * L[2];
-    l[2] = m[8] * L[0] + m[9] * L[1] + m[10] * L[2];
-}
-
 int bakedLightMapPass(Engine& e, const Surface& s, const Material& m) {
     glEnable(GL_TEXTURE_2D);
     glColor4fv(m.diffuse);
@@ -180,7 +168,8 @@ void updateVisibility(const Engine& e, cObject& o) {
 int drawMaterial(Engine& e, cObject& o, Surface& s, Material& m) {
     const cLight* light = lightZero(e);
     const bool normal = m.normalTexture != 0 && e.normalMaps;
-    const bool bump = light && light->active && m.bumpTexture != 0 && e.bumpMaps;
+    // Emboss needs both halves of its height-map pair.
+    const bool bump = light && light->active && m.bumpTexture != 0 && e.bumpMaps && embossPairUsable(e, m);
     const bool lightMap = m.lightTexture != 0 && e.lightMaps && !m.lightMapData && multitexture();
     const bool baked = m.lightTexture != 0 && e.lightMaps && m.lightMapData;
     const bool env = m.envTexture != 0 && e.envMaps && multitexture();

@@ -1,8 +1,233 @@
-// Per-pixel lighting passes; see per_pixel.h. The passes themselves are not
-// built yet: a normal-mapped material draws nothing, and an embossed one
-// draws its ordinary pass only.
+// Per-pixel lighting passes; see per_pixel.h.
+//
+// All three light from light slot 0 through the OpenGL 1.x texture
+// combiners. The normal-map pass dots (GL_DOT3_RGB) the tangent-space light
+// vector, which the built-in light-vector program writes as the primary
+// colour, with the normal map on unit 0 and multiplies the base texture on
+// unit 1. The specular pass does the same with the half vector and turns it
+// into a highlight, (N.H - 0.75) x 4, added onto the frame. The emboss
+// pre-pass adds the height map at half intensity to its inverse shifted
+// toward the light: 0.5 where the surface is flat, brighter on slopes that
+// face the light; the ordinary pass is then multiplied onto it.
+//
+// The normal-map and specular passes draw in immediate mode because each
+// corner has its own tangent frame, sent as texture set 1 (tangent) and the
+// secondary colour (binormal).
 #include "models/per_pixel.h"
 
-int drawNormalMapPass(Engine&, cObject&, Surface&, Material&) { return 0; }
-int drawSpecularPass(Engine&, cObject&, Surface&, Material&) { return 0; }
-int drawEmbossPrePass(Engine&, cObject&, Surface&, Material&) { return 0; }
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+
+#include "core/gl_entry.h"
+#include "elements/light.h"
+#include "engine/engine.h"
+#include "models/object.h"
+#include "resources/builtin_programs.h"
+#include "resources/programs.h"
+
+namespace {
+
+// The light in slot 0 when it exists and is on.
+const cLight* activeLightZero(const Engine& e) {
+    const cLight* light = e.lightCount > 0 ? e.lights[0] : nullptr;
+    return light && light->active ? light : nullptr;
+}
+
+GLuint textureId(const Engine& e, int slot) {
+    return slot > 0 && slot < textureSlotCapacity ? e.textures[slot].glId : 0;
+}
+
+bool hasTangentFrames(const Material& m) { return m.tangents && m.binormals; }
+
+void selectUnit(int unit) {
+    glEntry.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    glEntry.glClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
+}
+
+// Unit 0: the normal map dotted with the primary colour.
+void dot3NormalMapUnit(const Engine& e, const Material& m) {
+    selectUnit(0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, textureId(e, m.normalTexture));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+}
+
+// Unit 1 with the base texture, or with texturing off when there is none;
+// combining `function` of the previous unit and `source1`.
+void baseTextureUnit(const Engine& e, const Material& m, GLint function, GLint source1) {
+    selectUnit(1);
+    if (m.baseTexture != 0) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, textureId(e, m.baseTexture));
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, function);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, source1);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+}
+
+// The material's triangles with each corner's tangent frame.
+void drawWithTangentFrames(const Surface& s, const Material& m) {
+    glColor4fv(m.diffuse);
+    glBegin(GL_TRIANGLES);
+    for (int corner = 0; corner < 3 * m.faceCount; ++corner) {
+        const int i = m.indices[corner];
+        glEntry.glMultiTexCoord2fvARB(GL_TEXTURE0_ARB, s.texCoords + 2 * i);
+        glEntry.glMultiTexCoord3fvARB(GL_TEXTURE1_ARB, m.tangents + 3 * corner);
+        glEntry.glSecondaryColor3fvEXT(m.binormals + 3 * corner);
+        glNormal3fv(s.normals + 3 * i);
+        glVertex3fv(s.vertices + 3 * i);
+    }
+    glEnd();
+}
+
+// The tangent-space passes need light 0 on, their program and the frames.
+bool tangentPassRuns(const Engine& e, const Material& m, int program) {
+    return activeLightZero(e) && e.builtinPrograms[program] != -1 && hasTangentFrames(m) &&
+           glEntry.glSecondaryColor3fvEXT && glEntry.glActiveTextureARB;
+}
+
+// Emboss without the offset program: one shift per triangle, from the light
+// direction at its first corner.
+void drawEmbossImmediate(const Surface& s, const Material& m, const float l[3], float bumpLevel) {
+    glBegin(GL_TRIANGLES);
+    for (int f = 0; f < m.faceCount; ++f) {
+        const uint16_t* corners = m.indices + 3 * f;
+        const float* p = s.vertices + 3 * corners[0];
+        float d[3] = {l[0] - p[0], l[1] - p[1], l[2] - p[2]};
+        float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (length != 0.0f)
+            for (float& c : d) c /= length;
+        const float offset[2] = {d[0] * bumpLevel, d[1] * bumpLevel};
+        for (int k = 0; k < 3; ++k) {
+            const float* uv = s.texCoords + 2 * corners[k];
+            glEntry.glMultiTexCoord2fvARB(GL_TEXTURE0_ARB, uv);
+            glEntry.glMultiTexCoord2fARB(GL_TEXTURE1_ARB, uv[0] + offset[0], uv[1] + offset[1]);
+            glVertex3fv(s.vertices + 3 * corners[k]);
+        }
+    }
+    glEnd();
+}
+
+}  // namespace
+
+void modelSpaceLight(const Engine& e, const cObject& o, float l[3]) {
+    const cLight* light = e.lightCount > 0 ? e.lights[0] : nullptr;
+    l[0] = l[1] = l[2] = 0;
+    if (!light) return;
+    const float* m = o.modelMatrix;
+    const float d[3] = {light->position[0] - m[12], light->position[1] - m[13], light->position[2] - m[14]};
+    l[0] = m[0] * d[0] + m[1] * d[1] + m[2] * d[2];
+    l[1] = m[4] * d[0] + m[5] * d[1] + m[6] * d[2];
+    l[2] = m[8] * d[0] + m[9] * d[1] + m[10] * d[2];
+}
+
+int drawNormalMapPass(Engine& e, cObject&, Surface& s, Material& m) {
+    if (!tangentPassRuns(e, m, builtinLightVector)) return 0;
+    dot3NormalMapUnit(e, m);
+    baseTextureUnit(e, m, GL_MODULATE, GL_TEXTURE);
+    if (e.programsAvailable)
+        bindProgramWithParameter(e, true, e.builtinPrograms[builtinLightVector], 0, 0, 0, 0);
+    drawWithTangentFrames(s, m);
+    ++e.drawCalls;
+    e.trianglesDrawn += m.faceCount;
+    if (e.programsAvailable) glDisable(GL_VERTEX_PROGRAM_ARB);
+    selectUnit(1);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+    selectUnit(0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    return m.faceCount;
+}
+
+int drawSpecularPass(Engine& e, cObject& o, Surface& s, Material& m) {
+    if (!tangentPassRuns(e, m, builtinHalfVector)) return 0;
+    glPushAttrib(0xFFFFF);
+    dot3NormalMapUnit(e, m);
+    baseTextureUnit(e, m, GL_SUBTRACT, GL_CONSTANT);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, o.envColor);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 4.0f);
+    if (e.programsAvailable)
+        bindProgramWithParameter(e, true, e.builtinPrograms[builtinHalfVector], 0, 0, 0, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    drawWithTangentFrames(s, m);
+    ++e.drawCalls;
+    if (e.programsAvailable) glDisable(GL_VERTEX_PROGRAM_ARB);
+    e.trianglesDrawn += m.faceCount;
+    const float none[4] = {0, 0, 0, 0};
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, none);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+    glPopAttrib();
+    selectUnit(0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    return 1;
+}
+
+bool embossPairUsable(const Engine& e, const Material& m) {
+    auto used = [&](int slot) { return slot > 0 && slot < textureSlotCapacity && e.textures[slot].used; };
+    return used(m.bumpTexture) && used(m.bumpTexture2) && glEntry.glActiveTextureARB;
+}
+
+int drawEmbossPrePass(Engine& e, cObject& o, Surface& s, Material& m) {
+    const cLight* light = activeLightZero(e);
+    if (!light || !embossPairUsable(e, m)) return 0;
+    glPushAttrib(0xFFFFF);
+    glColor4fv(m.diffuse);
+    glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    glDepthFunc(GL_LEQUAL);
+    selectUnit(0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glBindTexture(GL_TEXTURE_2D, textureId(e, m.bumpTexture));
+    selectUnit(1);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+    glBindTexture(GL_TEXTURE_2D, textureId(e, m.bumpTexture2));
+    float l[3];
+    modelSpaceLight(e, o, l);
+    if (e.builtinPrograms[builtinEmboss] != -1) {
+        bindProgramWithParameter(e, true, e.builtinPrograms[builtinEmboss], l[0], l[1], l[2], o.bumpLevel);
+        selectUnit(0);
+        glDrawElements(o.drawMode, 3 * m.faceCount, GL_UNSIGNED_SHORT, m.indices);
+        glDisable(GL_VERTEX_PROGRAM_ARB);
+    } else {
+        drawEmbossImmediate(s, m, l, o.bumpLevel);
+    }
+    ++e.drawCalls;
+    e.trianglesDrawn += m.faceCount;
+    selectUnit(1);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+    selectUnit(0);
+    glEnable(GL_LIGHTING);
+    glDepthFunc(GL_LEQUAL);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glPopAttrib();
+    return 2 * m.faceCount;
+}

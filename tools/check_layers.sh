@@ -28,6 +28,7 @@ ALLOWED=(
 EXCEPTIONS=(
   # Light 0 drives per-pixel lighting; the light record header holds only GL types.
   "models/object_drawing.cpp: elements/light.h"
+  "models/per_pixel.cpp: elements/light.h"
 )
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
