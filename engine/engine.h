@@ -249,6 +249,11 @@ struct Engine {
 
     // Programs loaded by "load", with the objects that hold them.
     ProgramTable programs;
+    // ARB program targets the last object drawn left enabled (see
+    // endObjectPrograms); the passes that bind programs of their own clear
+    // them as they switch their target off.
+    bool vertexProgramOn = false;
+    bool fragmentProgramOn = false;
 };
 
 // The one Engine of the process; null before start-up and after shutdown.

@@ -39,6 +39,7 @@ void drawObjects(Engine& e) {
     objects.each([&](cObject& o) {
         if (o.alpha) drawObject(e, o, 1);
     });
+    endObjectPrograms(e);
 }
 
 void fullViewport(Engine& e) { glViewport(0, 0, e.windowWidth, e.windowHeight); }

@@ -139,7 +139,37 @@ void endEnvironment(bool cube) {
     }
 }
 
+// Binds the object's ARB programs with the light-0 vector in its model
+// space. A target stays enabled from one object to the next that uses it
+// too: switching between programs and the fixed pipeline costs the driver a
+// revalidation per draw. endObjectPrograms switches them off.
+void bindObjectPrograms(Engine& e, const cObject& o) {
+    const bool usable = e.programsAvailable && glEntry.glBindProgramARB;
+    const struct {
+        int32_t id;
+        GLenum target;
+        bool& enabled;
+    } programs[] = {{o.vertexProgram, GL_VERTEX_PROGRAM_ARB, e.vertexProgramOn},
+                    {o.fragmentProgram, GL_FRAGMENT_PROGRAM_ARB, e.fragmentProgramOn}};
+    float l[3] = {0, 0, 0};
+    if (usable && (o.vertexProgram != -1 || o.fragmentProgram != -1)) modelSpaceLight(e, o, l);
+    for (const auto& p : programs) {
+        const bool wanted = usable && p.id != -1;
+        if (wanted != p.enabled) (wanted ? glEnable : glDisable)(p.target);
+        p.enabled = wanted;
+        if (!wanted) continue;
+        glEntry.glBindProgramARB(p.target, static_cast<GLuint>(p.id));
+        glEntry.glProgramLocalParameter4fARB(p.target, 0, l[0], l[1], l[2], 0);
+    }
+}
+
 }  // namespace
+
+void endObjectPrograms(Engine& e) {
+    if (e.vertexProgramOn) glDisable(GL_VERTEX_PROGRAM_ARB);
+    if (e.fragmentProgramOn) glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    e.vertexProgramOn = e.fragmentProgramOn = false;
+}
 
 bool boxInFrustum(const Engine& e, const float box[8][3]) {
     for (const float* p : e.frustum) {
@@ -249,25 +279,7 @@ int drawObject(Engine& e, cObject& o, int pass) {
         glDisable(GL_FOG);
     glShadeModel(o.smooth ? GL_SMOOTH : GL_FLAT);
     applyMaskAndAlphaTest(e, o);
-    bool vertexProgram = false, fragmentProgram = false;
-    if ((o.vertexProgram != -1 || o.fragmentProgram != -1) && e.programsAvailable &&
-        glEntry.glBindProgramARB) {
-        float l[3];
-        modelSpaceLight(e, o, l);
-        const struct {
-            int32_t id;
-            GLenum target;
-            bool* enabled;
-        } programs[] = {{o.vertexProgram, GL_VERTEX_PROGRAM_ARB, &vertexProgram},
-                        {o.fragmentProgram, GL_FRAGMENT_PROGRAM_ARB, &fragmentProgram}};
-        for (const auto& p : programs) {
-            if (p.id == -1) continue;
-            glEnable(p.target);
-            glEntry.glBindProgramARB(p.target, static_cast<GLuint>(p.id));
-            glEntry.glProgramLocalParameter4fARB(p.target, 0, l[0], l[1], l[2], 0);
-            *p.enabled = true;
-        }
-    }
+    bindObjectPrograms(e, o);
     bool glsl = o.glslProgram != -1 && e.programsAvailable && glEntry.glUseProgram;
     if (glsl) glEntry.glUseProgram(static_cast<GLuint>(o.glslProgram));
 
@@ -290,8 +302,6 @@ int drawObject(Engine& e, cObject& o, int pass) {
     });
 
     if (glsl) glEntry.glUseProgram(0);
-    if (vertexProgram) glDisable(GL_VERTEX_PROGRAM_ARB);
-    if (fragmentProgram) glDisable(GL_FRAGMENT_PROGRAM_ARB);
     glDisable(GL_ALPHA_TEST);
     glDepthMask(GL_TRUE);
     glPopMatrix();

@@ -17,7 +17,11 @@ void updateVisibility(const Engine& e, cObject& object);
 // Pass 0 draws the opaque materials, pass 1 the translucent ones; 1 when
 // the object was drawn. Needs the scene pass's state (client arrays on,
 // texture unit 0 active with GL_TEXTURE_2D on, depth test on).
+// An object's ARB programs stay enabled after it for the next object;
+// whoever draws objects calls endObjectPrograms when done.
 int drawObject(Engine& e, cObject& object, int pass);
+// Switches off the ARB program targets the last object drawn left enabled.
+void endObjectPrograms(Engine& e);
 // Draws one material of a surface whose arrays are set; the triangles drawn.
 int drawMaterial(Engine& e, cObject& object, Surface& surface, Material& material);
 // Draws the object with one kind of texture only (a TextureKind; numbers

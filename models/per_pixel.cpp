@@ -39,6 +39,15 @@ GLuint textureId(const Engine& e, int slot) {
     return slot > 0 && slot < textureSlotCapacity ? e.textures[slot].glId : 0;
 }
 
+// The normal-map pass binds its built-in vertex program over the object's
+// own and switches the target off after drawing: the object's program does
+// not resume for its later materials. (The specular and emboss passes
+// restore it with their attribute pop.)
+void switchOffVertexProgram(Engine& e) {
+    glDisable(GL_VERTEX_PROGRAM_ARB);
+    e.vertexProgramOn = false;
+}
+
 bool hasTangentFrames(const Material& m) { return m.tangents && m.binormals; }
 
 void selectUnit(int unit) {
@@ -142,7 +151,7 @@ int drawNormalMapPass(Engine& e, cObject&, Surface& s, Material& m) {
     drawWithTangentFrames(s, m);
     ++e.drawCalls;
     e.trianglesDrawn += m.faceCount;
-    if (e.programsAvailable) glDisable(GL_VERTEX_PROGRAM_ARB);
+    if (e.programsAvailable) switchOffVertexProgram(e);
     selectUnit(1);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_TEXTURE_2D);
@@ -164,7 +173,7 @@ int drawSpecularPass(Engine& e, cObject& o, Surface& s, Material& m) {
     glBlendFunc(GL_ONE, GL_ONE);
     drawWithTangentFrames(s, m);
     ++e.drawCalls;
-    if (e.programsAvailable) glDisable(GL_VERTEX_PROGRAM_ARB);
+    if (e.programsAvailable) glDisable(GL_VERTEX_PROGRAM_ARB);  // the attribute pop restores the object's
     e.trianglesDrawn += m.faceCount;
     const float none[4] = {0, 0, 0, 0};
     glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
@@ -215,7 +224,7 @@ int drawEmbossPrePass(Engine& e, cObject& o, Surface& s, Material& m) {
         bindProgramWithParameter(e, true, e.builtinPrograms[builtinEmboss], l[0], l[1], l[2], o.bumpLevel);
         selectUnit(0);
         glDrawElements(o.drawMode, 3 * m.faceCount, GL_UNSIGNED_SHORT, m.indices);
-        glDisable(GL_VERTEX_PROGRAM_ARB);
+        glDisable(GL_VERTEX_PROGRAM_ARB);  // the attribute pop restores the object's
     } else {
         drawEmbossImmediate(s, m, l, o.bumpLevel);
     }

@@ -101,9 +101,16 @@ protected:
         glNormalPointer(GL_FLOAT, 0, s.normals);
         glVertexPointer(3, GL_FLOAT, 0, s.vertices);
         pushTransform(e(), o);
+        if (objectProgram) {
+            // As an object with a vertex program of its own leaves it.
+            glEnable(GL_VERTEX_PROGRAM_ARB);
+            e().vertexProgramOn = true;
+        }
         *before = snapshot();
         int result = pass(e(), o, s, s.materials[0]);
         *after = snapshot();
+        programRecordTrue = (glIsEnabled(GL_VERTEX_PROGRAM_ARB) == GL_TRUE) == e().vertexProgramOn;
+        endObjectPrograms(e());
         glPopMatrix();
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
@@ -111,6 +118,8 @@ protected:
         return result;
     }
     cLight* light = nullptr;
+    bool objectProgram = false;
+    bool programRecordTrue = false;
 };
 
 TEST_F(PerPixel, EachPassLeavesTheStateItFound) {
@@ -125,16 +134,23 @@ TEST_F(PerPixel, EachPassLeavesTheStateItFound) {
         {"emboss without its program", true, false, false, drawEmbossPrePass},
     };
     const int32_t embossProgram = e().builtinPrograms[builtinEmboss];
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        cObject& o = c.emboss ? embossed() : normalMapped(c.specular);
-        e().builtinPrograms[builtinEmboss] = c.embossProgram ? embossProgram : -1;
-        PassSnapshot before, after;
-        EXPECT_GT(runPass(o, c.pass, &before, &after), 0) << "the pass ran";
-        EXPECT_TRUE(before == after);
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        deleteObject(e(), 0);
-    }
+    for (bool program : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(program ? "after an object's own vertex program" : "");
+            objectProgram = program;
+            cObject& o = c.emboss ? embossed() : normalMapped(c.specular);
+            e().builtinPrograms[builtinEmboss] = c.embossProgram ? embossProgram : -1;
+            PassSnapshot before, after;
+            EXPECT_GT(runPass(o, c.pass, &before, &after), 0) << "the pass ran";
+            // The normal-map pass switches an object's own program off; the
+            // others restore it.
+            if (program && c.pass == drawNormalMapPass) before.vertexProgram = GL_FALSE;
+            EXPECT_TRUE(before == after);
+            EXPECT_TRUE(programRecordTrue) << "what the object pass records as enabled is enabled";
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            deleteObject(e(), 0);
+        }
     e().builtinPrograms[builtinEmboss] = embossProgram;
 }
 
