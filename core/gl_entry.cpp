@@ -43,4 +43,7 @@ void fetchProgramEntryPoints() {
     FETCH(glGetProgramInfoLog);
 }
 
-void fetchSecondaryColorEntryPoint() { FETCH(glSecondaryColor3fvEXT); }
+void fetchSecondaryColorEntryPoint() {
+    FETCH(glSecondaryColor3fvEXT);
+    FETCH(glSecondaryColorPointerEXT);
+}

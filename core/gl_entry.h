@@ -34,6 +34,7 @@ struct GlEntryPoints {
     PFNGLGETPROGRAMINFOLOGPROC glGetProgramInfoLog = nullptr;
     // secondary colour (normalMaps)
     PFNGLSECONDARYCOLOR3FVEXTPROC glSecondaryColor3fvEXT = nullptr;
+    PFNGLSECONDARYCOLORPOINTEREXTPROC glSecondaryColorPointerEXT = nullptr;
 };
 
 // The process's entry points; filled on the main thread at start-up.

@@ -61,6 +61,8 @@ void destroyEngine() {
         deleteAllPrograms(e);
         deleteAllTextures(e);
     }
+    delete[] e.cornerArrays;
+    e.cornerArrays = nullptr;
     FreeImage_DeInitialise();
     destroyWindowAndContext(e);
     delete engine;

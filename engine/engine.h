@@ -254,6 +254,11 @@ struct Engine {
     // them as they switch their target off.
     bool vertexProgramOn = false;
     bool fragmentProgramOn = false;
+    // Per-corner arrays of the tangent-space passes (texture coordinates,
+    // normal and position of each triangle corner, 8 floats a corner),
+    // grown as needed and freed at shutdown.
+    float* cornerArrays = nullptr;
+    int32_t cornerArraysCapacity = 0;  // corners
 };
 
 // The one Engine of the process; null before start-up and after shutdown.

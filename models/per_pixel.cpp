@@ -19,6 +19,7 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <new>
 
 #include "core/gl_entry.h"
 #include "elements/light.h"
@@ -86,25 +87,63 @@ void baseTextureUnit(const Engine& e, const Material& m, GLint function, GLint s
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
 }
 
-// The material's triangles with each corner's tangent frame.
-void drawWithTangentFrames(const Surface& s, const Material& m) {
-    glColor4fv(m.diffuse);
-    glBegin(GL_TRIANGLES);
-    for (int corner = 0; corner < 3 * m.faceCount; ++corner) {
-        const int i = m.indices[corner];
-        glEntry.glMultiTexCoord2fvARB(GL_TEXTURE0_ARB, s.texCoords + 2 * i);
-        glEntry.glMultiTexCoord3fvARB(GL_TEXTURE1_ARB, m.tangents + 3 * corner);
-        glEntry.glSecondaryColor3fvEXT(m.binormals + 3 * corner);
-        glNormal3fv(s.normals + 3 * i);
-        glVertex3fv(s.vertices + 3 * i);
+// The engine's per-corner scratch arrays, at least `corners` long; null
+// when they cannot grow.
+float* cornerArrays(Engine& e, int corners) {
+    if (corners > e.cornerArraysCapacity) {
+        auto* grown = new (std::nothrow) float[8 * static_cast<size_t>(corners)];
+        if (!grown) return nullptr;
+        delete[] e.cornerArrays;
+        e.cornerArrays = grown;
+        e.cornerArraysCapacity = corners;
     }
-    glEnd();
+    return e.cornerArrays;
+}
+
+// The material's triangles with each corner's tangent frame: the tangent as
+// texture set 1, the binormal as the secondary colour. The tangent frames
+// are stored per corner, so the surface's texture coordinates, normals and
+// positions are laid out per corner beside them and drawn as arrays; the
+// surface's own arrays are set again afterwards.
+void drawWithTangentFrames(Engine& e, const Surface& s, const Material& m) {
+    const int corners = 3 * m.faceCount;
+    float* a = cornerArrays(e, corners);
+    if (!a) return;
+    for (int corner = 0; corner < corners; ++corner) {
+        const int i = m.indices[corner];
+        float* c = a + 8 * corner;
+        c[0] = s.texCoords[2 * i];
+        c[1] = s.texCoords[2 * i + 1];
+        for (int k = 0; k < 3; ++k) {
+            c[2 + k] = s.normals[3 * i + k];
+            c[5 + k] = s.vertices[3 * i + k];
+        }
+    }
+    const GLsizei stride = 8 * sizeof(float);
+    glColor4fv(m.diffuse);
+    glEntry.glClientActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(3, GL_FLOAT, 0, m.tangents);
+    glEntry.glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glTexCoordPointer(2, GL_FLOAT, stride, a);
+    glNormalPointer(GL_FLOAT, stride, a + 2);
+    glVertexPointer(3, GL_FLOAT, stride, a + 5);
+    glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+    glEntry.glSecondaryColorPointerEXT(3, GL_FLOAT, 0, m.binormals);
+    glDrawArrays(GL_TRIANGLES, 0, corners);
+    glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    glEntry.glClientActiveTextureARB(GL_TEXTURE1_ARB);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEntry.glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glTexCoordPointer(2, GL_FLOAT, 0, s.texCoords);
+    glNormalPointer(GL_FLOAT, 0, s.normals);
+    glVertexPointer(3, GL_FLOAT, 0, s.vertices);
 }
 
 // The tangent-space passes need light 0 on, their program and the frames.
 bool tangentPassRuns(const Engine& e, const Material& m, int program) {
     return activeLightZero(e) && e.builtinPrograms[program] != -1 && hasTangentFrames(m) &&
-           glEntry.glSecondaryColor3fvEXT && glEntry.glActiveTextureARB;
+           glEntry.glSecondaryColorPointerEXT && glEntry.glActiveTextureARB;
 }
 
 // Emboss without the offset program: one shift per triangle, from the light
@@ -148,7 +187,7 @@ int drawNormalMapPass(Engine& e, cObject&, Surface& s, Material& m) {
     baseTextureUnit(e, m, GL_MODULATE, GL_TEXTURE);
     if (e.programsAvailable)
         bindProgramWithParameter(e, true, e.builtinPrograms[builtinLightVector], 0, 0, 0, 0);
-    drawWithTangentFrames(s, m);
+    drawWithTangentFrames(e, s, m);
     ++e.drawCalls;
     e.trianglesDrawn += m.faceCount;
     if (e.programsAvailable) switchOffVertexProgram(e);
@@ -171,7 +210,7 @@ int drawSpecularPass(Engine& e, cObject& o, Surface& s, Material& m) {
         bindProgramWithParameter(e, true, e.builtinPrograms[builtinHalfVector], 0, 0, 0, 0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    drawWithTangentFrames(s, m);
+    drawWithTangentFrames(e, s, m);
     ++e.drawCalls;
     if (e.programsAvailable) glDisable(GL_VERTEX_PROGRAM_ARB);  // the attribute pop restores the object's
     e.trianglesDrawn += m.faceCount;
