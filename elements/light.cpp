@@ -49,6 +49,18 @@ void sendInitialState(const cLight& l) {
     glLightModelf(GL_LIGHT_MODEL_LOCAL_VIEWER, 1.0f);
 }
 
+// Stores and sends the engine-space position (x, y, z); true when it differs
+// from the stored one (a NaN on either side always does).
+bool moveLight(cLight& l, float x, float y, float z) {
+    const bool changed = !(x == l.position[0] && y == l.position[1] && z == l.position[2]);
+    l.position[0] = l.glPosition[0] = x;
+    l.position[1] = l.glPosition[1] = y;
+    l.position[2] = l.glPosition[2] = z;
+    l.glPosition[3] = 1.0f;
+    glLightfv(l.glLight, GL_POSITION, l.glPosition);
+    return changed;
+}
+
 }  // namespace
 
 int createLight(Engine& e, int32_t objectIndex) {
@@ -120,28 +132,24 @@ int runLightCommand(Engine& e, cLight& l, const Command& c, int32_t& out) {
 
 void setLightPosition(cLight& l, float x, float y, float z) {
     if (l.objectIndex == -1) z = -z;
-    // Written so that a NaN on either side counts as a change.
-    const bool changed = !(x == l.position[0] && y == l.position[1] && z == l.position[2]);
-    l.position[0] = l.glPosition[0] = x;
-    l.position[1] = l.glPosition[1] = y;
-    l.position[2] = l.glPosition[2] = z;
-    l.glPosition[3] = 1.0f;
-    glLightfv(l.glLight, GL_POSITION, l.glPosition);
-    if (changed && l.engine) markSceneChanged(*l.engine);
+    if (moveLight(l, x, y, z) && l.engine) markSceneChanged(*l.engine);
 }
 
 void placeLights(Engine& e) {
     const Engine& scene = e;
     const auto objects = slotsOf(scene.objects, scene.objectCount);
+    bool moved = false;
     slotsOf(e.lights, e.lightCount).each([&](cLight& l) {
         // A bound index is re-checked every frame: the object may be gone or
         // its slot reused. A light whose object is gone, hidden or out of
         // view stays where it was.
         const cObject* o = l.objectIndex == -1 ? nullptr : objects.at(l.objectIndex);
         if (o && o->active && o->visible)
-            setLightPosition(l, o->position[0], o->position[1], o->position[2]);
+            moved |= moveLight(l, o->position[0], o->position[1], o->position[2]);
         else
             glLightfv(l.glLight, GL_POSITION, l.glPosition);
         glLightfv(l.glLight, GL_SPOT_DIRECTION, l.direction);
     });
+    // Once for all the lights that moved: each would mark the same objects.
+    if (moved) markSceneChanged(e);
 }

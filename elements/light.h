@@ -48,5 +48,6 @@ void setLightPosition(cLight& light, float x, float y, float z);
 // Places every light for the frame under the camera's modelview: a light
 // whose object exists, is active and visible moves to the object's position;
 // every other light has its stored position sent again. Each light's spot
-// direction is sent again too.
+// direction is sent again too. The scene is marked changed once when any
+// light moved.
 void placeLights(Engine& e);
