@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "elements/light.h"
+#include "engine/camera.h"
 #include "engine/command_entry.h"
 #include "engine/frame.h"
 #include "script/command.h"
@@ -148,6 +149,7 @@ TEST_F(GlLight, ANewLightInASpotsSlotIsNoSpot) {
 // The frame places lights under the camera: a position and a direction sent
 // while another modelview was current land where the camera puts them, for
 // a free light and for one whose object is missing (it keeps its place).
+// The frame leaves the GL state as it found it.
 TEST_F(GlLight, TheSceneSendsPositionAndDirectionAgainUnderTheCamera) {
     struct Case {
         const char* what;
@@ -155,6 +157,9 @@ TEST_F(GlLight, TheSceneSendsPositionAndDirectionAgainUnderTheCamera) {
         float expectedZ;  // of the position (1, 2, 3) seen from the camera
     } cases[] = {{"free", -1, -8}, {"bound to an empty object slot", 5, -2}};
     glMatrixMode(GL_MODELVIEW);
+    setCameraPosition(e(), 0, 0, -5);  // five units back
+    e().checkGlState = true;
+    int32_t clock = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         glLoadIdentity();
@@ -162,14 +167,14 @@ TEST_F(GlLight, TheSceneSendsPositionAndDirectionAgainUnderTheCamera) {
         ASSERT_EQ(newLight(c.objectIndex), 0);
         light("position", 0, 1, 2, 3);
         light("direction", 0, 0, 0, -1);
-        glLoadIdentity();
-        glTranslatef(0, 0, -5);  // the camera, five units back
-        drawScenePass(e());
+        ASSERT_TRUE(frameBeginAt(e(), clock += 20));
+        frameDraw();
+        frameEnd();
+        EXPECT_EQ(e().glStateFaults, 0) << (e().glStateCulprit ? e().glStateCulprit : "");
         expectLight(GL_LIGHT0, GL_POSITION, {1, 2, c.expectedZ, 1}, "position");
         expectLight(GL_LIGHT0, GL_SPOT_DIRECTION, {0, 0, -1}, "direction");
         run(CATEGORY_DELETE, "cLight", 0);
     }
-    glLoadIdentity();
 }
 
 }  // namespace
