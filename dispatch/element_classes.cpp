@@ -5,7 +5,9 @@
 // own: how it is created, removed and commanded.
 #include "dispatch/element_classes.h"
 
+#include "core/numbers.h"
 #include "core/slots.h"
+#include "elements/light.h"
 #include "engine/engine.h"
 #include "models/object.h"
 #include "models/object_commands.h"
@@ -34,11 +36,20 @@ int runObject(Engine& e, int32_t slot, const Command& c, int32_t& out) {
     return runObjectCommand(e, *e.objects[slot], c, out);
 }
 
+int32_t newLight(Engine& e, float objectIndex, float) { return createLight(e, truncToInt(objectIndex)); }
+
+int runLight(Engine& e, int32_t slot, const Command& c, int32_t& out) {
+    return runLightCommand(e, *e.lights[slot], c, out);
+}
+
 // In the order in which removing everything removes the classes.
 const ElementClass classes[] = {
     {CATEGORY_OBJECT, slotExists<&Engine::objects, &Engine::objectCount>, nullptr, deleteObject,
      removeEverySlot<&Engine::objects, &Engine::objectCount, deleteObject>,
      slotActive<&Engine::objects, &Engine::objectCount>, runObject},
+    {CATEGORY_LIGHT, slotExists<&Engine::lights, &Engine::lightCount>, newLight, deleteLight,
+     removeEverySlot<&Engine::lights, &Engine::lightCount, deleteLight>,
+     slotActive<&Engine::lights, &Engine::lightCount>, runLight},
 };
 
 }  // namespace

@@ -44,6 +44,7 @@ bool frameBeginAt(Engine& e, int32_t now) {
 bool frameBegin() { return frameBeginAt(*engine, static_cast<int32_t>(platformTicks())); }
 
 void drawScenePass(Engine& e) {
+    runPassStage(e, STAGE_LIGHTS);
     runPassStage(e, STAGE_SKY);
     runPassStage(e, STAGE_OPAQUE);
 }

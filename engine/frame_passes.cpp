@@ -6,6 +6,7 @@
 #include "core/debug_message.h"
 #include "core/pass_state.h"
 #include "core/slots.h"
+#include "elements/light.h"
 #include "engine/engine.h"
 #include "engine/fade.h"
 #include "engine/screenshot.h"
@@ -88,6 +89,7 @@ void runPass(Engine& e, const FramePass& pass) {
 
 const FramePass passes[] = {
     {"clear", STAGE_VIEWS, clearFrame},
+    {"lights", STAGE_LIGHTS, placeLights},
     {"objects", STAGE_OPAQUE, drawObjects},
     {"viewport", STAGE_OVERLAY, fullViewport},
     {"fade", STAGE_OVERLAY, fade},

@@ -2,7 +2,8 @@
 //
 // Frame begin runs the views stage (render-to-texture views, effect
 // pre-passes, the clear and what draws behind the scene); frame draw runs the
-// sky, opaque and transparent stages, once per eye in stereo mode; frame end
+// lights, sky, opaque and transparent stages, once per eye in stereo mode and
+// whenever a pass renders the scene into a texture; frame end
 // runs the effects and overlay stages, once per frame. Within a stage, passes
 // run in table order. Each pass returns at once when it has nothing to do,
 // and sets what it needs through a PassScope, so it leaves the GL state as
@@ -16,6 +17,7 @@ struct Engine;
 
 enum PassStage : uint8_t {
     STAGE_VIEWS,
+    STAGE_LIGHTS,  // under the camera's modelview, before anything is drawn
     STAGE_SKY,
     STAGE_OPAQUE,
     STAGE_TRANSPARENT,

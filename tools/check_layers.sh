@@ -29,6 +29,9 @@ EXCEPTIONS=(
   # Light 0 drives per-pixel lighting; the light record header holds only GL types.
   "models/object_drawing.cpp: elements/light.h"
   "models/per_pixel.cpp: elements/light.h"
+  # A light that moves or switches marks the scene changed (camera.h): the
+  # view and every object are tested again.
+  "elements/light.cpp: engine/camera.h"
 )
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}

@@ -27,6 +27,7 @@ struct ClassNames {
 };
 const ClassNames classNames[] = {
     {CATEGORY_OBJECT, nullptr, "cObject", "cObject", "active"},
+    {CATEGORY_LIGHT, "cLight", "cLight", "cLight", "active"},
 };
 
 TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
@@ -77,7 +78,7 @@ TEST(ElementClasses, CategoriesWithoutARowReadAsEmptyClasses) {
         {"new of a slot class", CATEGORY_NEW, "cFlare", {0, -1}},
         {"new of a single class", CATEGORY_NEW, "cBloom", {0, -1}},
         {"new of the baker", CATEGORY_NEW, "cRadio", {0, -1}},
-        {"status", CATEGORY_STATUS, "cLight", {0, 0}},
+        {"status", CATEGORY_STATUS, "cFlare", {0, 0}},
         {"delete", CATEGORY_DELETE, "cWater", {0, 1}},
         {"delete of the baker", CATEGORY_DELETE, "cRadio", {0, 1}},
         {"a command of the class", CATEGORY_PARTICLE, "anything", {0, 0}},
