@@ -103,4 +103,37 @@ TEST_F(ProgramRun, ASharedProgramOutlivesOneOfItsObjects) {
     EXPECT_EQ(d.rgbBlue, 0);
 }
 
+TEST_F(ProgramRun, AProgramReceivesTheLightInObjectSpace) {
+    writeFile("flat.obj", quadObj);
+    writeFile("lamp.fp", "!!ARBfp1.0\nMOV result.color, program.local[0];\nEND\n");
+    ASSERT_EQ(play("a = load(\"flat\");\n"
+                   "object a position(0, 0, 10);\n"
+                   "object a active 1;\n"
+                   "p = load(\"lamp\");\n"
+                   "object a fprog p;\n"
+                   "sleep 150;\nscene save;\nsleep 50;\n"
+                   // Half a unit above the object.
+                   "l = new cLight(-1);\n"
+                   "light l position(0, 0.5, 10);\n"
+                   "sleep 150;\nscene save;\nsleep 50;\n"
+                   // Turned a quarter about z (the script's z turns the other
+                   // way), the object sees the light along its own x: the
+                   // turn's inverse acts on the offset, where the turn itself
+                   // would give -x.
+                   "object a rotation(0, 0, -90);\n"
+                   "sleep 150;\nscene save;\nsleep 50;\n"
+                   "scene stop;\n"),
+              0);
+    struct Expected {
+        int screen, red, green;
+        const char* what;
+    } cases[] = {{1, 0, 0, "light 0 empty"}, {2, 0, 128, "light above"}, {3, 128, 0, "object turned"}};
+    for (const Expected& c : cases) {
+        RGBQUAD p = centre(c.screen);
+        EXPECT_NEAR(p.rgbRed, c.red, 2) << c.what;
+        EXPECT_NEAR(p.rgbGreen, c.green, 2) << c.what;
+        EXPECT_EQ(p.rgbBlue, 0) << c.what;
+    }
+}
+
 }  // namespace
