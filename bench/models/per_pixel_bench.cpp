@@ -101,13 +101,12 @@ int patternTexture(Engine& e, bool normals) {
 
 // Light 0, on, at the camera.
 void lightAtCamera(Engine& e) {
-    auto* light = new cLight;
-    light->active = true;
-    light->glPosition[0] = light->glPosition[1] = light->glPosition[2] = 0;
-    light->position[0] = light->position[1] = light->position[2] = 0;
-    e.lights[0] = light;
-    e.lightCount = 1;
-    glLightfv(GL_LIGHT0, GL_POSITION, light->glPosition);
+    const int slot = createLight(e, -1);
+    if (slot < 0) return;
+    cLight& light = *e.lights[slot];
+    light.active = true;
+    glEnable(light.glLight);
+    setLightPosition(light, 0, 0, 0);
 }
 
 struct Figures {
@@ -129,11 +128,6 @@ Figures runScene(const char* folder, double seconds, Build build) {
     f.fps = measureEngineFps(seconds);
     f.cpuMs = (threadCpuMs() - cpu0) / std::max(1, e.framesRendered - frames);
     f.triangles = e.trianglesDrawn;
-    if (e.lights[0]) {
-        delete e.lights[0];
-        e.lights[0] = nullptr;
-        e.lightCount = 0;
-    }
     destroyEngine();
     return f;
 }
