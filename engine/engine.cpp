@@ -40,6 +40,7 @@ bool createEngine(const char* dataFolderOverride) {
     engine = new Engine();
     Engine& e = *engine;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    e.randomState = static_cast<uint32_t>(std::time(nullptr));
     FreeImage_Initialise(FALSE);
     if (!buildPaths(e, dataFolderOverride)) {
         std::fprintf(stderr, "tessark: the data folder path is too long\n");

@@ -259,6 +259,9 @@ struct Engine {
     // grown as needed and freed at shutdown.
     float* cornerArrays = nullptr;
     int32_t cornerArraysCapacity = 0;  // corners
+    // The render thread's random generator (core/random.h), apart from the
+    // script's; seeded from the time at start-up, set by tests.
+    uint32_t randomState = 1;
 };
 
 // The one Engine of the process; null before start-up and after shutdown.

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/random.h"
 #include "script/command.h"
 #include "script/syntax.h"
 
@@ -41,10 +42,3 @@ void seedRandom(ScriptMachine& machine, uint32_t seed);
 RunEnd runScript(ScriptMachine& machine, const ScriptHooks& hooks, int64_t budget = -1);
 // Number of instructions the script was translated into (for tests).
 size_t instructionCount(const ScriptMachine& machine);
-
-// The random generator: state := state * 214013 + 2531011 (mod 2^32); the
-// number drawn is bits 16 to 30 of the new state, 0 to 32767.
-inline int32_t nextRandom(uint32_t& state) {
-    state = state * 214013u + 2531011u;
-    return static_cast<int32_t>((state >> 16) & 0x7fff);
-}

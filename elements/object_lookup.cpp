@@ -1,0 +1,20 @@
+// Looking up an element's target; see object_lookup.h.
+#include "elements/object_lookup.h"
+
+#include "core/slots.h"
+#include "engine/engine.h"
+#include "models/object.h"
+
+cObject* objectAt(const Engine& e, int32_t index) { return slotsOf(e.objects, e.objectCount).at(index); }
+
+Surface* surfaceAt(const Engine& e, int32_t index, int32_t surface) {
+    cObject* o = objectAt(e, index);
+    if (!o || surface < 0 || surface >= o->surfaceCount || !o->surfaces) return nullptr;
+    return &o->surfaces[surface];
+}
+
+float* vertexAt(const Engine& e, int32_t index, int32_t surface, int32_t vertex) {
+    Surface* s = surfaceAt(e, index, surface);
+    if (!s || !s->vertices || vertex < 0 || vertex >= s->vertexCount) return nullptr;
+    return s->vertices + 3 * vertex;
+}

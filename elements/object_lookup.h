@@ -1,0 +1,17 @@
+// Elements name objects, surfaces and vertices by number, and object slots
+// are reused: an element looks its target up at every use through these,
+// never keeping a pointer into an object between frames.
+#pragma once
+#include <cstdint>
+
+struct Engine;
+struct cObject;
+struct Surface;
+
+// The object in slot `index`; null for an empty or out-of-range slot.
+cObject* objectAt(const Engine& e, int32_t index);
+// Surface `surface` of object `index`; null when either does not exist.
+Surface* surfaceAt(const Engine& e, int32_t index, int32_t surface);
+// The position (3 floats) of vertex `vertex` of that surface; null when the
+// object, the surface or the vertex does not exist.
+float* vertexAt(const Engine& e, int32_t index, int32_t surface, int32_t vertex);
