@@ -18,35 +18,46 @@
 
 namespace {
 
+// The tangent-frame programs' common part: the inputs (tangent in texture
+// set 1, binormal in the secondary colour), the transformed position, the
+// tangent frame and the vertex in eye space.
+#define TANGENT_FRAME_SETUP                                   \
+    "ATTRIB objS = vertex.texcoord[1];\n"                     \
+    "ATTRIB objT = vertex.color.secondary;\n"                 \
+    "PARAM mvinv[4] = { state.matrix.modelview.invtrans };\n" \
+    "PARAM mv[4] = { state.matrix.modelview };\n"             \
+    "PARAM mvp[4] = { state.matrix.mvp };\n"                  \
+    "PARAM lPosT = state.light[0].position;\n"                \
+    "OUTPUT oPos = result.position;\n"                        \
+    "TEMP eyeS, eyeT , eyeBinorm, eyePos, L;\n"               \
+    "ATTRIB objN = vertex.normal;\n"                          \
+    "DP4 oPos.x, mvp[0], iPos;\n"                             \
+    "DP4 oPos.y, mvp[1], iPos;\n"                             \
+    "DP4 oPos.z, mvp[2], iPos;\n"                             \
+    "DP4 oPos.w, mvp[3], iPos;\n"                             \
+    "DP3 eyeS.x, mvinv[0], objS;\n"                           \
+    "DP3 eyeS.y, mvinv[1], objS;\n"                           \
+    "DP3 eyeS.z, mvinv[2], objS;\n"                           \
+    "DP3 eyeT.x, mvinv[0], objT;\n"                           \
+    "DP3 eyeT.y, mvinv[1], objT;\n"                           \
+    "DP3 eyeT.z, mvinv[2], objT;\n"                           \
+    "DP3 eyeBinorm.x, mvinv[0], objN;\n"                      \
+    "DP3 eyeBinorm.y, mvinv[1], objN;\n"                      \
+    "DP3 eyeBinorm.z, mvinv[2], objN;\n"                      \
+    "DP4 eyePos.x, mv[0], iPos;\n"                            \
+    "DP4 eyePos.y, mv[1], iPos;\n"                            \
+    "DP4 eyePos.z, mv[2], iPos;\n"                            \
+    "DP4 eyePos.w, mv[3], iPos;\n"
+
+// Both end by copying texture set 0 to sets 0 and 1.
+#define COPY_TEXCOORDS_AND_END                     \
+    "MOV result.texcoord[0],vertex.texcoord[0];\n" \
+    "MOV result.texcoord[1],vertex.texcoord[0];\n" \
+    "END"
+
 const char halfVectorText[] =
     "!!ARBvp1.0\n"
-    "ATTRIB iPos = vertex.position;\n"
-    "ATTRIB objS = vertex.texcoord[1];\n"
-    "ATTRIB objT = vertex.color.secondary;\n"
-    "PARAM mvinv[4] = { state.matrix.modelview.invtrans };\n"
-    "PARAM mv[4] = { state.matrix.modelview };\n"
-    "PARAM mvp[4] = { state.matrix.mvp };\n"
-    "PARAM lPosT = state.light[0].position;\n"
-    "OUTPUT oPos = result.position;\n"
-    "TEMP eyeS, eyeT , eyeBinorm, eyePos, L;\n"
-    "ATTRIB objN = vertex.normal;\n"
-    "DP4 oPos.x, mvp[0], iPos;\n"
-    "DP4 oPos.y, mvp[1], iPos;\n"
-    "DP4 oPos.z, mvp[2], iPos;\n"
-    "DP4 oPos.w, mvp[3], iPos;\n"
-    "DP3 eyeS.x, mvinv[0], objS;\n"
-    "DP3 eyeS.y, mvinv[1], objS;\n"
-    "DP3 eyeS.z, mvinv[2], objS;\n"
-    "DP3 eyeT.x, mvinv[0], objT;\n"
-    "DP3 eyeT.y, mvinv[1], objT;\n"
-    "DP3 eyeT.z, mvinv[2], objT;\n"
-    "DP3 eyeBinorm.x, mvinv[0], objN;\n"
-    "DP3 eyeBinorm.y, mvinv[1], objN;\n"
-    "DP3 eyeBinorm.z, mvinv[2], objN;\n"
-    "DP4 eyePos.x, mv[0], iPos;\n"
-    "DP4 eyePos.y, mv[1], iPos;\n"
-    "DP4 eyePos.z, mv[2], iPos;\n"
-    "DP4 eyePos.w, mv[3], iPos;\n"
+    "ATTRIB iPos = vertex.position;\n" TANGENT_FRAME_SETUP
     "OUTPUT oColor = result.color;\n"
     "DP4 eyePos.x, mv[0], iPos;\n"
     "DP4 eyePos.y, mv[1], iPos;\n"
@@ -69,40 +80,11 @@ const char halfVectorText[] =
     "DP3 tangH.x, H, eyeS;\n"
     "DP3 tangH.y, H, eyeT;\n"
     "DP3 tangH.z, H, eyeBinorm;\n"
-    "MAD oColor, tangH, .5, .5;\n"
-    "MOV result.texcoord[0],vertex.texcoord[0];\n"
-    "MOV result.texcoord[1],vertex.texcoord[0];\n"
-    "END";
+    "MAD oColor, tangH, .5, .5;\n" COPY_TEXCOORDS_AND_END;
 
 const char lightVectorText[] =
     "!!ARBvp1.0\n"
-    "ATTRIB iPos = vertex.position ;\n"
-    "ATTRIB objS = vertex.texcoord[1];\n"
-    "ATTRIB objT = vertex.color.secondary;\n"
-    "PARAM mvinv[4] = { state.matrix.modelview.invtrans };\n"
-    "PARAM mv[4] = { state.matrix.modelview };\n"
-    "PARAM mvp[4] = { state.matrix.mvp };\n"
-    "PARAM lPosT = state.light[0].position;\n"
-    "OUTPUT oPos = result.position;\n"
-    "TEMP eyeS, eyeT , eyeBinorm, eyePos, L;\n"
-    "ATTRIB objN = vertex.normal;\n"
-    "DP4 oPos.x, mvp[0], iPos;\n"
-    "DP4 oPos.y, mvp[1], iPos;\n"
-    "DP4 oPos.z, mvp[2], iPos;\n"
-    "DP4 oPos.w, mvp[3], iPos;\n"
-    "DP3 eyeS.x, mvinv[0], objS;\n"
-    "DP3 eyeS.y, mvinv[1], objS;\n"
-    "DP3 eyeS.z, mvinv[2], objS;\n"
-    "DP3 eyeT.x, mvinv[0], objT;\n"
-    "DP3 eyeT.y, mvinv[1], objT;\n"
-    "DP3 eyeT.z, mvinv[2], objT;\n"
-    "DP3 eyeBinorm.x, mvinv[0], objN;\n"
-    "DP3 eyeBinorm.y, mvinv[1], objN;\n"
-    "DP3 eyeBinorm.z, mvinv[2], objN;\n"
-    "DP4 eyePos.x, mv[0], iPos;\n"
-    "DP4 eyePos.y, mv[1], iPos;\n"
-    "DP4 eyePos.z, mv[2], iPos;\n"
-    "DP4 eyePos.w, mv[3], iPos;\n"
+    "ATTRIB iPos = vertex.position ;\n" TANGENT_FRAME_SETUP
     "ADD L, lPosT, -eyePos;\n"
     "DP3 L.w, L, L;\n"
     "RSQ L.w, L.w;\n"
@@ -118,10 +100,7 @@ const char lightVectorText[] =
     "DP3 tangL.x, L, eyeS;\n"
     "DP3 tangL.y, L, eyeT;\n"
     "DP3 tangL.z, L, eyeBinorm;\n"
-    "MAD oColor, tangL, .5, .5;\n"
-    "MOV result.texcoord[0],vertex.texcoord[0];\n"
-    "MOV result.texcoord[1],vertex.texcoord[0];\n"
-    "END";
+    "MAD oColor, tangL, .5, .5;\n" COPY_TEXCOORDS_AND_END;
 
 const char embossText[] =
     "!!ARBvp1.0\n"

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/cpu_time.h"
 #include "elements/light.h"
 #include "engine/command_entry.h"
 #include "engine/engine.h"
@@ -43,17 +44,6 @@ const char* cubeObj =
     "v -0.4 -0.4 -0.4\nv 0.4 -0.4 -0.4\nv 0.4 0.4 -0.4\nv -0.4 0.4 -0.4\n"
     "v -0.4 -0.4 0.4\nv 0.4 -0.4 0.4\nv 0.4 0.4 0.4\nv -0.4 0.4 0.4\n"
     "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 3 4 8 7\nf 2 3 7 6\nf 1 5 8 4\n";
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 void send(Engine& e, uint8_t category, const char* name, float index, float a = 0, float b = 0, float c = 0) {
     Command command;

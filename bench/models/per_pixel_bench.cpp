@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/cpu_time.h"
 #include "bench/support/engine_frames.h"
 #include "elements/light.h"
 #include "engine/engine.h"
@@ -31,17 +32,6 @@
 #include "resources/texture_bank.h"
 
 namespace {
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // An n x n grid of quads of `size` units in the z = 0 plane, facing the
 // camera, textured once across, in object slot `slot` at `position`.

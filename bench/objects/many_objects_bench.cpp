@@ -27,6 +27,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/support/cpu_time.h"
 #include "bench/support/engine_frames.h"
 #include "bench/support/floor_window.h"
 #include "bench/support/side_by_side.h"
@@ -65,22 +66,10 @@ constexpr std::array<uint16_t, 36> makeCubeIndices() {
 }
 constexpr std::array<uint16_t, 36> cubeIndices = makeCubeIndices();
 
-// CPU time of the calling thread in milliseconds.
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
 // Submitting-thread CPU milliseconds per frame of each run, in run order.
 struct CpuFigures {
     std::vector<double> floor, engine;
 };
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 // Cube k of the scene: its centre on the grid.
 void centreOf(const Scene& s, int k, float c[3]) {
