@@ -91,8 +91,9 @@ FileReadError readWholeFile(const char* path, size_t cap, unsigned char** data, 
     size_t length = 0;
     if (error == FileReadError::none) {
         size_t capacity = static_cast<size_t>(st.st_size);
-        buffer = new (std::nothrow) unsigned char[capacity > 0 ? capacity : 1];
+        buffer = new (std::nothrow) unsigned char[capacity + 1];
         if (!buffer) error = FileReadError::outOfMemory;
+        if (buffer) buffer[capacity] = 0;
         while (buffer && length < capacity) {
             ssize_t n = read(fd, buffer + length, capacity - length);
             if (n < 0 && errno == EINTR) continue;
@@ -100,6 +101,7 @@ FileReadError readWholeFile(const char* path, size_t cap, unsigned char** data, 
             if (n <= 0) break;
             length += static_cast<size_t>(n);
         }
+        if (buffer) buffer[length] = 0;
     }
     close(fd);
     if (error != FileReadError::none) {

@@ -19,7 +19,8 @@ bool isReadableFile(const char* path);
 enum class FileReadError { none, cannotOpen, tooLarge, outOfMemory, readError };
 
 // Reads the whole regular file at `path` into a new[] buffer the caller
-// frees with delete[] (one byte is allocated for an empty file). A file
+// frees with delete[]; a zero byte follows the data (drivers that take a
+// program text with its length may still read it up to a zero). A file
 // larger than `cap` bytes is refused before anything is allocated; a file
 // that shrinks while being read ends where it ends. On failure nothing is
 // returned and the result says why.

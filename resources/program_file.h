@@ -14,7 +14,8 @@ enum ArbTextKind { ARB_TEXT_NONE, ARB_TEXT_VERTEX, ARB_TEXT_FRAGMENT };
 // The text need not be terminated, and the search never leaves its bytes.
 ArbTextKind arbTextKind(const char* text, size_t size);
 
-// A program file's bytes, in a new[] buffer the caller frees.
+// A program file's bytes, in a new[] buffer the caller frees, followed by a
+// zero byte.
 struct ProgramFile {
     char* text = nullptr;
     size_t size = 0;

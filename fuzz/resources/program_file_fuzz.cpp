@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (reason || file.size != size || (size > 0 && std::memcmp(file.text, data, size) != 0))
             std::abort();
+        if (file.text[size] != 0) std::abort();  // drivers may read the text up to a zero
         if (arbTextKind(file.text, file.size) != plainKind(file.text, file.size)) std::abort();
         freeProgramFile(file);
     }
