@@ -10,6 +10,7 @@
 
 #include "core/numbers.h"
 #include "core/slots.h"
+#include "elements/framer.h"
 #include "engine/camera.h"
 #include "engine/command_entry.h"
 #include "engine/engine.h"
@@ -18,7 +19,10 @@
 #include "models/object.h"
 #include "platform/platform.h"
 
-void runAnimationPass(Engine& e) { ++e.animationPasses; }
+void runAnimationPass(Engine& e) {
+    ++e.animationPasses;
+    runFramers(e);
+}
 
 bool pacingHoldsFrame(const Engine& e) {
     return static_cast<int64_t>(e.lastFrameTime) + e.frameDelay > e.clock;

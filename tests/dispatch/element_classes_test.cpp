@@ -28,6 +28,7 @@ struct ClassNames {
 const ClassNames classNames[] = {
     {CATEGORY_OBJECT, nullptr, "cObject", "cObject", "active"},
     {CATEGORY_LIGHT, "cLight", "cLight", "cLight", "active"},
+    {CATEGORY_FRAMER, "cFramer", "cFramer", "cFramer", "active"},
 };
 
 TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
