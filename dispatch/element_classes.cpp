@@ -7,6 +7,7 @@
 
 #include "core/numbers.h"
 #include "core/slots.h"
+#include "elements/deform.h"
 #include "elements/framer.h"
 #include "elements/light.h"
 #include "engine/engine.h"
@@ -49,8 +50,19 @@ int runFramer(Engine& e, int32_t slot, const Command& c, int32_t& out) {
     return runFramerCommand(e, *e.framers[slot], c, out);
 }
 
+int32_t newDeform(Engine& e, float objectIndex, float) {
+    return createDeform(e, clampToInt16(truncToInt(objectIndex)));
+}
+
+int runDeform(Engine& e, int32_t slot, const Command& c, int32_t& out) {
+    return runDeformCommand(e, *e.deforms[slot], c, out);
+}
+
 // In the order in which removing everything removes the classes.
 const ElementClass classes[] = {
+    {CATEGORY_DEFORM, slotExists<&Engine::deforms, &Engine::deformCount>, newDeform, deleteDeform,
+     removeEverySlot<&Engine::deforms, &Engine::deformCount, deleteDeform>,
+     slotActive<&Engine::deforms, &Engine::deformCount>, runDeform},
     {CATEGORY_OBJECT, slotExists<&Engine::objects, &Engine::objectCount>, nullptr, deleteObject,
      removeEverySlot<&Engine::objects, &Engine::objectCount, deleteObject>,
      slotActive<&Engine::objects, &Engine::objectCount>, runObject},

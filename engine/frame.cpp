@@ -10,6 +10,7 @@
 
 #include "core/numbers.h"
 #include "core/slots.h"
+#include "elements/deform.h"
 #include "elements/framer.h"
 #include "engine/camera.h"
 #include "engine/command_entry.h"
@@ -19,9 +20,12 @@
 #include "models/object.h"
 #include "platform/platform.h"
 
+// Paths first and object animators last, so that an animator's steps add to
+// the pose a path gave its object in the same pass.
 void runAnimationPass(Engine& e) {
     ++e.animationPasses;
     runFramers(e);
+    runDeforms(e);
 }
 
 bool pacingHoldsFrame(const Engine& e) {
