@@ -16,3 +16,9 @@ inline int32_t intRemainder(int32_t dividend, int32_t divisor) {
     if (divisor == 0 || (divisor == -1 && dividend == INT32_MIN)) return 0;
     return dividend % divisor;
 }
+
+// An integer narrowed into an int16 field, held at the field's limits
+// instead of wrapping: a large slot number never aliases a small one.
+inline int16_t clampToInt16(int32_t value) {
+    return static_cast<int16_t>(value < INT16_MIN ? INT16_MIN : value > INT16_MAX ? INT16_MAX : value);
+}

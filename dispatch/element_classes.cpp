@@ -7,6 +7,8 @@
 
 #include "core/numbers.h"
 #include "core/slots.h"
+#include "elements/deform.h"
+#include "elements/framer.h"
 #include "elements/light.h"
 #include "engine/engine.h"
 #include "models/object.h"
@@ -42,11 +44,31 @@ int runLight(Engine& e, int32_t slot, const Command& c, int32_t& out) {
     return runLightCommand(e, *e.lights[slot], c, out);
 }
 
+int32_t newFramer(Engine& e, float target, float) { return createFramer(e, truncToInt(target)); }
+
+int runFramer(Engine& e, int32_t slot, const Command& c, int32_t& out) {
+    return runFramerCommand(e, *e.framers[slot], c, out);
+}
+
+int32_t newDeform(Engine& e, float objectIndex, float) {
+    return createDeform(e, clampToInt16(truncToInt(objectIndex)));
+}
+
+int runDeform(Engine& e, int32_t slot, const Command& c, int32_t& out) {
+    return runDeformCommand(e, *e.deforms[slot], c, out);
+}
+
 // In the order in which removing everything removes the classes.
 const ElementClass classes[] = {
+    {CATEGORY_DEFORM, slotExists<&Engine::deforms, &Engine::deformCount>, newDeform, deleteDeform,
+     removeEverySlot<&Engine::deforms, &Engine::deformCount, deleteDeform>,
+     slotActive<&Engine::deforms, &Engine::deformCount>, runDeform},
     {CATEGORY_OBJECT, slotExists<&Engine::objects, &Engine::objectCount>, nullptr, deleteObject,
      removeEverySlot<&Engine::objects, &Engine::objectCount, deleteObject>,
      slotActive<&Engine::objects, &Engine::objectCount>, runObject},
+    {CATEGORY_FRAMER, slotExists<&Engine::framers, &Engine::framerCount>, newFramer, deleteFramer,
+     removeEverySlot<&Engine::framers, &Engine::framerCount, deleteFramer>,
+     slotActive<&Engine::framers, &Engine::framerCount>, runFramer},
     {CATEGORY_LIGHT, slotExists<&Engine::lights, &Engine::lightCount>, newLight, deleteLight,
      removeEverySlot<&Engine::lights, &Engine::lightCount, deleteLight>,
      slotActive<&Engine::lights, &Engine::lightCount>, runLight},

@@ -10,6 +10,8 @@
 
 #include "core/numbers.h"
 #include "core/slots.h"
+#include "elements/deform.h"
+#include "elements/framer.h"
 #include "engine/camera.h"
 #include "engine/command_entry.h"
 #include "engine/engine.h"
@@ -18,7 +20,13 @@
 #include "models/object.h"
 #include "platform/platform.h"
 
-void runAnimationPass(Engine& e) { ++e.animationPasses; }
+// Paths first and object animators last, so that an animator's steps add to
+// the pose a path gave its object in the same pass.
+void runAnimationPass(Engine& e) {
+    ++e.animationPasses;
+    runFramers(e);
+    runDeforms(e);
+}
 
 bool pacingHoldsFrame(const Engine& e) {
     return static_cast<int64_t>(e.lastFrameTime) + e.frameDelay > e.clock;

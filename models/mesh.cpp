@@ -71,44 +71,116 @@ void cornerBasis(const cObject& o, const Surface& s, int p, int q, int r, float*
     store3(binormal, b);
 }
 
+// Face and vertex normals of one surface; `uses` holds one zeroed counter
+// per vertex.
+void surfaceNormals(const cObject& o, Surface& s, int32_t* uses) {
+    std::memset(s.normals, 0, sizeof(float) * 3 * s.vertexCount);
+    for (int mi = 0; mi < s.materialCount; ++mi) {
+        Material& m = s.materials[mi];
+        if (!m.faceNormals || !indicesValid(s, m)) continue;
+        for (int f = 0; f < m.faceCount; ++f) {
+            const uint16_t* idx = m.indices + 3 * f;
+            Vec3 a = load3(s.vertices + 3 * idx[0]);
+            Vec3 n = normalised(
+                cross(sub(load3(s.vertices + 3 * idx[1]), a), sub(load3(s.vertices + 3 * idx[2]), a)));
+            if (o.frontFace == GL_CW) n = scale(n, -1);
+            store3(m.faceNormals + 3 * f, n);
+            for (int k = 0; k < 3; ++k) {
+                float* vn = s.normals + 3 * idx[k];
+                vn[0] += n.x;
+                vn[1] += n.y;
+                vn[2] += n.z;
+                ++uses[idx[k]];
+            }
+        }
+    }
+    for (int v = 0; v < s.vertexCount; ++v)
+        if (uses[v] > 0) store3(s.normals + 3 * v, scale(load3(s.normals + 3 * v), 1.0f / uses[v]));
+}
+
+void freeTangentFrames(Material& m) {
+    delete[] m.tangents;
+    delete[] m.binormals;
+    m.tangents = m.binormals = nullptr;
+}
+
+// Tangent frames of every material. With `reuse`, frames that exist are
+// rewritten in place (a material's face count never changes after loading,
+// and these are the only allocations of its frames); otherwise they are
+// made afresh.
+void tangentSpace(const Engine& e, cObject& o, bool reuse) {
+    if (!e.normalMaps || !o.normalMapped) return;
+    for (int si = 0; si < o.surfaceCount; ++si) {
+        Surface& s = o.surfaces[si];
+        for (int mi = 0; mi < s.materialCount; ++mi) {
+            Material& m = s.materials[mi];
+            const bool keep = reuse && m.tangents && m.binormals;
+            if (!keep) freeTangentFrames(m);
+            if (m.faceCount <= 0 || !s.normals || !indicesValid(s, m)) {
+                freeTangentFrames(m);
+                continue;
+            }
+            if (!keep) {
+                m.tangents = new (std::nothrow) float[9 * static_cast<size_t>(m.faceCount)];
+                m.binormals = new (std::nothrow) float[9 * static_cast<size_t>(m.faceCount)];
+                if (!m.tangents || !m.binormals) {
+                    freeTangentFrames(m);
+                    continue;
+                }
+            }
+            for (int f = 0; f < m.faceCount; ++f) {
+                const uint16_t* idx = m.indices + 3 * f;
+                float* t = m.tangents + 9 * f;
+                float* b = m.binormals + 9 * f;
+                cornerBasis(o, s, idx[0], idx[1], idx[2], t + 3, b + 3);
+                cornerBasis(o, s, idx[1], idx[2], idx[0], t + 6, b + 6);
+                cornerBasis(o, s, idx[2], idx[0], idx[1], t, b);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool computeNormals(const Engine& e, cObject& o) {
     bool complete = true;
     for (int si = 0; si < o.surfaceCount; ++si) {
         Surface& s = o.surfaces[si];
-        int* uses = new (std::nothrow) int[s.vertexCount > 0 ? s.vertexCount : 1]();
+        int32_t* uses = new (std::nothrow) int32_t[s.vertexCount > 0 ? s.vertexCount : 1]();
         if (!uses) complete = false;
-        if (!uses || !s.normals) {
-            delete[] uses;
-            continue;
-        }
-        std::memset(s.normals, 0, sizeof(float) * 3 * s.vertexCount);
-        for (int mi = 0; mi < s.materialCount; ++mi) {
-            Material& m = s.materials[mi];
-            if (!m.faceNormals || !indicesValid(s, m)) continue;
-            for (int f = 0; f < m.faceCount; ++f) {
-                const uint16_t* idx = m.indices + 3 * f;
-                Vec3 a = load3(s.vertices + 3 * idx[0]);
-                Vec3 n = normalised(
-                    cross(sub(load3(s.vertices + 3 * idx[1]), a), sub(load3(s.vertices + 3 * idx[2]), a)));
-                if (o.frontFace == GL_CW) n = scale(n, -1);
-                store3(m.faceNormals + 3 * f, n);
-                for (int k = 0; k < 3; ++k) {
-                    float* vn = s.normals + 3 * idx[k];
-                    vn[0] += n.x;
-                    vn[1] += n.y;
-                    vn[2] += n.z;
-                    ++uses[idx[k]];
-                }
-            }
-        }
-        for (int v = 0; v < s.vertexCount; ++v)
-            if (uses[v] > 0) store3(s.normals + 3 * v, scale(load3(s.normals + 3 * v), 1.0f / uses[v]));
+        if (uses && s.normals) surfaceNormals(o, s, uses);
         delete[] uses;
     }
-    computeTangentSpace(e, o);
+    tangentSpace(e, o, false);
     return complete;
+}
+
+bool recomputeNormals(const Engine& e, cObject& o, NormalScratch& scratch) {
+    bool complete = true;
+    for (int si = 0; si < o.surfaceCount; ++si) {
+        Surface& s = o.surfaces[si];
+        if (!s.normals || s.vertexCount <= 0) continue;
+        if (s.vertexCount > scratch.capacity) {
+            auto* grown = new (std::nothrow) int32_t[s.vertexCount];
+            if (!grown) {
+                complete = false;
+                continue;
+            }
+            delete[] scratch.uses;
+            scratch.uses = grown;
+            scratch.capacity = s.vertexCount;
+        }
+        std::memset(scratch.uses, 0, sizeof(int32_t) * s.vertexCount);
+        surfaceNormals(o, s, scratch.uses);
+    }
+    tangentSpace(e, o, true);
+    return complete;
+}
+
+void releaseNormalScratch(NormalScratch& scratch) {
+    delete[] scratch.uses;
+    scratch.uses = nullptr;
+    scratch.capacity = 0;
 }
 
 void computeBounds(cObject& o) {
@@ -134,32 +206,4 @@ void computeBounds(cObject& o) {
     o.emptyBox = objLo[0] > objHi[0];
 }
 
-void computeTangentSpace(const Engine& e, cObject& o) {
-    if (!e.normalMaps || !o.normalMapped) return;
-    for (int si = 0; si < o.surfaceCount; ++si) {
-        Surface& s = o.surfaces[si];
-        for (int mi = 0; mi < s.materialCount; ++mi) {
-            Material& m = s.materials[mi];
-            delete[] m.tangents;
-            delete[] m.binormals;
-            m.tangents = m.binormals = nullptr;
-            if (m.faceCount <= 0 || !s.normals || !indicesValid(s, m)) continue;
-            m.tangents = new (std::nothrow) float[9 * static_cast<size_t>(m.faceCount)];
-            m.binormals = new (std::nothrow) float[9 * static_cast<size_t>(m.faceCount)];
-            if (!m.tangents || !m.binormals) {
-                delete[] m.tangents;
-                delete[] m.binormals;
-                m.tangents = m.binormals = nullptr;
-                continue;
-            }
-            for (int f = 0; f < m.faceCount; ++f) {
-                const uint16_t* idx = m.indices + 3 * f;
-                float* t = m.tangents + 9 * f;
-                float* b = m.binormals + 9 * f;
-                cornerBasis(o, s, idx[0], idx[1], idx[2], t + 3, b + 3);
-                cornerBasis(o, s, idx[1], idx[2], idx[0], t + 6, b + 6);
-                cornerBasis(o, s, idx[2], idx[0], idx[1], t, b);
-            }
-        }
-    }
-}
+void computeTangentSpace(const Engine& e, cObject& o) { tangentSpace(e, o, false); }

@@ -49,24 +49,6 @@ void setVertexRange(cObject& o, int64_t first, int64_t last, int axis, float val
     for (int64_t v = first; v < last; ++v) o.surfaces[0].vertices[3 * v + axis] = value;
 }
 
-void place(cObject& o, float* target, float a, float b, float c) {
-    target[0] = a;
-    target[1] = b;
-    target[2] = -c;
-    updateMatrix(o);
-    o.update = true;
-}
-
-void blend(cObject& o, float a) {
-    forEachMaterial(o, [&](Surface&, Material& m) {
-        m.diffuse[3] = a;
-        if (a < 1.0f) {
-            m.translucent = true;
-            o.alpha = true;
-        }
-    });
-}
-
 // Attaches a loaded program; "glsl" with -1 or less lets the GLSL program go.
 void assignProgram(Engine& e, cObject& o, int keyword, float a) {
     int32_t id = truncToInt(a);
@@ -85,6 +67,37 @@ void assignProgram(Engine& e, cObject& o, int keyword, float a) {
 }
 
 }  // namespace
+
+void placeObject(cObject& o, const float* position, const float* rotation) {
+    auto store = [](float* to, const float* from) {
+        if (!from) return;
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = -from[2];
+    };
+    store(o.position, position);
+    store(o.rotation, rotation);
+    updateMatrix(o);
+    o.update = true;
+}
+
+void setObjectDiffuse(cObject& o, float r, float g, float b) {
+    forEachMaterial(o, [&](Surface&, Material& m) {
+        m.diffuse[0] = r;
+        m.diffuse[1] = g;
+        m.diffuse[2] = b;
+    });
+}
+
+void setObjectOpacity(cObject& o, float a) {
+    forEachMaterial(o, [&](Surface&, Material& m) {
+        m.diffuse[3] = a;
+        if (a < 1.0f) {
+            m.translucent = true;
+            o.alpha = true;
+        }
+    });
+}
 
 void setTextureKind(Engine& e, cObject& o, int32_t slot, int32_t kind) {
     if (slot < 0 || slot >= textureSlotCapacity || !e.textures[slot].used) return;
@@ -143,7 +156,7 @@ void setCullMode(const Engine& e, cObject& o, int32_t mode) {
     }
 }
 
-void scaleMesh(const Engine& e, cObject& o, float sx, float sy, float sz) {
+void scaleMesh(const Engine& e, cObject& o, float sx, float sy, float sz, NormalScratch* scratch) {
     for (int s = 0; s < o.surfaceCount; ++s) {
         Surface& surface = o.surfaces[s];
         for (int v = 0; v < surface.vertexCount; ++v) {
@@ -154,7 +167,10 @@ void scaleMesh(const Engine& e, cObject& o, float sx, float sy, float sz) {
     }
     computeBounds(o);
     updateMatrix(o);
-    computeNormals(e, o);
+    if (scratch)
+        recomputeNormals(e, o, *scratch);
+    else
+        computeNormals(e, o);
     o.update = true;
 }
 
@@ -170,15 +186,17 @@ int runObjectCommand(Engine& e, cObject& o, const Command& c, int32_t& out) {
             o.update = true;
             break;
         case K_DIFFUSE:
+            setObjectDiffuse(o, p.f(0), p.f(1), p.f(2));
+            break;
         case K_AMBIENT:
         case K_SPECULAR:
             forEachMaterial(o, [&](Surface&, Material& m) {
-                float* colour = k == K_DIFFUSE ? m.diffuse : k == K_AMBIENT ? m.ambient : m.specular;
+                float* colour = k == K_AMBIENT ? m.ambient : m.specular;
                 for (int i = 0; i < 3; ++i) colour[i] = p.f(i);
             });
             break;
         case K_BLEND:
-            blend(o, p.f(0));
+            setObjectOpacity(o, p.f(0));
             break;
         case K_ALPHA:
             o.alpha = p.nonzero(0);
@@ -253,11 +271,11 @@ int runObjectCommand(Engine& e, cObject& o, const Command& c, int32_t& out) {
         case K_RANGE:
             break;
         case K_POSITION:
-            place(o, o.position, p.f(0), p.f(1), p.f(2));
+        case K_ROTATION: {
+            const float v[3] = {p.f(0), p.f(1), p.f(2)};
+            placeObject(o, k == K_POSITION ? v : nullptr, k == K_ROTATION ? v : nullptr);
             break;
-        case K_ROTATION:
-            place(o, o.rotation, p.f(0), p.f(1), p.f(2));
-            break;
+        }
         case K_SCALE:
             scaleMesh(e, o, p.f(0), p.f(0), p.f(0));
             break;

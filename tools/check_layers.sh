@@ -32,6 +32,9 @@ EXCEPTIONS=(
   # A light that moves or switches marks the scene changed (camera.h): the
   # view and every object are tested again.
   "elements/light.cpp: engine/camera.h"
+  # A key-frame path that drives the camera places it as the scene command
+  # does and marks the scene changed.
+  "elements/framer.cpp: engine/camera.h"
 )
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}

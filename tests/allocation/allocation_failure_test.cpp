@@ -10,15 +10,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "elements/deform.h"
+#include "engine/engine.h"
+#include "models/mesh.h"
 #include "models/model_files.h"
 #include "models/native_format.h"
 #include "models/reader_3ds.h"
 #include "models/reader_obj.h"
 #include "resources/image_file.h"
 #include "script/parser.h"
+#include "tests/models/mesh_builder.h"
 #include "tests/models/model_fixtures.h"
 #include "tests/models/native_file_builder.h"
 #include "tests/resources/test_images.h"
@@ -264,6 +269,45 @@ TEST(ParserOutOfMemory, StopsWithMemoryExhaustedAndNoTree) {
         return reached;
     });
     EXPECT_GE(allocations, 10);
+}
+
+// An object animator's scale step keeps the normal pass's scratch and the
+// tangent frames of a normal-mapped object: once they exist, steps allocate
+// nothing. Should the scratch not be made, the step still scales the mesh.
+TEST(DeformOutOfMemory, ScaleStepsAllocateNothingOnceTheirScratchExists) {
+    auto e = std::make_unique<Engine>();
+    e->normalMaps = true;
+    auto* o = new cObject;
+    addSurface(*o, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 2, 1}, {{0, 1, 2, 0, 2, 3}, {2, 4, 3}});
+    o->active = true;
+    o->normalMapped = true;
+    ASSERT_TRUE(computeNormals(*e, *o));
+    e->objects[0] = o;
+    e->objectCount = 1;
+    ASSERT_EQ(createDeform(*e, 0), 0);
+    cDeform& d = *e->deforms[0];
+    d.active = true;
+    d.scaling = true;
+    d.scaleFactor[0] = 2;
+    auto step = [&] {
+        e->clock += 10;
+        runDeforms(*e);
+    };
+
+    failing_allocator::arm(1);
+    step();
+    EXPECT_TRUE(failing_allocator::disarm()) << "the first step makes its scratch";
+    EXPECT_FLOAT_EQ(o->surfaces[0].vertices[3], 2) << "scaled all the same";
+    step();
+    ASSERT_NE(d.normals, nullptr);
+    failing_allocator::arm(1);
+    for (int k = 0; k < 5; ++k) step();
+    EXPECT_FALSE(failing_allocator::disarm()) << "a later step allocated";
+    EXPECT_FLOAT_EQ(o->surfaces[0].vertices[3], 128);
+    EXPECT_NE(o->surfaces[0].materials[1].tangents, nullptr);
+    deleteDeform(*e, 0);
+    releaseMesh(*o);
+    delete o;
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ struct ClassNames {
 const ClassNames classNames[] = {
     {CATEGORY_OBJECT, nullptr, "cObject", "cObject", "active"},
     {CATEGORY_LIGHT, "cLight", "cLight", "cLight", "active"},
+    {CATEGORY_FRAMER, "cFramer", "cFramer", "cFramer", "active"},
+    {CATEGORY_DEFORM, "cDeform", "cDeform", "cDeform", "active"},
 };
 
 TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
