@@ -7,7 +7,9 @@
 
 #include "core/numbers.h"
 #include "core/slots.h"
+#include "elements/flare.h"
 #include "elements/light.h"
+#include "elements/particle.h"
 #include "engine/engine.h"
 #include "models/object.h"
 #include "models/object_commands.h"
@@ -42,8 +44,29 @@ int runLight(Engine& e, int32_t slot, const Command& c, int32_t& out) {
     return runLightCommand(e, *e.lights[slot], c, out);
 }
 
+int32_t newParticleSystem(Engine& e, float objectIndex, float) {
+    return createParticleSystem(e, truncToInt(objectIndex));
+}
+
+int runParticleSystem(Engine& e, int32_t slot, const Command& c, int32_t& out) {
+    return runParticleCommand(e, *e.particleSystems[slot], c, out);
+}
+
+int32_t newFlare(Engine& e, float objectIndex, float) { return createFlare(e, truncToInt(objectIndex)); }
+
+int runFlare(Engine& e, int32_t slot, const Command& c, int32_t& out) {
+    return runFlareCommand(e, *e.flares[slot], c, out);
+}
+
 // In the order in which removing everything removes the classes.
 const ElementClass classes[] = {
+    {CATEGORY_FLARE, slotExists<&Engine::flares, &Engine::flareCount>, newFlare, deleteFlare,
+     removeEverySlot<&Engine::flares, &Engine::flareCount, deleteFlare>,
+     slotActive<&Engine::flares, &Engine::flareCount>, runFlare},
+    {CATEGORY_PARTICLE, slotExists<&Engine::particleSystems, &Engine::particleCount>, newParticleSystem,
+     deleteParticleSystem,
+     removeEverySlot<&Engine::particleSystems, &Engine::particleCount, deleteParticleSystem>,
+     slotActive<&Engine::particleSystems, &Engine::particleCount>, runParticleSystem},
     {CATEGORY_OBJECT, slotExists<&Engine::objects, &Engine::objectCount>, nullptr, deleteObject,
      removeEverySlot<&Engine::objects, &Engine::objectCount, deleteObject>,
      slotActive<&Engine::objects, &Engine::objectCount>, runObject},

@@ -32,6 +32,9 @@ EXCEPTIONS=(
   # A light that moves or switches marks the scene changed (camera.h): the
   # view and every object are tested again.
   "elements/light.cpp: engine/camera.h"
+  # Free particle emitters and flares are culled against the view frustum.
+  "elements/particle.cpp: engine/camera.h"
+  "elements/flare.cpp: engine/camera.h"
 )
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
