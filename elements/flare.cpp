@@ -59,9 +59,9 @@ struct LensSet {
 };
 
 constexpr LensDisc set4[] = {
-    {0.7f, 0.2f, true, 0, 0, 0, RING_KEEP},   {0.4f, 0.4f, true, 0, 0, 0, RING_KEEP},
-    {0.2f, 0.5f, true, 0, 0, 0, RING_KEEP},   {-0.2f, 0.3f, true, 0, 0, 0, RING_KEEP},
-    {-0.6f, 0.4f, true, 0, 0, 0, RING_KEEP},  {-0.8f, 0.6f, true, 0, 0, 0, RING_KEEP},
+    {0.7f, 0.2f, true, 0, 0, 0, RING_KEEP},  {0.4f, 0.4f, true, 0, 0, 0, RING_KEEP},
+    {0.2f, 0.5f, true, 0, 0, 0, RING_KEEP},  {-0.2f, 0.3f, true, 0, 0, 0, RING_KEEP},
+    {-0.6f, 0.4f, true, 0, 0, 0, RING_KEEP}, {-0.8f, 0.6f, true, 0, 0, 0, RING_KEEP},
     {-1.2f, 0.3f, true, 0, 0, 0, RING_KEEP},
 };
 constexpr LensDisc set1[] = {
@@ -90,7 +90,8 @@ constexpr LensDisc set5[] = {
     {0.2f, 0.1f, false, 0.7f, 0.5f, 0.2f, RING_CLEAR},  {0.5f, 0.2f, false, 0.7f, 0.5f, 0.2f, RING_CLEAR},
     {0.7f, 0.1f, false, 0.2f, 0.5f, 0.7f, RING_CLEAR},  {1.7f, 0.3f, false, 0.4f, 0.4f, 0.6f, RING_CLEAR},
 };
-#define LENS_SET(discs) {discs, static_cast<int>(sizeof discs / sizeof discs[0])}
+#define LENS_SET(discs) \
+    { discs, static_cast<int>(sizeof discs / sizeof discs[0]) }
 // The sets by number: set 0 is set 4 followed by set 1.
 constexpr LensSet lensSets[][2] = {
     {LENS_SET(set4), LENS_SET(set1)}, {LENS_SET(set1), {nullptr, 0}}, {LENS_SET(set2), {nullptr, 0}},
@@ -109,7 +110,8 @@ bool projectPoint(const Engine& e, const double projection[16], const float m[16
         clip[r] = projection[r] * eye[0] + projection[4 + r] * eye[1] + projection[8 + r] * eye[2] +
                   projection[12 + r] * eye[3];
     const double w = clip[3];
-    const bool inside = w > 0 && std::fabs(clip[0]) <= w && std::fabs(clip[1]) <= w && std::fabs(clip[2]) <= w;
+    const bool inside =
+        w > 0 && std::fabs(clip[0]) <= w && std::fabs(clip[1]) <= w && std::fabs(clip[2]) <= w;
     const double inv = w != 0 ? 1.0 / w : 0.0;
     win[0] = e.viewport[0] + e.viewport[2] * (clip[0] * inv + 1) * 0.5;
     win[1] = e.viewport[1] + e.viewport[3] * (clip[1] * inv + 1) * 0.5;

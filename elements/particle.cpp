@@ -82,8 +82,8 @@ void bear(Engine& e, cParticle& p, Particle& q) {
     if (p.placedOnly) return;
     startColour(p, q);
     for (int a = 0; a < 3; ++a)
-        q.position[a] = static_cast<float>(nextRandom(e.randomState) % birthSpan(p.volume[a])) + p.position[a] -
-                        p.volume[a] * 0.5f;
+        q.position[a] = static_cast<float>(nextRandom(e.randomState) % birthSpan(p.volume[a])) +
+                        p.position[a] - p.volume[a] * 0.5f;
     for (int a = 0; a < 3; ++a)
         q.jitter[a] = static_cast<float>(((nextRandom(e.randomState) % 100) / 50.0 - 1.0) * p.radius);
 }

@@ -23,31 +23,31 @@ struct Particle {
 };
 
 struct cParticle {
-    float position[3] = {0, 0, 0};  // engine space; an object emitter's current point
-    float size = 10.0f;             // half the edge of a quad
-    int16_t life = 20;              // a particle lives 1..life steps
-    float radius = 0;               // amplitude of the jitter
-    float direct[3] = {0, 0, 0};    // drift added at every step
-    float accel[3] = {0, 0, 0};     // added to the velocity at every step
-    float rotation[3] = {0, 0, 0};  // degrees about x, y, z, free emitters
-    float volume[3] = {0, 0, 0};    // full extent of the birth box, never negative
-    Particle* particles = nullptr;  // `count` of each array
-    float* quadVertices = nullptr;  // 4 corners x 3
+    float position[3] = {0, 0, 0};   // engine space; an object emitter's current point
+    float size = 10.0f;              // half the edge of a quad
+    int16_t life = 20;               // a particle lives 1..life steps
+    float radius = 0;                // amplitude of the jitter
+    float direct[3] = {0, 0, 0};     // drift added at every step
+    float accel[3] = {0, 0, 0};      // added to the velocity at every step
+    float rotation[3] = {0, 0, 0};   // degrees about x, y, z, free emitters
+    float volume[3] = {0, 0, 0};     // full extent of the birth box, never negative
+    Particle* particles = nullptr;   // `count` of each array
+    float* quadVertices = nullptr;   // 4 corners x 3
     float* quadTexCoords = nullptr;  // 4 corners x 2, fixed
     float* quadColours = nullptr;    // 4 corners x 4
     int32_t liveCount = 0;           // particles run so far (the start-up ramp)
     int32_t rampStep = 1;
-    bool worldSpace = false;     // object emitters: particles stay in the world
-    bool randomColour = false;   // a random start colour at every birth
-    bool placedOnly = false;     // births keep position, colour and steps
-    int32_t depthTest = 1;       // 0: drawn over everything, free emitters culled
-    int32_t additive = 1;        // 0: alpha blending
-    int32_t ageing = 1;          // taken from `remaining` per step; 0: immortal
-    int16_t texture = 0;         // texture slot, checked at use
+    bool worldSpace = false;    // object emitters: particles stay in the world
+    bool randomColour = false;  // a random start colour at every birth
+    bool placedOnly = false;    // births keep position, colour and steps
+    int32_t depthTest = 1;      // 0: drawn over everything, free emitters culled
+    int32_t additive = 1;       // 0: alpha blending
+    int32_t ageing = 1;         // taken from `remaining` per step; 0: immortal
+    int16_t texture = 0;        // texture slot, checked at use
     bool active = false;
     float colour1[4] = {1, 1, 1, 1};
     float colour2[4] = {0, 0, 0, 1};
-    int32_t objectIndex = -1;  // emitter object, -1 free; checked at use
+    int32_t objectIndex = -1;                               // emitter object, -1 free; checked at use
     int16_t emitPoints[particleEmitPointCapacity][2] = {};  // (surface, vertex), checked at use
     float emitOffsets[particleEmitPointCapacity][3] = {};
     int16_t emitPointCount = 0;
@@ -85,7 +85,8 @@ enum PoolRun : uint8_t {
 // Runs the pool once as `run` says with the quad half-axes R and U, and
 // writes the quads of the particles it runs; returns how many quads to draw
 // (never more than the pool holds). Draws nothing.
-int32_t runParticlePool(Engine& e, cParticle& p, const float halfRight[3], const float halfUp[3], PoolRun run);
+int32_t runParticlePool(Engine& e, cParticle& p, const float halfRight[3], const float halfUp[3],
+                        PoolRun run);
 
 // Draws (and in the frame's own draw, simulates) every active system, in
 // slot order, under the transparent pass's state; leaves the state and the

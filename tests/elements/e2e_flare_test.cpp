@@ -46,8 +46,8 @@ TEST_F(FlareScene, AGlowSquareIsAsWideAsTheProjectionMakesIt) {
 }
 
 TEST_F(FlareScene, AQuadInFrontFadesModeTwoOutHidesModeOneAndModeZeroShows) {
-    ASSERT_EQ(play(wall() + flare() + save() + "object q position(0, 0, 5);\n" + save() + "flare f test 0;\n" + save() +
-                   "flare f test 1;\n" + save() + "scene stop;\n"),
+    ASSERT_EQ(play(wall() + flare() + save() + "object q position(0, 0, 5);\n" + save() +
+                   "flare f test 0;\n" + save() + "flare f test 1;\n" + save() + "scene stop;\n"),
               0)
         << standardOutput();
     EXPECT_EQ(centre(1).rgbRed, 255) << "mode 2 in the open";

@@ -60,8 +60,8 @@ TEST_F(ParticleScene, DepthTestAndBlendingDecideWhatShowsOverAnOpaqueQuadInFront
                    "object q diffuse(0.5, 0.5, 0.5);\n"
                    "object q position(0, 0, 5);\n"
                    "object q active 1;\n" +
-                       save() + redParticle(1) + save() + "particle p test 0;\n" + save() +
-                       "particle p blend 0;\n" + save() + "scene stop;\n"),
+                   save() + redParticle(1) + save() + "particle p test 0;\n" + save() +
+                   "particle p blend 0;\n" + save() + "scene stop;\n"),
               0)
         << standardOutput();
     const RGBQUAD quad = centre(1);

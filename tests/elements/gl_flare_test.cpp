@@ -60,7 +60,8 @@ protected:
     }
     // An opaque 4 x 4 quad object at script (x, 0, z).
     void addWall(float x, float z) {
-        std::ofstream(dataFolder + "/wall.obj") << "v -2 -2 0\nv 2 -2 0\nv 2 2 0\nv -2 2 0\nf 1 2 3\nf 1 3 4\n";
+        std::ofstream(dataFolder + "/wall.obj")
+            << "v -2 -2 0\nv 2 -2 0\nv 2 2 0\nv -2 2 0\nf 1 2 3\nf 1 3 4\n";
         const float slot = static_cast<float>(run(CATEGORY_LOAD, "wall", -1));
         run(CATEGORY_OBJECT, "position", slot, x, 0, z);
         run(CATEGORY_OBJECT, "active", slot, 1);

@@ -50,7 +50,8 @@ protected:
     }
     // A 2 x 2 quad object ten units in front of the camera; its slot.
     int32_t addQuad() {
-        std::ofstream(dataFolder + "/quad.obj") << "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\n";
+        std::ofstream(dataFolder + "/quad.obj")
+            << "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\n";
         const int32_t slot = run(CATEGORY_LOAD, "quad", -1);
         run(CATEGORY_OBJECT, "position", static_cast<float>(slot), 0, 0, 10);
         run(CATEGORY_OBJECT, "active", static_cast<float>(slot), 1);
@@ -84,10 +85,10 @@ TEST_F(GlParticle, BadPointsSlotsAndGoneObjectsDrawNothingOfThem) {
     ASSERT_EQ(quad, 0);
     const int32_t s = run(CATEGORY_NEW, "cParticle", 0);
     const float slot = static_cast<float>(s);
-    run(CATEGORY_PARTICLE, "add", slot, 0, 0, 2);     // a corner of the quad
-    run(CATEGORY_PARTICLE, "add", slot, 0, 5, 0);     // no such surface
-    run(CATEGORY_PARTICLE, "add", slot, 0, 0, 99);    // no such vertex
-    run(CATEGORY_PARTICLE, "add", slot, 0, -1, -1);   // negative
+    run(CATEGORY_PARTICLE, "add", slot, 0, 0, 2);    // a corner of the quad
+    run(CATEGORY_PARTICLE, "add", slot, 0, 5, 0);    // no such surface
+    run(CATEGORY_PARTICLE, "add", slot, 0, 0, 99);   // no such vertex
+    run(CATEGORY_PARTICLE, "add", slot, 0, -1, -1);  // negative
     run(CATEGORY_PARTICLE, "size", slot, 0.1f);
     run(CATEGORY_PARTICLE, "active", slot, 1);
     const cParticle& p = *e().particleSystems[s];
