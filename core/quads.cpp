@@ -13,16 +13,13 @@ namespace {
 // bottom-right, bottom-left), the texture rectangle and one colour for all.
 void putQuad(QuadBatch& b, const float p[4][3], const float colour[4], const QuadTexCoords& tex) {
     const int q = b.quadCount;
-    const float uv[4][2] = {{tex.u0, tex.v1}, {tex.u1, tex.v1}, {tex.u1, tex.v0}, {tex.u0, tex.v0}};
     for (int c = 0; c < 4; ++c) {
         float* v = b.vertices + (4 * q + c) * 3;
-        float* t = b.texCoords + (4 * q + c) * 2;
         float* k = b.colours + (4 * q + c) * 4;
         for (int i = 0; i < 3; ++i) v[i] = p[c][i];
-        t[0] = uv[c][0];
-        t[1] = uv[c][1];
         for (int i = 0; i < 4; ++i) k[i] = colour[i];
     }
+    writeQuadTexCoords(b.texCoords + 8 * q, tex);
     ++b.quadCount;
 }
 
@@ -99,17 +96,30 @@ void beginQuadBatch(QuadBatch& b, int32_t& trianglesDrawn, int32_t& drawCalls) {
     b.drawCalls = &drawCalls;
 }
 
+void writeQuadTexCoords(float* t, const QuadTexCoords& tex) {
+    const float uv[8] = {tex.u0, tex.v1, tex.u1, tex.v1, tex.u1, tex.v0, tex.u0, tex.v0};
+    for (int i = 0; i < 8; ++i) t[i] = uv[i];
+}
+
+void drawFacingQuad(const float c[3], const float r[3], const float u[3], const QuadTexCoords& tex) {
+    float v[12], t[8];
+    writeFacingQuad(v, nullptr, c, r, u, nullptr);
+    writeQuadTexCoords(t, tex);
+    glBegin(GL_QUADS);
+    for (int corner = 0; corner < 4; ++corner) {
+        glTexCoord2fv(t + 2 * corner);
+        glVertex3fv(v + 3 * corner);
+    }
+    glEnd();
+}
+
 void addFacingQuad(QuadBatch& b, const float c[3], const float r[3], const float u[3], const float colour[4],
                    const QuadTexCoords& tex) {
     reserveQuad(b);
-    float p[4][3];
-    for (int i = 0; i < 3; ++i) {
-        p[0][i] = c[i] - r[i] + u[i];
-        p[1][i] = c[i] + r[i] + u[i];
-        p[2][i] = c[i] + r[i] - u[i];
-        p[3][i] = c[i] - r[i] - u[i];
-    }
-    putQuad(b, p, colour, tex);
+    const int q = b.quadCount;
+    writeFacingQuad(b.vertices + 12 * q, b.colours + 16 * q, c, r, u, colour);
+    writeQuadTexCoords(b.texCoords + 8 * q, tex);
+    ++b.quadCount;
 }
 
 void addFacingSquare(QuadBatch& b, const CameraAxes& axes, const float centre[3], float halfSize,
@@ -126,8 +136,8 @@ void addScreenQuad(QuadBatch& b, float x0, float y0, float x1, float y1, const f
     putQuad(b, p, colour, tex);
 }
 
-void flushQuadBatch(QuadBatch& b) {
-    if (b.quadCount == 0) return;
+void drawQuadArrays(const float* vertices, const float* texCoords, const float* colours, int32_t quadCount) {
+    if (quadCount <= 0) return;
     // The scene passes leave the vertex, texture-coordinate and normal arrays
     // on with an object's pointers; the normal array would be read past its
     // end. Saving the client arrays restores their switches and pointers, and
@@ -139,13 +149,22 @@ void flushQuadBatch(QuadBatch& b) {
     glDisableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, b.vertices);
-    glTexCoordPointer(2, GL_FLOAT, 0, b.texCoords);
-    glColorPointer(4, GL_FLOAT, 0, b.colours);
-    glDrawArrays(GL_QUADS, 0, 4 * b.quadCount);
+    if (colours) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, colours);
+    } else {
+        glDisableClientState(GL_COLOR_ARRAY);
+    }
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    glDrawArrays(GL_QUADS, 0, 4 * quadCount);
     glPopAttrib();
     glPopClientAttrib();
+}
+
+void flushQuadBatch(QuadBatch& b) {
+    if (b.quadCount == 0) return;
+    drawQuadArrays(b.vertices, b.texCoords, b.colours, b.quadCount);
     *b.trianglesDrawn += 2 * b.quadCount;
     *b.drawCalls += 1;
     b.quadCount = 0;

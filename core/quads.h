@@ -40,6 +40,38 @@ void drawScreenQuad();
 // bottom-left to (s, t) at the top-right; (1, 1) shows the whole texture.
 void drawScreenTexture(float s, float t);
 
+// Writes one camera-facing quad: corners C - R + U, C + R + U, C + R - U,
+// C - R - U for the centre C, right half-extent R and up half-extent U, as
+// 12 floats to `vertices`, and `colour` four times as 16 floats to `colours`
+// (skipped when null). Inline: particle systems write thousands a frame.
+inline void writeFacingQuad(float* vertices, float* colours, const float centre[3], const float halfRight[3],
+                            const float halfUp[3], const float colour[4]) {
+    for (int i = 0; i < 3; ++i) {
+        const float c = centre[i], r = halfRight[i], u = halfUp[i];
+        vertices[i] = c - r + u;
+        vertices[3 + i] = c + r + u;
+        vertices[6 + i] = c + r - u;
+        vertices[9 + i] = c - r - u;
+    }
+    if (!colours) return;
+    for (int corner = 0; corner < 4; ++corner)
+        for (int i = 0; i < 4; ++i) colours[4 * corner + i] = colour[i];
+}
+// Writes the texture coordinates of a quad's four corners, 8 floats.
+void writeQuadTexCoords(float* texCoords, const QuadTexCoords& tex);
+// Draws one camera-facing quad (corners as writeFacingQuad) in immediate
+// mode, in the current colour. Counts no triangles.
+void drawFacingQuad(const float centre[3], const float halfRight[3], const float halfUp[3],
+                    const QuadTexCoords& tex);
+// Draws `quadCount` quads from client arrays laid out as writeFacingQuad and
+// writeQuadTexCoords write them (colours may be null: the current colour),
+// with one glDrawArrays(GL_QUADS) under the current matrices, texture and
+// blending. Inside it the vertex, texture-coordinate (unit 0) and colour
+// arrays are on and every other array the engine uses is off; the
+// client-array state (switches and pointers) and the current colour and
+// texture coordinates are as they were afterwards. Counts nothing.
+void drawQuadArrays(const float* vertices, const float* texCoords, const float* colours, int32_t quadCount);
+
 // Quads a batch holds before it draws them. Adding to a full batch draws the
 // quads it holds first, so a batch never refuses a quad.
 constexpr int quadBatchCapacity = 256;

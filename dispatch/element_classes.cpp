@@ -8,8 +8,10 @@
 #include "core/numbers.h"
 #include "core/slots.h"
 #include "elements/deform.h"
+#include "elements/flare.h"
 #include "elements/framer.h"
 #include "elements/light.h"
+#include "elements/particle.h"
 #include "engine/engine.h"
 #include "models/object.h"
 #include "models/object_commands.h"
@@ -34,44 +36,43 @@ void removeEverySlot(Engine& e) {
     e.*Count = 0;
 }
 
-int runObject(Engine& e, int32_t slot, const Command& c, int32_t& out) {
-    return runObjectCommand(e, *e.objects[slot], c, out);
+// "new" of a slot class whose one argument is an index (object or target).
+template <int (*Create)(Engine&, int32_t)>
+int32_t createWithIndex(Engine& e, float index, float) {
+    return Create(e, truncToInt(index));
 }
 
-int32_t newLight(Engine& e, float objectIndex, float) { return createLight(e, truncToInt(objectIndex)); }
-
-int runLight(Engine& e, int32_t slot, const Command& c, int32_t& out) {
-    return runLightCommand(e, *e.lights[slot], c, out);
-}
-
-int32_t newFramer(Engine& e, float target, float) { return createFramer(e, truncToInt(target)); }
-
-int runFramer(Engine& e, int32_t slot, const Command& c, int32_t& out) {
-    return runFramerCommand(e, *e.framers[slot], c, out);
-}
-
-int32_t newDeform(Engine& e, float objectIndex, float) {
-    return createDeform(e, clampToInt16(truncToInt(objectIndex)));
-}
-
-int runDeform(Engine& e, int32_t slot, const Command& c, int32_t& out) {
-    return runDeformCommand(e, *e.deforms[slot], c, out);
+// A command for the existing element in `slot` of a slot class.
+template <auto Array, typename Element, int (*Run)(Engine&, Element&, const Command&, int32_t&)>
+int runInSlot(Engine& e, int32_t slot, const Command& c, int32_t& out) {
+    return Run(e, *(e.*Array)[slot], c, out);
 }
 
 // In the order in which removing everything removes the classes.
 const ElementClass classes[] = {
-    {CATEGORY_DEFORM, slotExists<&Engine::deforms, &Engine::deformCount>, newDeform, deleteDeform,
-     removeEverySlot<&Engine::deforms, &Engine::deformCount, deleteDeform>,
-     slotActive<&Engine::deforms, &Engine::deformCount>, runDeform},
+    {CATEGORY_FLARE, slotExists<&Engine::flares, &Engine::flareCount>, createWithIndex<createFlare>,
+     deleteFlare, removeEverySlot<&Engine::flares, &Engine::flareCount, deleteFlare>,
+     slotActive<&Engine::flares, &Engine::flareCount>, runInSlot<&Engine::flares, cFlare, runFlareCommand>},
+    {CATEGORY_PARTICLE, slotExists<&Engine::particleSystems, &Engine::particleCount>,
+     createWithIndex<createParticleSystem>, deleteParticleSystem,
+     removeEverySlot<&Engine::particleSystems, &Engine::particleCount, deleteParticleSystem>,
+     slotActive<&Engine::particleSystems, &Engine::particleCount>,
+     runInSlot<&Engine::particleSystems, cParticle, runParticleCommand>},
+    {CATEGORY_DEFORM, slotExists<&Engine::deforms, &Engine::deformCount>, createWithIndex<createDeform>,
+     deleteDeform, removeEverySlot<&Engine::deforms, &Engine::deformCount, deleteDeform>,
+     slotActive<&Engine::deforms, &Engine::deformCount>,
+     runInSlot<&Engine::deforms, cDeform, runDeformCommand>},
     {CATEGORY_OBJECT, slotExists<&Engine::objects, &Engine::objectCount>, nullptr, deleteObject,
      removeEverySlot<&Engine::objects, &Engine::objectCount, deleteObject>,
-     slotActive<&Engine::objects, &Engine::objectCount>, runObject},
-    {CATEGORY_FRAMER, slotExists<&Engine::framers, &Engine::framerCount>, newFramer, deleteFramer,
-     removeEverySlot<&Engine::framers, &Engine::framerCount, deleteFramer>,
-     slotActive<&Engine::framers, &Engine::framerCount>, runFramer},
-    {CATEGORY_LIGHT, slotExists<&Engine::lights, &Engine::lightCount>, newLight, deleteLight,
-     removeEverySlot<&Engine::lights, &Engine::lightCount, deleteLight>,
-     slotActive<&Engine::lights, &Engine::lightCount>, runLight},
+     slotActive<&Engine::objects, &Engine::objectCount>,
+     runInSlot<&Engine::objects, cObject, runObjectCommand>},
+    {CATEGORY_FRAMER, slotExists<&Engine::framers, &Engine::framerCount>, createWithIndex<createFramer>,
+     deleteFramer, removeEverySlot<&Engine::framers, &Engine::framerCount, deleteFramer>,
+     slotActive<&Engine::framers, &Engine::framerCount>,
+     runInSlot<&Engine::framers, cFramer, runFramerCommand>},
+    {CATEGORY_LIGHT, slotExists<&Engine::lights, &Engine::lightCount>, createWithIndex<createLight>,
+     deleteLight, removeEverySlot<&Engine::lights, &Engine::lightCount, deleteLight>,
+     slotActive<&Engine::lights, &Engine::lightCount>, runInSlot<&Engine::lights, cLight, runLightCommand>},
 };
 
 }  // namespace

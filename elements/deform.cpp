@@ -88,12 +88,12 @@ void turnAndMove(const cDeform& d, cObject& o) {
 
 }  // namespace
 
-int createDeform(Engine& e, int16_t objectIndex) {
+int createDeform(Engine& e, int32_t objectIndex) {
     auto deforms = slotsOf(e.deforms, e.deformCount);
     if (deforms.lowestEmpty() < 0) return -1;
     auto* d = new cDeform;
     d->engine = &e;
-    d->objectIndex = objectIndex;
+    d->objectIndex = clampToInt16(objectIndex);
     const int64_t first = int64_t{e.clock} + firstStepDelayMs;
     d->nextTick = first > INT32_MAX ? INT32_MAX : static_cast<int32_t>(first);
     return deforms.add(d);

@@ -35,10 +35,10 @@ struct cDeform {
     NormalScratch* normals = nullptr;
 };
 
-// Creates an inactive animator of object `objectIndex` in the lowest empty
-// slot, its first step due 10 ms from now. Returns the slot, or -1 when all
-// are taken.
-int createDeform(Engine& e, int16_t objectIndex);
+// Creates an inactive animator of object `objectIndex` (kept as an int16,
+// clamped, so 65537 never aliases slot 1) in the lowest empty slot, its
+// first step due 10 ms from now. Returns the slot, or -1 when all are taken.
+int createDeform(Engine& e, int32_t objectIndex);
 // Frees the animator and its scratch and empties its slot; the object stays
 // as it was last changed. Empty or out-of-range slots are ignored.
 void deleteDeform(Engine& e, int32_t slot);

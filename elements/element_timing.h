@@ -5,12 +5,22 @@
 #pragma once
 #include <cstdint>
 
-// Whether a step is due at `clock` (clock >= nextTick); when it is, the next
-// step is scheduled at clock + interval (held at the largest clock value
-// when that would not fit).
-inline bool takeStep(int32_t clock, int32_t& nextTick, int32_t interval) {
-    if (clock < nextTick) return false;
+// When a step falls due: most elements step once the clock has reached the
+// tick (clock >= nextTick); some step only once it has passed it
+// (clock > nextTick).
+enum StepDue : uint8_t { DUE_AT_TICK, DUE_AFTER_TICK };
+
+// The tick an interval after `clock`, held at the largest clock value when
+// it would not fit (and at the smallest for a negative interval).
+inline int32_t tickAfter(int32_t clock, int32_t interval) {
     const int64_t next = int64_t{clock} + interval;
-    nextTick = next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next);
+    return next > INT32_MAX ? INT32_MAX : next < INT32_MIN ? INT32_MIN : static_cast<int32_t>(next);
+}
+
+// Whether a step is due at `clock` (by `due`); when it is, the next step is
+// scheduled at tickAfter(clock, interval).
+inline bool takeStep(int32_t clock, int32_t& nextTick, int32_t interval, StepDue due = DUE_AT_TICK) {
+    if (due == DUE_AT_TICK ? clock < nextTick : clock <= nextTick) return false;
+    nextTick = tickAfter(clock, interval);
     return true;
 }

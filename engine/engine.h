@@ -262,6 +262,14 @@ struct Engine {
     // The render thread's random generator (core/random.h), apart from the
     // script's; seeded from the time at start-up, set by tests.
     uint32_t randomState = 1;
+    // Scene draws by frameDraw since the frame began, and whether the one
+    // running is the frame's own (its first: the only eye, or the first of
+    // two). Elements that advance with the frame (particle simulation, the
+    // flares' depth reads and fades) advance only in their own draw; the
+    // second eye, texture views, effect pre-passes and the baker draw the
+    // scene as it stands.
+    int32_t frameDraws = 0;
+    bool frameOwnDraw = false;
 };
 
 // The one Engine of the process; null before start-up and after shutdown.

@@ -36,6 +36,7 @@ bool frameBeginAt(Engine& e, int32_t now) {
     e.clock = now;
     e.trianglesDrawn = 0;
     e.drawCalls = 0;
+    e.frameDraws = 0;
     if (e.scriptRunner && e.scriptRunner->active) drainCommands(*e.scriptRunner, runCommand);
     if (!e.running || !e.hglrc) return false;
     platformMakeCurrent(e.hwnd, e.hglrc);
@@ -63,8 +64,10 @@ void frameDraw() {
     Engine& e = *engine;
     if (!e.stereo) applyMonoView(e);
     if (e.viewChanged) captureView(e);
+    e.frameOwnDraw = e.frameDraws++ == 0;
     drawScenePass(e);
     drawTransparentPass(e);
+    e.frameOwnDraw = false;
 }
 
 void updateFrameStatistics(Engine& e) {

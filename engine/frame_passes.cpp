@@ -6,7 +6,9 @@
 #include "core/debug_message.h"
 #include "core/pass_state.h"
 #include "core/slots.h"
+#include "elements/flare.h"
 #include "elements/light.h"
+#include "elements/particle.h"
 #include "engine/engine.h"
 #include "engine/fade.h"
 #include "engine/screenshot.h"
@@ -91,6 +93,8 @@ const FramePass passes[] = {
     {"clear", STAGE_VIEWS, clearFrame},
     {"lights", STAGE_LIGHTS, placeLights},
     {"objects", STAGE_OPAQUE, drawObjects},
+    {"flares", STAGE_TRANSPARENT, drawFlares},
+    {"particles", STAGE_TRANSPARENT, drawParticleSystems},
     {"viewport", STAGE_OVERLAY, fullViewport},
     {"fade", STAGE_OVERLAY, fade},
     {"screenshots", STAGE_OVERLAY, takePendingScreenshots},

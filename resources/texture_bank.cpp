@@ -153,6 +153,11 @@ void uploadImage(Engine& e, const ImageData& image, GLenum format, GLenum target
     *height = h;
 }
 
+GLuint elementTexture(const Engine& e, int32_t slot) {
+    if (slot <= 0 || slot >= textureSlotCapacity || !e.textures[slot].used) return 0;
+    return e.textures[slot].glId;
+}
+
 int findTexture(const Engine& e, const char* name) {
     for (int i = 0; i < textureSlotCapacity; ++i)
         if (e.textures[i].used && std::strcmp(e.textures[i].name, name) == 0) return i;

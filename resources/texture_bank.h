@@ -4,6 +4,8 @@
 #pragma once
 #include <GL/gl.h>
 
+#include <cstdint>
+
 struct Engine;
 struct ImageData;
 
@@ -16,6 +18,11 @@ void setTextureFilter(Engine& e, int mode);
 // face) with the current filter mode; *width and *height come back as
 // uploaded (capped at a positive maxTextureSize).
 void uploadImage(Engine& e, const ImageData& image, GLenum format, GLenum target, int* width, int* height);
+
+// The OpenGL texture of slot `slot` for an element that names one: 0 (draw
+// untextured) for slot 0 (the font's, never an element's), a free slot or
+// one outside the table.
+GLuint elementTexture(const Engine& e, int32_t slot);
 
 // Lowest used slot named exactly `name`, or -1.
 int findTexture(const Engine& e, const char* name);

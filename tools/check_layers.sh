@@ -35,6 +35,9 @@ EXCEPTIONS=(
   # A key-frame path that drives the camera places it as the scene command
   # does and marks the scene changed.
   "elements/framer.cpp: engine/camera.h"
+  # Free particle emitters and flares are culled against the view frustum.
+  "elements/particle.cpp: engine/camera.h"
+  "elements/flare.cpp: engine/camera.h"
 )
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}

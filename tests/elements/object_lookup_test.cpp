@@ -26,7 +26,9 @@ TEST(ObjectLookup, EveryNumberIsCheckedBeforeUse) {
     for (const Case& c : cases) {
         float* v = vertexAt(*e, c.object, c.surface, c.vertex);
         EXPECT_EQ(v != nullptr, c.found) << c.object << " " << c.surface << " " << c.vertex;
-        if (v) EXPECT_EQ(v, o->surfaces[0].vertices + 3 * c.vertex);
+        if (v) {
+            EXPECT_EQ(v, o->surfaces[0].vertices + 3 * c.vertex);
+        }
     }
     e->objects[3] = nullptr;
 }
