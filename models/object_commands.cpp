@@ -181,6 +181,11 @@ int runObjectCommand(Engine& e, cObject& o, const Command& c, int32_t& out) {
     switch (k) {
         case K_ACTIVE:
             o.active = p.on(0);
+            // Visibility is tested only in frames that set `update`, which a
+            // frame end clears for inactive objects too: an object switched
+            // on after its first frame would otherwise never be seen until
+            // it moved.
+            if (o.active) o.update = true;
             break;
         case K_UPDATE:
             o.update = true;

@@ -8,8 +8,10 @@
 #include "engine/frame.h"
 #include "models/mesh.h"
 #include "models/object.h"
+#include "models/object_commands.h"
 #include "models/object_drawing.h"
 #include "resources/texture_bank.h"
+#include "script/command.h"
 #include "tests/models/gl_object_fixture.h"
 
 namespace {
@@ -58,6 +60,22 @@ TEST_F(GlObjects, VisibilityIsRetestedOnlyAfterMovement) {
     setCameraRotation(e(), 0, 180, 0);  // a camera change re-tests every object
     render();
     EXPECT_EQ(o.visible, 1) << "now in view behind the turned camera";
+    EXPECT_EQ(pixel(600, 400), (Rgb{255, 255, 255}));
+}
+
+TEST_F(GlObjects, AnObjectSwitchedOnLaterIsSeen) {
+    cObject& o = addQuad(0, 0, 0, -10);
+    o.active = false;
+    render();
+    endFrame();
+    ASSERT_FALSE(o.update) << "the frame end cleared it";
+    Command c;
+    setCommandName(c, "active");
+    c.args[0] = 1;
+    int32_t out = 0;
+    ASSERT_EQ(runObjectCommand(e(), o, c, out), 0);
+    render();
+    EXPECT_EQ(o.visible, 1);
     EXPECT_EQ(pixel(600, 400), (Rgb{255, 255, 255}));
 }
 
