@@ -50,6 +50,12 @@ namespace {
     X(INC_LOOP_EQ) X(INC_LOOP_NE) X(INC_LOOP_GT) X(INC_LOOP_LT) X(INC_LOOP_GE)              \
     X(INC_LOOP_LE) X(DEC_LOOP_EQ) X(DEC_LOOP_NE) X(DEC_LOOP_GT) X(DEC_LOOP_LT)              \
     X(DEC_LOOP_GE) X(DEC_LOOP_LE)                                                           \
+    /* a comparison of an arithmetic step with a value, and its jump (flags) */             \
+    X(CJ_ADD_EQ) X(CJ_ADD_NE) X(CJ_ADD_GT) X(CJ_ADD_LT) X(CJ_ADD_GE) X(CJ_ADD_LE)           \
+    X(CJ_SUB_EQ) X(CJ_SUB_NE) X(CJ_SUB_GT) X(CJ_SUB_LT) X(CJ_SUB_GE) X(CJ_SUB_LE)           \
+    X(CJ_MUL_EQ) X(CJ_MUL_NE) X(CJ_MUL_GT) X(CJ_MUL_LT) X(CJ_MUL_GE) X(CJ_MUL_LE)           \
+    X(CJ_DIV_EQ) X(CJ_DIV_NE) X(CJ_DIV_GT) X(CJ_DIV_LT) X(CJ_DIV_GE) X(CJ_DIV_LE)           \
+    X(CJ_REM_EQ) X(CJ_REM_NE) X(CJ_REM_GT) X(CJ_REM_LT) X(CJ_REM_GE) X(CJ_REM_LE)           \
     X(MOV) X(ADD) X(SUB) X(MUL) X(DIV) X(REM) X(NEG) X(INT) X(NOT) X(AND) X(OR)             \
     X(EQ) X(NE) X(GT) X(LT) X(GE) X(LE)                                                     \
     /* two arithmetic steps: LF_o_i is (a i b) o c, RF_o_i is a o (b i c) */                \
@@ -81,6 +87,7 @@ enum Op : uint8_t {
 constexpr int loopOffset = OP_LOOP_F - OP_JF;
 static_assert(OP_JT_LE + loopOffset == OP_LOOP_T_LE && OP_JT_LE + 1 == OP_LOOP_F);
 static_assert(OP_RF_DIV_DIV - OP_LF_ADD_ADD == 31);
+static_assert(OP_CJ_REM_LE - OP_CJ_ADD_EQ == 29);
 
 // 0 +, 1 -, 2 *, 3 /: the order of N_ADD ... N_DIV and of the fused operations.
 template <int k>
@@ -91,8 +98,13 @@ inline float arithmetic(float x, float y) {
     return x / y;
 }
 
+// Flags of a CJ_ instruction: jump when the comparison holds (else when it
+// fails); the jump is a loop back-edge.
+enum JumpFlag : uint8_t { JUMP_ON_TRUE = 1, JUMP_BACK = 2 };
+
 struct Instr {
     Op op;
+    uint8_t flags;   // JumpFlag bits of a CJ_ instruction
     int32_t target;  // jump target, or the index of a command site
     float* d;        // result
     float* a;
@@ -141,6 +153,12 @@ inline float randomBetween(float low, float high, uint32_t& state) {
 bool isComparison(int32_t kind) { return kind >= N_EQUAL && kind <= N_LTE; }
 
 bool isArithmetic(int32_t kind) { return kind >= N_ADD && kind <= N_DIV; }
+
+// Position of + - * / % in the CJ_ rows, or -1.
+int comparedStep(const SyntaxNode* n) {
+    if (isArithmetic(n->kind)) return n->kind - N_ADD;
+    return n->kind == N_REM ? 4 : -1;
+}
 static_assert(N_SUB == N_ADD + 1 && N_MUL == N_ADD + 2 && N_DIV == N_ADD + 3);
 
 // "-literal": folded into its node's value before the script runs.
@@ -365,7 +383,10 @@ private:
             Instr& jump = m_.code[head];
             int32_t next = jump.target;
             jump.target = to;
-            if (to <= head) jump.op = static_cast<Op>(jump.op + loopOffset);
+            if (to <= head && jump.op >= OP_CJ_ADD_EQ && jump.op <= OP_CJ_REM_LE)
+                jump.flags |= JUMP_BACK;
+            else if (to <= head)
+                jump.op = static_cast<Op>(jump.op + loopOffset);
             head = next;
         }
     }
@@ -386,7 +407,7 @@ private:
 
     int32_t emit(Op op, float* d = nullptr, float* a = nullptr, float* b = nullptr, Symbol* sym = nullptr,
                  int32_t target = -1) {
-        m_.code.push_back(Instr{op, target, d, a, b, sym});
+        m_.code.push_back(Instr{op, 0, target, d, a, b, {sym}});
         return static_cast<int32_t>(m_.code.size() - 1);
     }
 
@@ -724,6 +745,23 @@ private:
             }
             return true;
         }
+        if (isComparison(n->kind) && comparedStep(n->child[0]) >= 0) {
+            // (x op y) compared with z: x, y and z in order, then one jump.
+            SyntaxNode* step = n->child[0];
+            if (t.phase == 0) {
+                t.list[t.count++] = step->child[0];
+                t.list[t.count++] = step->child[1];
+                t.list[t.count++] = n->child[1];
+            }
+            if (!evaluateOperands(t)) return false;
+            int row = comparedStep(step);
+            int32_t at = emit(static_cast<Op>(OP_CJ_ADD_EQ + row * 6 + (n->kind - N_EQUAL)), nullptr,
+                              operand(t, 0), operand(t, 1));
+            m_.code[at].c = operand(t, 2);
+            m_.code[at].flags = sense ? JUMP_ON_TRUE : 0;
+            pending_ = single(at);
+            return true;
+        }
         if (isComparison(n->kind)) {
             if (t.phase == 0) setOperands(t);
             if (!evaluateOperands(t)) return false;
@@ -1053,6 +1091,25 @@ RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
         *in->d = arithmetic<outer>(a, arithmetic<inner>(*in->b, *in->c)); \
         NEXT();                                                           \
     }
+#define STEP_COMPARE(step, stepName, cmp, cmpName)        \
+    L_CJ_##stepName##_##cmpName : {                       \
+        float a = *in->a, b = *in->b;                     \
+        bool holds = (step)cmp * in->c;                   \
+        if (holds == ((in->flags & JUMP_ON_TRUE) != 0)) { \
+            if (in->flags & JUMP_BACK)                    \
+                BACK_EDGE();                              \
+            else                                          \
+                ip = code + in->target;                   \
+        }                                                 \
+        NEXT();                                           \
+    }
+#define STEP_COMPARE_ROW(step, stepName) \
+    STEP_COMPARE(step, stepName, ==, EQ) \
+    STEP_COMPARE(step, stepName, !=, NE) \
+    STEP_COMPARE(step, stepName, >, GT)  \
+    STEP_COMPARE(step, stepName, <, LT)  \
+    STEP_COMPARE(step, stepName, >=, GE) \
+    STEP_COMPARE(step, stepName, <=, LE)
 #define FUSED_ROW(outer, outerName) \
     FUSED(outer, 0, outerName, ADD) \
     FUSED(outer, 1, outerName, SUB) \
@@ -1152,6 +1209,11 @@ L_MOV:
     FUSED_ROW(1, SUB)
     FUSED_ROW(2, MUL)
     FUSED_ROW(3, DIV)
+    STEP_COMPARE_ROW(a + b, ADD)
+    STEP_COMPARE_ROW(a - b, SUB)
+    STEP_COMPARE_ROW(a * b, MUL)
+    STEP_COMPARE_ROW(a / b, DIV)
+    STEP_COMPARE_ROW(remainder(a, b), REM)
     UNARY(SIN, static_cast<float>(std::sin(static_cast<double>(a))))
     UNARY(COS, static_cast<float>(std::cos(static_cast<double>(a))))
     UNARY(TAN, static_cast<float>(std::tan(static_cast<double>(a))))
@@ -1256,6 +1318,8 @@ L_EXIT:
 #undef COMPARISON_JUMPS
 #undef FUSED
 #undef FUSED_ROW
+#undef STEP_COMPARE
+#undef STEP_COMPARE_ROW
 #undef STEP_LOOP_IF
 #undef COMPOUND_VAR
 #undef COMPOUND_IDX
