@@ -67,6 +67,8 @@ namespace {
     X(RF_SUB_ADD) X(RF_SUB_SUB) X(RF_SUB_MUL) X(RF_SUB_DIV)                                 \
     X(RF_MUL_ADD) X(RF_MUL_SUB) X(RF_MUL_MUL) X(RF_MUL_DIV)                                 \
     X(RF_DIV_ADD) X(RF_DIV_SUB) X(RF_DIV_MUL) X(RF_DIV_DIV)                                 \
+    /* an element read and a value: EL_o is element o value, ER_o value o element */        \
+    X(EL_ADD) X(EL_SUB) X(EL_MUL) X(EL_DIV) X(ER_ADD) X(ER_SUB) X(ER_MUL) X(ER_DIV)         \
     X(SIN) X(COS) X(TAN) X(ASIN) X(ACOS) X(ATAN) X(SQRT)                                    \
     X(TIME) X(RAND0) X(RAND2) X(LOADIDX)                                                    \
     X(ASSIGN_VAR) X(ASSIGN_IDX) X(STORE_VAR) X(STORE_IDX)                                   \
@@ -262,6 +264,8 @@ bool isScalarRead(const SyntaxNode* n) { return n->kind == N_VAR && !(n->symbol-
 
 bool isElementTarget(const SyntaxNode* target) { return target->symbol->arrayData && target->child[0]; }
 
+bool isElementRead(const SyntaxNode* n) { return n->kind == N_VAR && !isScalarRead(n); }
+
 }  // namespace
 
 struct ScriptMachine {
@@ -332,13 +336,17 @@ private:
     const SyntaxNode* unusedResult_ = nullptr;
     // The jumps left by the condition translated last.
     Chain pending_;
-    // Arithmetic nodes that absorb one arithmetic child into a fused step:
-    // the child's position (0 or 1).
+    // Arithmetic nodes that absorb a child into a fused step: the position
+    // (0 or 1) of an arithmetic child, or 2 plus that of an element read.
     std::unordered_map<const SyntaxNode*, uint8_t> fused_;
+    static constexpr uint8_t elementChild = 2;
 
     // Before translation: folds "-literal" and chooses the fused steps. An
     // arithmetic node absorbs a child that absorbed none of its own (the
-    // right one first); pairing from the leaves up pairs as many as can be.
+    // right one first), else an element read; pairing from the leaves up
+    // pairs as many as can be. An element read on the left is absorbed only
+    // when the right operand cannot store, since the fused step reads the
+    // element after the right operand's code.
     void prepare(SyntaxNode* root) {
         struct Visit {
             SyntaxNode* node;
@@ -356,12 +364,18 @@ private:
             stack.pop_back();
             if (isNegatedLiteral(n)) n->value = -n->child[0]->value;
             if (!isArithmetic(n->kind)) continue;
-            for (int i = 1; i >= 0; --i) {
+            for (int i = 1; i >= 0 && !absorbing.count(n); --i) {
                 const SyntaxNode* c = n->child[i];
                 if (c && isArithmetic(c->kind) && !absorbing.count(c)) {
                     fused_[n] = static_cast<uint8_t>(i);
                     absorbing[n] = absorbing[c] = true;
-                    break;
+                }
+            }
+            for (int i = 1; i >= 0 && !absorbing.count(n); --i) {
+                const SyntaxNode* c = n->child[i];
+                if (c && isElementRead(c) && (i == 1 || !hasStore(n->child[1]))) {
+                    fused_[n] = static_cast<uint8_t>(elementChild + i);
+                    absorbing[n] = true;
                 }
             }
         }
@@ -513,14 +527,18 @@ private:
             return true;
         }
         if (auto f = fused_.find(n); f != fused_.end()) {
-            // The absorbed child's operands take its place, in the same order.
+            // The absorbed child's operands (an element's index) take its
+            // place, in the same order.
             for (int i = 0; i < 2; ++i) {
-                if (i != f->second) {
-                    add(n->child[i]);
-                    continue;
+                SyntaxNode* c = n->child[i];
+                if (i == f->second) {
+                    add(c->child[0]);
+                    add(c->child[1]);
+                } else if (i + elementChild == f->second) {
+                    add(c->child[0]);
+                } else {
+                    add(c);
                 }
-                add(n->child[i]->child[0]);
-                add(n->child[i]->child[1]);
             }
             return true;
         }
@@ -871,12 +889,18 @@ private:
         float* d = &n->value;
         auto a = [&] { return operand(t, 0); };
         auto b = [&] { return operand(t, 1); };
-        if (t.count == 3 && isArithmetic(n->kind)) {
+        if (auto f = fused_.find(n); f != fused_.end()) {
             int outer = n->kind - N_ADD;
-            const SyntaxNode* inner = n->child[fused_.at(n)];
-            Op first = fused_.at(n) == 0 ? OP_LF_ADD_ADD : OP_RF_ADD_ADD;
-            int32_t at = emit(static_cast<Op>(first + outer * 4 + (inner->kind - N_ADD)), d, a(), b());
-            m_.code[at].c = operand(t, 2);
+            if (f->second == elementChild) {
+                emit(static_cast<Op>(OP_EL_ADD + outer), d, a(), b(), n->child[0]->symbol);
+            } else if (f->second == elementChild + 1) {
+                emit(static_cast<Op>(OP_ER_ADD + outer), d, b(), a(), n->child[1]->symbol);
+            } else {
+                const SyntaxNode* inner = n->child[f->second];
+                Op first = f->second == 0 ? OP_LF_ADD_ADD : OP_RF_ADD_ADD;
+                int32_t at = emit(static_cast<Op>(first + outer * 4 + (inner->kind - N_ADD)), d, a(), b());
+                m_.code[at].c = operand(t, 2);
+            }
             return;
         }
         switch (n->kind) {
@@ -1091,6 +1115,18 @@ RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
         *in->d = arithmetic<outer>(a, arithmetic<inner>(*in->b, *in->c)); \
         NEXT();                                                           \
     }
+// a: the element's index, b: the other operand.
+#define ELEMENT_STEP(k, name)                         \
+    L_EL_##name : {                                   \
+        float element = readElement(in->sym, *in->a); \
+        *in->d = arithmetic<k>(element, *in->b);      \
+        NEXT();                                       \
+    }                                                 \
+    L_ER_##name : {                                   \
+        float element = readElement(in->sym, *in->a); \
+        *in->d = arithmetic<k>(*in->b, element);      \
+        NEXT();                                       \
+    }
 #define STEP_COMPARE(step, stepName, cmp, cmpName)        \
     L_CJ_##stepName##_##cmpName : {                       \
         float a = *in->a, b = *in->b;                     \
@@ -1209,6 +1245,10 @@ L_MOV:
     FUSED_ROW(1, SUB)
     FUSED_ROW(2, MUL)
     FUSED_ROW(3, DIV)
+    ELEMENT_STEP(0, ADD)
+    ELEMENT_STEP(1, SUB)
+    ELEMENT_STEP(2, MUL)
+    ELEMENT_STEP(3, DIV)
     STEP_COMPARE_ROW(a + b, ADD)
     STEP_COMPARE_ROW(a - b, SUB)
     STEP_COMPARE_ROW(a * b, MUL)
@@ -1320,6 +1360,7 @@ L_EXIT:
 #undef FUSED_ROW
 #undef STEP_COMPARE
 #undef STEP_COMPARE_ROW
+#undef ELEMENT_STEP
 #undef STEP_LOOP_IF
 #undef COMPOUND_VAR
 #undef COMPOUND_IDX
