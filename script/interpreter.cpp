@@ -50,6 +50,11 @@ namespace {
     X(INC_LOOP_EQ) X(INC_LOOP_NE) X(INC_LOOP_GT) X(INC_LOOP_LT) X(INC_LOOP_GE)              \
     X(INC_LOOP_LE) X(DEC_LOOP_EQ) X(DEC_LOOP_NE) X(DEC_LOOP_GT) X(DEC_LOOP_LT)              \
     X(DEC_LOOP_GE) X(DEC_LOOP_LE)                                                           \
+    /* an arithmetic step stored in a variable, then the loop test of that variable */     \
+    X(ADD_LOOP_EQ) X(ADD_LOOP_NE) X(ADD_LOOP_GT) X(ADD_LOOP_LT) X(ADD_LOOP_GE) X(ADD_LOOP_LE)\
+    X(SUB_LOOP_EQ) X(SUB_LOOP_NE) X(SUB_LOOP_GT) X(SUB_LOOP_LT) X(SUB_LOOP_GE) X(SUB_LOOP_LE)\
+    X(MUL_LOOP_EQ) X(MUL_LOOP_NE) X(MUL_LOOP_GT) X(MUL_LOOP_LT) X(MUL_LOOP_GE) X(MUL_LOOP_LE)\
+    X(DIV_LOOP_EQ) X(DIV_LOOP_NE) X(DIV_LOOP_GT) X(DIV_LOOP_LT) X(DIV_LOOP_GE) X(DIV_LOOP_LE)\
     /* a comparison of an arithmetic step with a value, and its jump (flags) */             \
     X(CJ_ADD_EQ) X(CJ_ADD_NE) X(CJ_ADD_GT) X(CJ_ADD_LT) X(CJ_ADD_GE) X(CJ_ADD_LE)           \
     X(CJ_SUB_EQ) X(CJ_SUB_NE) X(CJ_SUB_GT) X(CJ_SUB_LT) X(CJ_SUB_GE) X(CJ_SUB_LE)           \
@@ -90,6 +95,7 @@ constexpr int loopOffset = OP_LOOP_F - OP_JF;
 static_assert(OP_JT_LE + loopOffset == OP_LOOP_T_LE && OP_JT_LE + 1 == OP_LOOP_F);
 static_assert(OP_RF_DIV_DIV - OP_LF_ADD_ADD == 31);
 static_assert(OP_CJ_REM_LE - OP_CJ_ADD_EQ == 29);
+static_assert(OP_DIV_LOOP_LE - OP_ADD_LOOP_EQ == 23 && OP_DIV - OP_ADD == 3);
 
 // 0 +, 1 -, 2 *, 3 /: the order of N_ADD ... N_DIV and of the fused operations.
 template <int k>
@@ -666,7 +672,7 @@ private:
                         pushCondition(n->child[0], SENSE_TRUE);
                         return false;
                     default:
-                        patch(pending_.head, t.mark1);
+                        closeLoop(t);
                         return true;
                 }
             case N_FOR:
@@ -691,7 +697,7 @@ private:
                         pushCondition(n->child[1], SENSE_TRUE);
                         return false;
                     default:
-                        patch(pending_.head, t.mark1);
+                        closeLoop(t);
                         return true;
                 }
             case N_EXIT:
@@ -702,6 +708,30 @@ private:
                 t.mode = VALUE;
                 return stepValue(t);
         }
+    }
+
+    // Points the jumps of a while or for loop's condition (in pending_) at
+    // the body, which starts at t.mark1; t.mark0 is the jump that enters the
+    // loop at its condition. When the body ends with an arithmetic step stored
+    // into the variable that the condition, a single comparison with no code
+    // of its own, tests first, that step takes the back-edge as well: a pass
+    // runs one instruction fewer, and the condition runs only on entry and
+    // after the step's test has failed (then failing again on the same values).
+    void closeLoop(const Task& t) {
+        int32_t test = pending_.head;
+        int32_t last = test - 1;
+        if (test >= 0 && pending_.tail == test && test == here() - 1 && m_.code[t.mark0].target == test &&
+            last >= t.mark1) {
+            const Instr& jump = m_.code[test];
+            Instr& step = m_.code[last];
+            if (jump.op >= OP_JT_EQ && jump.op <= OP_JT_LE && step.op >= OP_ADD && step.op <= OP_DIV &&
+                step.d == jump.a) {
+                step.op = static_cast<Op>(OP_ADD_LOOP_EQ + (step.op - OP_ADD) * 6 + (jump.op - OP_JT_EQ));
+                step.c = jump.b;
+                step.target = t.mark1;
+            }
+        }
+        patch(pending_.head, t.mark1);
     }
 
     // A for loop whose step is "v++" or "v--" on a plain variable and whose
@@ -1115,6 +1145,20 @@ RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
         *in->d = arithmetic<outer>(a, arithmetic<inner>(*in->b, *in->c)); \
         NEXT();                                                           \
     }
+#define STORE_LOOP(k, stepName, cmp, cmpName)    \
+    L_##stepName##_LOOP_##cmpName : {            \
+        float v = arithmetic<k>(*in->a, *in->b); \
+        *in->d = v;                              \
+        if (v cmp * in->c) BACK_EDGE();          \
+        NEXT();                                  \
+    }
+#define STORE_LOOP_ROW(k, stepName) \
+    STORE_LOOP(k, stepName, ==, EQ) \
+    STORE_LOOP(k, stepName, !=, NE) \
+    STORE_LOOP(k, stepName, >, GT)  \
+    STORE_LOOP(k, stepName, <, LT)  \
+    STORE_LOOP(k, stepName, >=, GE) \
+    STORE_LOOP(k, stepName, <=, LE)
 // a: the element's index, b: the other operand.
 #define ELEMENT_STEP(k, name)                         \
     L_EL_##name : {                                   \
@@ -1245,6 +1289,10 @@ L_MOV:
     FUSED_ROW(1, SUB)
     FUSED_ROW(2, MUL)
     FUSED_ROW(3, DIV)
+    STORE_LOOP_ROW(0, ADD)
+    STORE_LOOP_ROW(1, SUB)
+    STORE_LOOP_ROW(2, MUL)
+    STORE_LOOP_ROW(3, DIV)
     ELEMENT_STEP(0, ADD)
     ELEMENT_STEP(1, SUB)
     ELEMENT_STEP(2, MUL)
@@ -1361,6 +1409,8 @@ L_EXIT:
 #undef STEP_COMPARE
 #undef STEP_COMPARE_ROW
 #undef ELEMENT_STEP
+#undef STORE_LOOP
+#undef STORE_LOOP_ROW
 #undef STEP_LOOP_IF
 #undef COMPOUND_VAR
 #undef COMPOUND_IDX
