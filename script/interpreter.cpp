@@ -74,6 +74,8 @@ namespace {
     X(RF_DIV_ADD) X(RF_DIV_SUB) X(RF_DIV_MUL) X(RF_DIV_DIV)                                 \
     /* an element read and a value: EL_o is element o value, ER_o value o element */        \
     X(EL_ADD) X(EL_SUB) X(EL_MUL) X(EL_DIV) X(ER_ADD) X(ER_SUB) X(ER_MUL) X(ER_DIV)         \
+    /* int() of an arithmetic step */                                                       \
+    X(INT_ADD) X(INT_SUB) X(INT_MUL) X(INT_DIV)                                             \
     X(SIN) X(COS) X(TAN) X(ASIN) X(ACOS) X(ATAN) X(SQRT)                                    \
     X(TIME) X(RAND0) X(RAND2) X(LOADIDX)                                                    \
     X(ASSIGN_VAR) X(ASSIGN_IDX) X(STORE_VAR) X(STORE_IDX)                                   \
@@ -342,14 +344,16 @@ private:
     const SyntaxNode* unusedResult_ = nullptr;
     // The jumps left by the condition translated last.
     Chain pending_;
-    // Arithmetic nodes that absorb a child into a fused step: the position
-    // (0 or 1) of an arithmetic child, or 2 plus that of an element read.
+    // Arithmetic and int() nodes that absorb a child into a fused step: the
+    // position (0 or 1) of an arithmetic child, or 2 plus that of an element
+    // read.
     std::unordered_map<const SyntaxNode*, uint8_t> fused_;
     static constexpr uint8_t elementChild = 2;
 
     // Before translation: folds "-literal" and chooses the fused steps. An
-    // arithmetic node absorbs a child that absorbed none of its own (the
-    // right one first), else an element read; pairing from the leaves up
+    // arithmetic or int() node absorbs an arithmetic child that absorbed none
+    // of its own (the right one first), else an arithmetic node absorbs an
+    // element read; pairing from the leaves up
     // pairs as many as can be. An element read on the left is absorbed only
     // when the right operand cannot store, since the fused step reads the
     // element after the right operand's code.
@@ -369,6 +373,11 @@ private:
             SyntaxNode* n = v.node;
             stack.pop_back();
             if (isNegatedLiteral(n)) n->value = -n->child[0]->value;
+            if (n->kind == N_INT && n->child[0] && isArithmetic(n->child[0]->kind) &&
+                !absorbing.count(n->child[0])) {
+                fused_[n] = 0;
+                absorbing[n] = absorbing[n->child[0]] = true;
+            }
             if (!isArithmetic(n->kind)) continue;
             for (int i = 1; i >= 0 && !absorbing.count(n); --i) {
                 const SyntaxNode* c = n->child[i];
@@ -921,7 +930,9 @@ private:
         auto b = [&] { return operand(t, 1); };
         if (auto f = fused_.find(n); f != fused_.end()) {
             int outer = n->kind - N_ADD;
-            if (f->second == elementChild) {
+            if (n->kind == N_INT) {
+                emit(static_cast<Op>(OP_INT_ADD + (n->child[0]->kind - N_ADD)), d, a(), b());
+            } else if (f->second == elementChild) {
                 emit(static_cast<Op>(OP_EL_ADD + outer), d, a(), b(), n->child[0]->symbol);
             } else if (f->second == elementChild + 1) {
                 emit(static_cast<Op>(OP_ER_ADD + outer), d, b(), a(), n->child[1]->symbol);
@@ -1293,6 +1304,10 @@ L_MOV:
     STORE_LOOP_ROW(1, SUB)
     STORE_LOOP_ROW(2, MUL)
     STORE_LOOP_ROW(3, DIV)
+    UNARY(INT_ADD, static_cast<float>(truncToInt(a + *in->b)))
+    UNARY(INT_SUB, static_cast<float>(truncToInt(a - *in->b)))
+    UNARY(INT_MUL, static_cast<float>(truncToInt(a * *in->b)))
+    UNARY(INT_DIV, static_cast<float>(truncToInt(a / *in->b)))
     ELEMENT_STEP(0, ADD)
     ELEMENT_STEP(1, SUB)
     ELEMENT_STEP(2, MUL)
