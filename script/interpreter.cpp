@@ -16,8 +16,11 @@
 //    becomes jumps taken on its truth; an && or || whose right operand is
 //    pure jumps as soon as its left operand decides. The nodes of such a
 //    condition keep no value: only variables, elements and commands are seen.
-//  - An arithmetic step whose operand is another arithmetic step runs as one
-//    fused instruction; the inner step's node keeps no value either.
+//  - An arithmetic step whose operand is another arithmetic step or an
+//    element read, int() of an arithmetic step, and a comparison of an
+//    arithmetic step in a condition each run as one instruction; the inner
+//    step's node keeps no value either. A loop body's last step on the
+//    variable its condition tests may take the back-edge itself.
 // The translator walks the tree with an explicit stack, and the instruction
 // loop has none, so no script that parses can exhaust the native stack.
 #include "script/interpreter.h"
