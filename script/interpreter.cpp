@@ -112,8 +112,9 @@ inline float arithmetic(float x, float y) {
 }
 
 // Flags of a CJ_ instruction: jump when the comparison holds (else when it
-// fails); the jump is a loop back-edge.
-enum JumpFlag : uint8_t { JUMP_ON_TRUE = 1, JUMP_BACK = 2 };
+// fails); the jump is a loop back-edge; first add 1 (or -1) to the variable
+// value at d (a for loop's "v++" or "v--").
+enum JumpFlag : uint8_t { JUMP_ON_TRUE = 1, JUMP_BACK = 2, STEP_UP = 4, STEP_DOWN = 8 };
 
 struct Instr {
     Op op;
@@ -747,21 +748,34 @@ private:
     }
 
     // A for loop whose step is "v++" or "v--" on a plain variable and whose
-    // condition compares two operands that need no code: the step and the
-    // test run as one instruction at the end of the body. The condition
-    // that follows it (entered from the loop's start) then only re-tests
-    // the same, unchanged operands when the fused test has failed.
+    // condition compares two operands that need no code, or an arithmetic
+    // step of two such operands with one: the step and the test run as one
+    // instruction at the end of the body. The condition that follows it
+    // (entered from the loop's start) then only re-tests the same, unchanged
+    // operands when the fused test has failed.
     static bool fusesStep(const SyntaxNode* forNode) {
         const SyntaxNode* step = forNode->child[2];
         const SyntaxNode* cond = forNode->child[1];
-        return step && cond && (step->kind == N_INC || step->kind == N_DEC) &&
-               !isElementTarget(step->child[0]) && isComparison(cond->kind) && !needsCode(cond->child[0]) &&
-               !needsCode(cond->child[1]);
+        if (!step || !cond || (step->kind != N_INC && step->kind != N_DEC) ||
+            isElementTarget(step->child[0]) || !isComparison(cond->kind) || needsCode(cond->child[1]))
+            return false;
+        const SyntaxNode* left = cond->child[0];
+        return !needsCode(left) ||
+               (comparedStep(left) >= 0 && !needsCode(left->child[0]) && !needsCode(left->child[1]));
     }
 
     void emitFusedStep(SyntaxNode* forNode, int32_t body) {
         SyntaxNode* step = forNode->child[2];
         SyntaxNode* cond = forNode->child[1];
+        SyntaxNode* left = cond->child[0];
+        if (needsCode(left)) {
+            int32_t at = emit(static_cast<Op>(OP_CJ_ADD_EQ + comparedStep(left) * 6 + (cond->kind - N_EQUAL)),
+                              &step->child[0]->symbol->value, locationOf(left->child[0], false),
+                              locationOf(left->child[1], false), nullptr, body);
+            m_.code[at].c = locationOf(cond->child[1], false);
+            m_.code[at].flags = JUMP_ON_TRUE | JUMP_BACK | (step->kind == N_INC ? STEP_UP : STEP_DOWN);
+            return;
+        }
         Op first = step->kind == N_INC ? OP_INC_LOOP_EQ : OP_DEC_LOOP_EQ;
         emit(static_cast<Op>(first + (cond->kind - N_EQUAL)), &step->value, locationOf(cond->child[0], false),
              locationOf(cond->child[1], false), step->child[0]->symbol, body);
@@ -1185,17 +1199,18 @@ RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
         *in->d = arithmetic<k>(*in->b, element);      \
         NEXT();                                       \
     }
-#define STEP_COMPARE(step, stepName, cmp, cmpName)        \
-    L_CJ_##stepName##_##cmpName : {                       \
-        float a = *in->a, b = *in->b;                     \
-        bool holds = (step)cmp * in->c;                   \
-        if (holds == ((in->flags & JUMP_ON_TRUE) != 0)) { \
-            if (in->flags & JUMP_BACK)                    \
-                BACK_EDGE();                              \
-            else                                          \
-                ip = code + in->target;                   \
-        }                                                 \
-        NEXT();                                           \
+#define STEP_COMPARE(step, stepName, cmp, cmpName)                                           \
+    L_CJ_##stepName##_##cmpName : {                                                          \
+        if (in->flags & (STEP_UP | STEP_DOWN)) *in->d += in->flags & STEP_UP ? 1.0f : -1.0f; \
+        float a = *in->a, b = *in->b;                                                        \
+        bool holds = (step)cmp * in->c;                                                      \
+        if (holds == ((in->flags & JUMP_ON_TRUE) != 0)) {                                    \
+            if (in->flags & JUMP_BACK)                                                       \
+                BACK_EDGE();                                                                 \
+            else                                                                             \
+                ip = code + in->target;                                                      \
+        }                                                                                    \
+        NEXT();                                                                              \
     }
 #define STEP_COMPARE_ROW(step, stepName) \
     STEP_COMPARE(step, stepName, ==, EQ) \

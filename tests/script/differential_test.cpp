@@ -130,7 +130,7 @@ private:
         std::string c = "c" + std::to_string(depth);
         std::string n = std::to_string(dice_.below(5));
         std::string body = statement(depth + 1);
-        switch (dice_.below(9)) {
+        switch (dice_.below(11)) {
             case 0:
                 return "for (" + c + " = 0; " + c + " < " + n + "; " + c + "++) " + body;
             case 1:
@@ -151,6 +151,10 @@ private:
             case 7:
                 return "{ " + c + " = 0; while (!(" + c + " >= " + n + " || " + condition(1) + ")) { " +
                        body + c + "++; } }\n";
+            case 8:
+                return "for (" + c + " = 0; " + c + " * 2 < " + n + " * 2; " + c + "++) " + body;
+            case 9:
+                return "for (" + c + " = " + n + "; " + c + " - 1 >= 0; " + c + "--) " + body;
             default:
                 return "{ " + c + " = 0; while (" + c + " <= " + n + ") { " + body + c + " = " + c +
                        " + 1; } }\n";
