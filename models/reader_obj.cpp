@@ -244,7 +244,8 @@ struct TextureUse {
 struct Split {
     uint32_t position;  // file-wide, zero-based
     int32_t texture;    // file-wide, zero-based; -1 the position's own pair
-    int32_t slot;       // surface vertex; -1 marks an empty table entry
+    int32_t slot;       // surface vertex
+    uint32_t object;    // the object that made it; an entry of another is empty
 };
 
 // How the positive indices of one object count: zero-based file-wide index =
@@ -552,7 +553,7 @@ private:
             (position * size_t{0x9E3779B1} + static_cast<uint32_t>(texture) * size_t{0x85EBCA77}) & mask;
         for (;; h = (h + 1) & mask) {
             Split& s = splits_[h];
-            if (s.slot < 0) break;
+            if (s.object != objectStamp_) break;
             if (s.position == position && s.texture == texture) return s.slot;
         }
         int64_t slot = static_cast<int64_t>(slotPosition_.size());
@@ -564,25 +565,25 @@ private:
             refusal_.fail(refusedOutOfMemory);
             return -1;
         }
-        splits_[h] = {position, texture, static_cast<int32_t>(slot)};
+        splits_[h] = {position, texture, static_cast<int32_t>(slot), objectStamp_};
         ++splitCount_;
         return slot;
     }
 
-    // Doubles the split table and enters its pairs again.
+    // Doubles the split table and enters the current object's pairs again.
     bool growSplits() {
         size_t capacity = splits_.size() ? 2 * splits_.size() : 64;
         GrowArray<Split> grown;
         Split* table = grown.grow(capacity);
         if (!table) return refusal_.fail(refusedOutOfMemory);
-        for (size_t i = 0; i < capacity; ++i) table[i].slot = -1;
+        for (size_t i = 0; i < capacity; ++i) table[i].object = 0;
         for (size_t i = 0; i < splits_.size(); ++i) {
             const Split& s = splits_[i];
-            if (s.slot < 0) continue;
+            if (s.object != objectStamp_) continue;
             size_t h =
                 (s.position * size_t{0x9E3779B1} + static_cast<uint32_t>(s.texture) * size_t{0x85EBCA77}) &
                 (capacity - 1);
-            while (table[h].slot >= 0) h = (h + 1) & (capacity - 1);
+            while (table[h].object == objectStamp_) h = (h + 1) & (capacity - 1);
             table[h] = s;
         }
         splits_.swap(grown);
@@ -626,7 +627,12 @@ private:
             slotPosition_.push(static_cast<uint32_t>(positionsBefore_ + k));
             slotTexture_.push(unclaimed);
         }
-        splits_.clear();
+        // The table is kept: the entries of earlier objects count as empty
+        // (all of them are emptied when the count wraps).
+        if (++objectStamp_ == 0) {
+            for (size_t i = 0; i < splits_.size(); ++i) splits_[i].object = 0;
+            objectStamp_ = 1;
+        }
         splitCount_ = 0;
 
         size_t materialCount = 0;
@@ -747,11 +753,12 @@ private:
     GrowArray<uint32_t> slotPosition_;  // file-wide position of each surface vertex
     GrowArray<int32_t> slotTexture_;    // file-wide pair of each; -1 own pair, unclaimed
     GrowArray<Split> splits_;           // power-of-two table, or empty
-    size_t splitCount_ = 0;
-    size_t positionsBefore_ = 0;  // vertices of the objects before the current one
-    size_t pairsBefore_ = 0;      // texture pairs of the objects before the current one
-    int32_t surfaceIndex_ = 0;    // surfaces built so far
-    bool facesSeen_ = false;      // a face line since the current object began
+    size_t splitCount_ = 0;             // entries of the current object
+    uint32_t objectStamp_ = 0;          // objects finished; 0 in no entry
+    size_t positionsBefore_ = 0;        // vertices of the objects before the current one
+    size_t pairsBefore_ = 0;            // texture pairs of the objects before the current one
+    int32_t surfaceIndex_ = 0;          // surfaces built so far
+    bool facesSeen_ = false;            // a face line since the current object began
 };
 
 // Gives the reader the file in blocks of whole lines; a line longer than the

@@ -4,7 +4,7 @@
 // `value` field, or for a plain variable in its symbol's `value`. An
 // instruction reads its operands through pointers to those fields and writes
 // its node's field, so a parent reads what its children left, as in a walk of
-// the tree. Two shortcuts keep the hot paths short and stay faithful:
+// the tree. These shortcuts keep the hot paths short and stay faithful:
 //  - A plain variable operand is read straight from its symbol, unless code
 //    that runs after it and before its parent could store into a variable;
 //    then it is first copied into its node (the value it had when "evaluated").
@@ -12,6 +12,15 @@
 //    twice, side effects included. When the index has no side effects and
 //    nothing in between can store, one evaluation gives the same element;
 //    otherwise the index code becomes a subroutine called twice.
+//  - A condition (of if, while, for, and the operands of && || ! inside one)
+//    becomes jumps taken on its truth; an && or || whose right operand is
+//    pure jumps as soon as its left operand decides. The nodes of such a
+//    condition keep no value: only variables, elements and commands are seen.
+//  - An arithmetic step whose operand is another arithmetic step or an
+//    element read, int() of an arithmetic step, and a comparison of an
+//    arithmetic step in a condition each run as one instruction; the inner
+//    step's node keeps no value either. A loop body's last step on the
+//    variable its condition tests may take the back-edge itself.
 // The translator walks the tree with an explicit stack, and the instruction
 // loop has none, so no script that parses can exhaust the native stack.
 #include "script/interpreter.h"
@@ -31,16 +40,45 @@ namespace {
 // clang-format off
 #define SCRIPT_OP_LIST(X)                                                                   \
     X(HALT) X(JMP) X(GOSUB) X(RET)                                                          \
-    /* forward jumps taken when a condition is false */                                     \
-    X(JF) X(JF_EQ) X(JF_NE) X(JF_GT) X(JF_LT) X(JF_GE) X(JF_LE)                             \
-    /* loop back-edges taken when a condition is true */                                    \
-    X(LOOP) X(LOOP_EQ) X(LOOP_NE) X(LOOP_GT) X(LOOP_LT) X(LOOP_GE) X(LOOP_LE)               \
+    /* forward jumps: taken when a value is false or true (JFI and JTI: its integer   */    \
+    /* truth, as && || ! see it), or when a comparison fails or holds                  */    \
+    X(JF) X(JT) X(JFI) X(JTI)                                                               \
+    X(JF_EQ) X(JF_NE) X(JF_GT) X(JF_LT) X(JF_GE) X(JF_LE)                                   \
+    X(JT_EQ) X(JT_NE) X(JT_GT) X(JT_LT) X(JT_GE) X(JT_LE)                                   \
+    /* the same jumps as loop back-edges, in the same order */                              \
+    X(LOOP_F) X(LOOP_T) X(LOOP_FI) X(LOOP_TI)                                               \
+    X(LOOP_F_EQ) X(LOOP_F_NE) X(LOOP_F_GT) X(LOOP_F_LT) X(LOOP_F_GE) X(LOOP_F_LE)           \
+    X(LOOP_T_EQ) X(LOOP_T_NE) X(LOOP_T_GT) X(LOOP_T_LT) X(LOOP_T_GE) X(LOOP_T_LE)           \
     /* a for loop's "v++" or "v--" step fused with its back-edge */                         \
     X(INC_LOOP_EQ) X(INC_LOOP_NE) X(INC_LOOP_GT) X(INC_LOOP_LT) X(INC_LOOP_GE)              \
     X(INC_LOOP_LE) X(DEC_LOOP_EQ) X(DEC_LOOP_NE) X(DEC_LOOP_GT) X(DEC_LOOP_LT)              \
     X(DEC_LOOP_GE) X(DEC_LOOP_LE)                                                           \
+    /* an arithmetic step stored in a variable, then the loop test of that variable */     \
+    X(ADD_LOOP_EQ) X(ADD_LOOP_NE) X(ADD_LOOP_GT) X(ADD_LOOP_LT) X(ADD_LOOP_GE) X(ADD_LOOP_LE)\
+    X(SUB_LOOP_EQ) X(SUB_LOOP_NE) X(SUB_LOOP_GT) X(SUB_LOOP_LT) X(SUB_LOOP_GE) X(SUB_LOOP_LE)\
+    X(MUL_LOOP_EQ) X(MUL_LOOP_NE) X(MUL_LOOP_GT) X(MUL_LOOP_LT) X(MUL_LOOP_GE) X(MUL_LOOP_LE)\
+    X(DIV_LOOP_EQ) X(DIV_LOOP_NE) X(DIV_LOOP_GT) X(DIV_LOOP_LT) X(DIV_LOOP_GE) X(DIV_LOOP_LE)\
+    /* a comparison of an arithmetic step with a value, and its jump (flags) */             \
+    X(CJ_ADD_EQ) X(CJ_ADD_NE) X(CJ_ADD_GT) X(CJ_ADD_LT) X(CJ_ADD_GE) X(CJ_ADD_LE)           \
+    X(CJ_SUB_EQ) X(CJ_SUB_NE) X(CJ_SUB_GT) X(CJ_SUB_LT) X(CJ_SUB_GE) X(CJ_SUB_LE)           \
+    X(CJ_MUL_EQ) X(CJ_MUL_NE) X(CJ_MUL_GT) X(CJ_MUL_LT) X(CJ_MUL_GE) X(CJ_MUL_LE)           \
+    X(CJ_DIV_EQ) X(CJ_DIV_NE) X(CJ_DIV_GT) X(CJ_DIV_LT) X(CJ_DIV_GE) X(CJ_DIV_LE)           \
+    X(CJ_REM_EQ) X(CJ_REM_NE) X(CJ_REM_GT) X(CJ_REM_LT) X(CJ_REM_GE) X(CJ_REM_LE)           \
     X(MOV) X(ADD) X(SUB) X(MUL) X(DIV) X(REM) X(NEG) X(INT) X(NOT) X(AND) X(OR)             \
     X(EQ) X(NE) X(GT) X(LT) X(GE) X(LE)                                                     \
+    /* two arithmetic steps: LF_o_i is (a i b) o c, RF_o_i is a o (b i c) */                \
+    X(LF_ADD_ADD) X(LF_ADD_SUB) X(LF_ADD_MUL) X(LF_ADD_DIV)                                 \
+    X(LF_SUB_ADD) X(LF_SUB_SUB) X(LF_SUB_MUL) X(LF_SUB_DIV)                                 \
+    X(LF_MUL_ADD) X(LF_MUL_SUB) X(LF_MUL_MUL) X(LF_MUL_DIV)                                 \
+    X(LF_DIV_ADD) X(LF_DIV_SUB) X(LF_DIV_MUL) X(LF_DIV_DIV)                                 \
+    X(RF_ADD_ADD) X(RF_ADD_SUB) X(RF_ADD_MUL) X(RF_ADD_DIV)                                 \
+    X(RF_SUB_ADD) X(RF_SUB_SUB) X(RF_SUB_MUL) X(RF_SUB_DIV)                                 \
+    X(RF_MUL_ADD) X(RF_MUL_SUB) X(RF_MUL_MUL) X(RF_MUL_DIV)                                 \
+    X(RF_DIV_ADD) X(RF_DIV_SUB) X(RF_DIV_MUL) X(RF_DIV_DIV)                                 \
+    /* an element read and a value: EL_o is element o value, ER_o value o element */        \
+    X(EL_ADD) X(EL_SUB) X(EL_MUL) X(EL_DIV) X(ER_ADD) X(ER_SUB) X(ER_MUL) X(ER_DIV)         \
+    /* int() of an arithmetic step */                                                       \
+    X(INT_ADD) X(INT_SUB) X(INT_MUL) X(INT_DIV)                                             \
     X(SIN) X(COS) X(TAN) X(ASIN) X(ACOS) X(ATAN) X(SQRT)                                    \
     X(TIME) X(RAND0) X(RAND2) X(LOADIDX)                                                    \
     X(ASSIGN_VAR) X(ASSIGN_IDX) X(STORE_VAR) X(STORE_IDX)                                   \
@@ -57,13 +95,38 @@ enum Op : uint8_t {
         opCount
 };
 
+// A forward conditional jump plus this is the same jump as a loop back-edge.
+constexpr int loopOffset = OP_LOOP_F - OP_JF;
+static_assert(OP_JT_LE + loopOffset == OP_LOOP_T_LE && OP_JT_LE + 1 == OP_LOOP_F);
+static_assert(OP_RF_DIV_DIV - OP_LF_ADD_ADD == 31);
+static_assert(OP_CJ_REM_LE - OP_CJ_ADD_EQ == 29);
+static_assert(OP_DIV_LOOP_LE - OP_ADD_LOOP_EQ == 23 && OP_DIV - OP_ADD == 3);
+
+// 0 +, 1 -, 2 *, 3 /: the order of N_ADD ... N_DIV and of the fused operations.
+template <int k>
+inline float arithmetic(float x, float y) {
+    if constexpr (k == 0) return x + y;
+    if constexpr (k == 1) return x - y;
+    if constexpr (k == 2) return x * y;
+    return x / y;
+}
+
+// Flags of a CJ_ instruction: jump when the comparison holds (else when it
+// fails); the jump is a loop back-edge; first add 1 (or -1) to the variable
+// value at d (a for loop's "v++" or "v--").
+enum JumpFlag : uint8_t { JUMP_ON_TRUE = 1, JUMP_BACK = 2, STEP_UP = 4, STEP_DOWN = 8 };
+
 struct Instr {
     Op op;
+    uint8_t flags;   // JumpFlag bits of a CJ_ instruction
     int32_t target;  // jump target, or the index of a command site
     float* d;        // result
     float* a;
     float* b;
-    Symbol* sym;
+    union {
+        Symbol* sym;
+        float* c;  // third operand of a fused arithmetic step
+    };
 };
 
 struct CommandSite {
@@ -102,6 +165,20 @@ inline float randomBetween(float low, float high, uint32_t& state) {
 }
 
 bool isComparison(int32_t kind) { return kind >= N_EQUAL && kind <= N_LTE; }
+
+bool isArithmetic(int32_t kind) { return kind >= N_ADD && kind <= N_DIV; }
+
+// Position of + - * / % in the CJ_ rows, or -1.
+int comparedStep(const SyntaxNode* n) {
+    if (isArithmetic(n->kind)) return n->kind - N_ADD;
+    return n->kind == N_REM ? 4 : -1;
+}
+static_assert(N_SUB == N_ADD + 1 && N_MUL == N_ADD + 2 && N_DIV == N_ADD + 3);
+
+// "-literal": folded into its node's value before the script runs.
+bool isNegatedLiteral(const SyntaxNode* n) {
+    return n->kind == N_NEG && n->child[0] && n->child[0]->kind == N_NUM;
+}
 
 bool isCompound(int32_t kind) {
     return kind == N_ADDTO || kind == N_SUBFROM || kind == N_MULBY || kind == N_DIVBY || kind == N_REMFROM;
@@ -199,6 +276,8 @@ bool isScalarRead(const SyntaxNode* n) { return n->kind == N_VAR && !(n->symbol-
 
 bool isElementTarget(const SyntaxNode* target) { return target->symbol->arrayData && target->child[0]; }
 
+bool isElementRead(const SyntaxNode* n) { return n->kind == N_VAR && !isScalarRead(n); }
+
 }  // namespace
 
 struct ScriptMachine {
@@ -217,6 +296,7 @@ public:
     explicit Translator(ScriptMachine& m) : m_(m) {}
 
     void translate(SyntaxNode* root) {
+        prepare(root);
         push(root, STMT);
         while (!tasks_.empty()) {
             size_t at = tasks_.size() - 1;
@@ -228,13 +308,22 @@ public:
                 tasks_[at] = t;
             }
         }
-        for (int32_t i : sharedJumps_) m_.code[i].target = m_.code[m_.code[i].target].target;
         emit(OP_HALT);
     }
 
 private:
-    enum Mode : uint8_t { STMT, VALUE, COND_FALSE, COND_LOOP, SEQUENCE };
+    enum Mode : uint8_t { STMT, VALUE, COND, SEQUENCE };
     enum Flag : uint8_t { HAS_STORE = 1, IMPURE = 2 };
+    // COND: jump when the truth is true (else when false); the truth is that
+    // of an integer (an operand of && || !) rather than "not 0".
+    enum CondFlag : uint8_t { SENSE_TRUE = 1, INT_TRUTH = 2 };
+
+    // Jumps whose target is not known yet, linked through their target
+    // fields from head to tail (-1 ends the chain).
+    struct Chain {
+        int32_t head = -1;
+        int32_t tail = -1;
+    };
 
     struct Task {
         SyntaxNode* node;
@@ -243,6 +332,7 @@ private:
         uint8_t count;  // operands in `list`, evaluated in order
         uint8_t snap;   // bit i: list[i] was copied into its node
         uint8_t plan;   // VALUE: 0 not chosen, 1 operands then one instruction, 2 own steps
+        uint8_t cond;   // COND: CondFlag bits
         int32_t mark0;  // jump to patch, or position in statements_
         int32_t mark1;  // start of a loop body or subroutine, or end in statements_
         int32_t mark2;  // start in statements_
@@ -256,21 +346,101 @@ private:
     // The expression of the statement being translated whose result nobody
     // reads (an expression statement, a for loop's start or step).
     const SyntaxNode* unusedResult_ = nullptr;
-    // Jumps that go wherever the instruction at their target jumps, once
-    // every jump is patched: the early exits of a chain of comparisons.
-    std::vector<int32_t> sharedJumps_;
+    // The jumps left by the condition translated last.
+    Chain pending_;
+    // Arithmetic and int() nodes that absorb a child into a fused step: the
+    // position (0 or 1) of an arithmetic child, or 2 plus that of an element
+    // read.
+    std::unordered_map<const SyntaxNode*, uint8_t> fused_;
+    static constexpr uint8_t elementChild = 2;
 
-    void push(SyntaxNode* n, Mode mode, int32_t mark0 = -1) {
+    // Before translation: folds "-literal" and chooses the fused steps. An
+    // arithmetic or int() node absorbs an arithmetic child that absorbed none
+    // of its own (the right one first), else an arithmetic node absorbs an
+    // element read; pairing from the leaves up
+    // pairs as many as can be. An element read on the left is absorbed only
+    // when the right operand cannot store, since the fused step reads the
+    // element after the right operand's code.
+    void prepare(SyntaxNode* root) {
+        struct Visit {
+            SyntaxNode* node;
+            int next;
+        };
+        std::unordered_map<const SyntaxNode*, bool> absorbing;  // took part in a pair
+        std::vector<Visit> stack{{root, 0}};
+        while (!stack.empty()) {
+            Visit& v = stack.back();
+            if (v.next < 5) {
+                if (SyntaxNode* c = v.node->child[v.next++]) stack.push_back({c, 0});
+                continue;
+            }
+            SyntaxNode* n = v.node;
+            stack.pop_back();
+            if (isNegatedLiteral(n)) n->value = -n->child[0]->value;
+            if (n->kind == N_INT && n->child[0] && isArithmetic(n->child[0]->kind) &&
+                !absorbing.count(n->child[0])) {
+                fused_[n] = 0;
+                absorbing[n] = absorbing[n->child[0]] = true;
+            }
+            if (!isArithmetic(n->kind)) continue;
+            for (int i = 1; i >= 0 && !absorbing.count(n); --i) {
+                const SyntaxNode* c = n->child[i];
+                if (c && isArithmetic(c->kind) && !absorbing.count(c)) {
+                    fused_[n] = static_cast<uint8_t>(i);
+                    absorbing[n] = absorbing[c] = true;
+                }
+            }
+            for (int i = 1; i >= 0 && !absorbing.count(n); --i) {
+                const SyntaxNode* c = n->child[i];
+                if (c && isElementRead(c) && (i == 1 || !hasStore(n->child[1]))) {
+                    fused_[n] = static_cast<uint8_t>(elementChild + i);
+                    absorbing[n] = true;
+                }
+            }
+        }
+    }
+
+    Chain single(int32_t jump) { return Chain{jump, jump}; }
+
+    Chain join(Chain first, Chain second) {
+        if (first.head < 0) return second;
+        if (second.head < 0) return first;
+        m_.code[first.tail].target = second.head;
+        return Chain{first.head, second.tail};
+    }
+
+    // Points every jump of the chain at `to`; a jump back becomes a loop
+    // back-edge, which charges the loop against the budget.
+    void patch(int32_t head, int32_t to) {
+        while (head >= 0) {
+            Instr& jump = m_.code[head];
+            int32_t next = jump.target;
+            jump.target = to;
+            if (to <= head && jump.op >= OP_CJ_ADD_EQ && jump.op <= OP_CJ_REM_LE)
+                jump.flags |= JUMP_BACK;
+            else if (to <= head)
+                jump.op = static_cast<Op>(jump.op + loopOffset);
+            head = next;
+        }
+    }
+
+    void pushCondition(SyntaxNode* n, uint8_t cond) {
+        pending_ = Chain{};
+        push(n, COND);
+        tasks_.back().cond = cond;
+    }
+
+    void push(SyntaxNode* n, Mode mode) {
         Task t{};
         t.node = n;
         t.mode = mode;
-        t.mark0 = mark0;
+        t.mark0 = -1;
         tasks_.push_back(t);
     }
 
     int32_t emit(Op op, float* d = nullptr, float* a = nullptr, float* b = nullptr, Symbol* sym = nullptr,
                  int32_t target = -1) {
-        m_.code.push_back(Instr{op, target, d, a, b, sym});
+        m_.code.push_back(Instr{op, 0, target, d, a, b, {sym}});
         return static_cast<int32_t>(m_.code.size() - 1);
     }
 
@@ -330,7 +500,7 @@ private:
     bool isPure(const SyntaxNode* n) { return !(flagsOf(n) & IMPURE); }
 
     static bool needsCode(const SyntaxNode* n) {
-        return n->kind != N_NUM && n->kind != N_EMPTY && !isScalarRead(n);
+        return n->kind != N_NUM && n->kind != N_EMPTY && !isScalarRead(n) && !isNegatedLiteral(n);
     }
 
     static float* locationOf(SyntaxNode* n, bool copied) {
@@ -375,6 +545,22 @@ private:
             add(n->child[0]);  // reached only for element reads
             return true;
         }
+        if (auto f = fused_.find(n); f != fused_.end()) {
+            // The absorbed child's operands (an element's index) take its
+            // place, in the same order.
+            for (int i = 0; i < 2; ++i) {
+                SyntaxNode* c = n->child[i];
+                if (i == f->second) {
+                    add(c->child[0]);
+                    add(c->child[1]);
+                } else if (i + elementChild == f->second) {
+                    add(c->child[0]);
+                } else {
+                    add(c);
+                }
+            }
+            return true;
+        }
         for (SyntaxNode* c : n->child) add(c);
         return true;
     }
@@ -406,8 +592,7 @@ private:
         switch (t.mode) {
             case SEQUENCE:
                 return stepSequence(t);
-            case COND_FALSE:
-            case COND_LOOP:
+            case COND:
                 return stepCondition(t);
             case STMT:
                 return stepStatement(t);
@@ -460,28 +645,28 @@ private:
             case N_IF:
                 switch (t.phase++) {
                     case 0:
-                        push(n->child[0], COND_FALSE);
+                        pushCondition(n->child[0], 0);
                         return false;
                     case 1:
-                        t.mark0 = here() - 1;
+                        t.mark0 = pending_.head;
                         push(n->child[1], STMT);
                         return false;
                     default:
-                        m_.code[t.mark0].target = here();
+                        patch(t.mark0, here());
                         return true;
                 }
             case N_IFELSE:
                 switch (t.phase++) {
                     case 0:
-                        push(n->child[0], COND_FALSE);
+                        pushCondition(n->child[0], 0);
                         return false;
                     case 1:
-                        t.mark0 = here() - 1;
+                        t.mark0 = pending_.head;
                         push(n->child[1], STMT);
                         return false;
                     case 2:
                         t.mark1 = emit(OP_JMP);
-                        m_.code[t.mark0].target = here();
+                        patch(t.mark0, here());
                         push(n->child[2], STMT);
                         return false;
                     default:
@@ -497,9 +682,10 @@ private:
                         return false;
                     case 1:
                         m_.code[t.mark0].target = here();
-                        push(n->child[0], COND_LOOP, t.mark1);
+                        pushCondition(n->child[0], SENSE_TRUE);
                         return false;
                     default:
+                        closeLoop(t);
                         return true;
                 }
             case N_FOR:
@@ -521,9 +707,10 @@ private:
                     case 3:
                         if (fusesStep(n)) emitFusedStep(n, t.mark1);
                         m_.code[t.mark0].target = here();
-                        push(n->child[1], COND_LOOP, t.mark1);
+                        pushCondition(n->child[1], SENSE_TRUE);
                         return false;
                     default:
+                        closeLoop(t);
                         return true;
                 }
             case N_EXIT:
@@ -536,83 +723,132 @@ private:
         }
     }
 
+    // Points the jumps of a while or for loop's condition (in pending_) at
+    // the body, which starts at t.mark1; t.mark0 is the jump that enters the
+    // loop at its condition. When the body ends with an arithmetic step stored
+    // into the variable that the condition, a single comparison with no code
+    // of its own, tests first, that step takes the back-edge as well: a pass
+    // runs one instruction fewer, and the condition runs only on entry and
+    // after the step's test has failed (then failing again on the same values).
+    void closeLoop(const Task& t) {
+        int32_t test = pending_.head;
+        int32_t last = test - 1;
+        if (test >= 0 && pending_.tail == test && test == here() - 1 && m_.code[t.mark0].target == test &&
+            last >= t.mark1) {
+            const Instr& jump = m_.code[test];
+            Instr& step = m_.code[last];
+            if (jump.op >= OP_JT_EQ && jump.op <= OP_JT_LE && step.op >= OP_ADD && step.op <= OP_DIV &&
+                step.d == jump.a) {
+                step.op = static_cast<Op>(OP_ADD_LOOP_EQ + (step.op - OP_ADD) * 6 + (jump.op - OP_JT_EQ));
+                step.c = jump.b;
+                step.target = t.mark1;
+            }
+        }
+        patch(pending_.head, t.mark1);
+    }
+
     // A for loop whose step is "v++" or "v--" on a plain variable and whose
-    // condition compares two operands that need no code: the step and the
-    // test run as one instruction at the end of the body. The condition
-    // that follows it (entered from the loop's start) then only re-tests
-    // the same, unchanged operands when the fused test has failed.
+    // condition compares two operands that need no code, or an arithmetic
+    // step of two such operands with one: the step and the test run as one
+    // instruction at the end of the body. The condition that follows it
+    // (entered from the loop's start) then only re-tests the same, unchanged
+    // operands when the fused test has failed.
     static bool fusesStep(const SyntaxNode* forNode) {
         const SyntaxNode* step = forNode->child[2];
         const SyntaxNode* cond = forNode->child[1];
-        return step && cond && (step->kind == N_INC || step->kind == N_DEC) &&
-               !isElementTarget(step->child[0]) && isComparison(cond->kind) && !needsCode(cond->child[0]) &&
-               !needsCode(cond->child[1]);
+        if (!step || !cond || (step->kind != N_INC && step->kind != N_DEC) ||
+            isElementTarget(step->child[0]) || !isComparison(cond->kind) || needsCode(cond->child[1]))
+            return false;
+        const SyntaxNode* left = cond->child[0];
+        return !needsCode(left) ||
+               (comparedStep(left) >= 0 && !needsCode(left->child[0]) && !needsCode(left->child[1]));
     }
 
     void emitFusedStep(SyntaxNode* forNode, int32_t body) {
         SyntaxNode* step = forNode->child[2];
         SyntaxNode* cond = forNode->child[1];
+        SyntaxNode* left = cond->child[0];
+        if (needsCode(left)) {
+            int32_t at = emit(static_cast<Op>(OP_CJ_ADD_EQ + comparedStep(left) * 6 + (cond->kind - N_EQUAL)),
+                              &step->child[0]->symbol->value, locationOf(left->child[0], false),
+                              locationOf(left->child[1], false), nullptr, body);
+            m_.code[at].c = locationOf(cond->child[1], false);
+            m_.code[at].flags = JUMP_ON_TRUE | JUMP_BACK | (step->kind == N_INC ? STEP_UP : STEP_DOWN);
+            return;
+        }
         Op first = step->kind == N_INC ? OP_INC_LOOP_EQ : OP_DEC_LOOP_EQ;
         emit(static_cast<Op>(first + (cond->kind - N_EQUAL)), &step->value, locationOf(cond->child[0], false),
              locationOf(cond->child[1], false), step->child[0]->symbol, body);
     }
 
-    // A comparison of two operands that need no code.
-    static bool pureComparison(const SyntaxNode* n) {
-        return isComparison(n->kind) && !needsCode(n->child[0]) && !needsCode(n->child[1]);
-    }
-
-    // "c1 && c2 && ... && ck" (grouped from the left) of pure comparisons.
-    // As a condition it becomes one conditional jump per comparison: the
-    // outcome is what evaluating them all and combining them gives, and
-    // comparisons of plain operands have no effect that skipping could lose.
-    static bool comparisonChain(const SyntaxNode* n) {
-        if (n->kind != N_AND) return false;
-        for (; n->kind == N_AND; n = n->child[0])
-            if (!pureComparison(n->child[1])) return false;
-        return pureComparison(n);
-    }
-
-    void emitComparisonChain(SyntaxNode* n, bool loop, int32_t body) {
-        std::vector<SyntaxNode*> comparisons;
-        for (; n->kind == N_AND; n = n->child[0]) comparisons.push_back(n->child[1]);
-        comparisons.push_back(n);
-        std::reverse(comparisons.begin(), comparisons.end());
-        auto emitTest = [&](SyntaxNode* c, Op first, int32_t target) {
-            return emit(static_cast<Op>(first + (c->kind - N_EQUAL)), nullptr, locationOf(c->child[0], false),
-                        locationOf(c->child[1], false), nullptr, target);
-        };
-        int32_t start = here();
-        for (size_t i = 0; i + 1 < comparisons.size(); ++i) emitTest(comparisons[i], OP_JF_EQ, -1);
-        int32_t last = emitTest(comparisons.back(), loop ? OP_LOOP_EQ : OP_JF_EQ, loop ? body : -1);
-        for (int32_t i = start; i < last; ++i) {
-            // A failed test leaves the loop, or goes where the last test's
-            // jump is patched to go.
-            m_.code[i].target = loop ? last + 1 : last;
-            if (!loop) sharedJumps_.push_back(i);
-        }
-    }
-
+    // Code that jumps when the condition's truth is the task's sense and
+    // falls through otherwise; its jumps are left in pending_. An && or ||
+    // whose right operand is pure jumps as soon as its left operand decides
+    // (skipping code that has no effect changes nothing); otherwise its value
+    // is computed and tested.
     bool stepCondition(Task& t) {
         SyntaxNode* n = t.node;
-        bool loop = t.mode == COND_LOOP;
-        if (t.phase == 0 && comparisonChain(n)) {
-            emitComparisonChain(n, loop, t.mark0);
+        bool sense = t.cond & SENSE_TRUE;
+        Op truthJump = t.cond & INT_TRUTH ? (sense ? OP_JTI : OP_JFI) : (sense ? OP_JT : OP_JF);
+        if ((n->kind == N_AND || n->kind == N_OR) && isPure(n->child[1])) {
+            // When the left operand's jump goes where the whole one does,
+            // both chains join; otherwise the left one skips the right operand.
+            bool joins = (n->kind == N_OR) == sense;
+            bool leftSense = joins ? sense : !sense;
+            switch (t.phase++) {
+                case 0:
+                    pushCondition(n->child[0], INT_TRUTH | (leftSense ? SENSE_TRUE : 0));
+                    return false;
+                case 1:
+                    t.mark0 = pending_.head;
+                    t.mark1 = pending_.tail;
+                    pushCondition(n->child[1], INT_TRUTH | (sense ? SENSE_TRUE : 0));
+                    return false;
+                default:
+                    if (joins)
+                        pending_ = join(Chain{t.mark0, t.mark1}, pending_);
+                    else
+                        patch(t.mark0, here());
+                    return true;
+            }
+        }
+        if (n->kind == N_NOT) {
+            if (t.phase++ == 0) {
+                pushCondition(n->child[0], INT_TRUTH | (sense ? 0 : SENSE_TRUE));
+                return false;
+            }
+            return true;
+        }
+        if (isComparison(n->kind) && comparedStep(n->child[0]) >= 0) {
+            // (x op y) compared with z: x, y and z in order, then one jump.
+            SyntaxNode* step = n->child[0];
+            if (t.phase == 0) {
+                t.list[t.count++] = step->child[0];
+                t.list[t.count++] = step->child[1];
+                t.list[t.count++] = n->child[1];
+            }
+            if (!evaluateOperands(t)) return false;
+            int row = comparedStep(step);
+            int32_t at = emit(static_cast<Op>(OP_CJ_ADD_EQ + row * 6 + (n->kind - N_EQUAL)), nullptr,
+                              operand(t, 0), operand(t, 1));
+            m_.code[at].c = operand(t, 2);
+            m_.code[at].flags = sense ? JUMP_ON_TRUE : 0;
+            pending_ = single(at);
             return true;
         }
         if (isComparison(n->kind)) {
             if (t.phase == 0) setOperands(t);
             if (!evaluateOperands(t)) return false;
-            int offset = n->kind - N_EQUAL;
-            emit(static_cast<Op>((loop ? OP_LOOP_EQ : OP_JF_EQ) + offset), nullptr, operand(t, 0),
-                 operand(t, 1), nullptr, t.mark0);
+            Op first = sense ? OP_JT_EQ : OP_JF_EQ;
+            pending_ = single(
+                emit(static_cast<Op>(first + (n->kind - N_EQUAL)), nullptr, operand(t, 0), operand(t, 1)));
             return true;
         }
         if (t.phase++ == 0 && needsCode(n)) {
             push(n, VALUE);
             return false;
         }
-        emit(loop ? OP_LOOP : OP_JF, nullptr, locationOf(n, false), nullptr, nullptr, t.mark0);
+        pending_ = single(emit(truthJump, nullptr, locationOf(n, false)));
         return true;
     }
 
@@ -709,6 +945,22 @@ private:
         float* d = &n->value;
         auto a = [&] { return operand(t, 0); };
         auto b = [&] { return operand(t, 1); };
+        if (auto f = fused_.find(n); f != fused_.end()) {
+            int outer = n->kind - N_ADD;
+            if (n->kind == N_INT) {
+                emit(static_cast<Op>(OP_INT_ADD + (n->child[0]->kind - N_ADD)), d, a(), b());
+            } else if (f->second == elementChild) {
+                emit(static_cast<Op>(OP_EL_ADD + outer), d, a(), b(), n->child[0]->symbol);
+            } else if (f->second == elementChild + 1) {
+                emit(static_cast<Op>(OP_ER_ADD + outer), d, b(), a(), n->child[1]->symbol);
+            } else {
+                const SyntaxNode* inner = n->child[f->second];
+                Op first = f->second == 0 ? OP_LF_ADD_ADD : OP_RF_ADD_ADD;
+                int32_t at = emit(static_cast<Op>(first + outer * 4 + (inner->kind - N_ADD)), d, a(), b());
+                m_.code[at].c = operand(t, 2);
+            }
+            return;
+        }
         switch (n->kind) {
             case N_ADD:
                 emit(OP_ADD, d, a(), b());
@@ -893,18 +1145,85 @@ RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
         *in->d = (expr);  \
         NEXT();           \
     }
-#define JUMP_IF_FALSE(name, cmp)                \
-    L_##name : {                                \
-        float a = *in->a, b = *in->b;           \
-        if (!(a cmp b)) ip = code + in->target; \
-        NEXT();                                 \
+#define JUMP_IF(name, test)               \
+    L_##name : {                          \
+        float a = *in->a;                 \
+        if (test) ip = code + in->target; \
+        NEXT();                           \
     }
-#define LOOP_IF(name, cmp)            \
-    L_##name : {                      \
-        float a = *in->a, b = *in->b; \
-        if (a cmp b) BACK_EDGE();     \
-        NEXT();                       \
+#define LOOP_IF(name, test)    \
+    L_##name : {               \
+        float a = *in->a;      \
+        if (test) BACK_EDGE(); \
+        NEXT();                \
     }
+#define COMPARISON_JUMPS(suffix, cmp)          \
+    JUMP_IF(JF_##suffix, !(a cmp * in->b))     \
+    JUMP_IF(JT_##suffix, a cmp * in->b)        \
+    LOOP_IF(LOOP_F_##suffix, !(a cmp * in->b)) \
+    LOOP_IF(LOOP_T_##suffix, a cmp * in->b)
+#define FUSED(outer, inner, outerName, innerName)                         \
+    L_LF_##outerName##_##innerName : {                                    \
+        float v = arithmetic<inner>(*in->a, *in->b);                      \
+        *in->d = arithmetic<outer>(v, *in->c);                            \
+        NEXT();                                                           \
+    }                                                                     \
+    L_RF_##outerName##_##innerName : {                                    \
+        float a = *in->a;                                                 \
+        *in->d = arithmetic<outer>(a, arithmetic<inner>(*in->b, *in->c)); \
+        NEXT();                                                           \
+    }
+#define STORE_LOOP(k, stepName, cmp, cmpName)    \
+    L_##stepName##_LOOP_##cmpName : {            \
+        float v = arithmetic<k>(*in->a, *in->b); \
+        *in->d = v;                              \
+        if (v cmp * in->c) BACK_EDGE();          \
+        NEXT();                                  \
+    }
+#define STORE_LOOP_ROW(k, stepName) \
+    STORE_LOOP(k, stepName, ==, EQ) \
+    STORE_LOOP(k, stepName, !=, NE) \
+    STORE_LOOP(k, stepName, >, GT)  \
+    STORE_LOOP(k, stepName, <, LT)  \
+    STORE_LOOP(k, stepName, >=, GE) \
+    STORE_LOOP(k, stepName, <=, LE)
+// a: the element's index, b: the other operand.
+#define ELEMENT_STEP(k, name)                         \
+    L_EL_##name : {                                   \
+        float element = readElement(in->sym, *in->a); \
+        *in->d = arithmetic<k>(element, *in->b);      \
+        NEXT();                                       \
+    }                                                 \
+    L_ER_##name : {                                   \
+        float element = readElement(in->sym, *in->a); \
+        *in->d = arithmetic<k>(*in->b, element);      \
+        NEXT();                                       \
+    }
+#define STEP_COMPARE(step, stepName, cmp, cmpName)                                           \
+    L_CJ_##stepName##_##cmpName : {                                                          \
+        if (in->flags & (STEP_UP | STEP_DOWN)) *in->d += in->flags & STEP_UP ? 1.0f : -1.0f; \
+        float a = *in->a, b = *in->b;                                                        \
+        bool holds = (step)cmp * in->c;                                                      \
+        if (holds == ((in->flags & JUMP_ON_TRUE) != 0)) {                                    \
+            if (in->flags & JUMP_BACK)                                                       \
+                BACK_EDGE();                                                                 \
+            else                                                                             \
+                ip = code + in->target;                                                      \
+        }                                                                                    \
+        NEXT();                                                                              \
+    }
+#define STEP_COMPARE_ROW(step, stepName) \
+    STEP_COMPARE(step, stepName, ==, EQ) \
+    STEP_COMPARE(step, stepName, !=, NE) \
+    STEP_COMPARE(step, stepName, >, GT)  \
+    STEP_COMPARE(step, stepName, <, LT)  \
+    STEP_COMPARE(step, stepName, >=, GE) \
+    STEP_COMPARE(step, stepName, <=, LE)
+#define FUSED_ROW(outer, outerName) \
+    FUSED(outer, 0, outerName, ADD) \
+    FUSED(outer, 1, outerName, SUB) \
+    FUSED(outer, 2, outerName, MUL) \
+    FUSED(outer, 3, outerName, DIV)
 #define STEP_LOOP_IF(name, delta, cmp)      \
     L_##name : {                            \
         float v = in->sym->value + (delta); \
@@ -950,24 +1269,20 @@ L_RET:
     ip = code + m.returns.back();
     m.returns.pop_back();
     NEXT();
-L_JF:
-    if (!truthy(*in->a)) ip = code + in->target;
-    NEXT();
-    JUMP_IF_FALSE(JF_EQ, ==)
-    JUMP_IF_FALSE(JF_NE, !=)
-    JUMP_IF_FALSE(JF_GT, >)
-    JUMP_IF_FALSE(JF_LT, <)
-    JUMP_IF_FALSE(JF_GE, >=)
-    JUMP_IF_FALSE(JF_LE, <=)
-L_LOOP:
-    if (truthy(*in->a)) BACK_EDGE();
-    NEXT();
-    LOOP_IF(LOOP_EQ, ==)
-    LOOP_IF(LOOP_NE, !=)
-    LOOP_IF(LOOP_GT, >)
-    LOOP_IF(LOOP_LT, <)
-    LOOP_IF(LOOP_GE, >=)
-    LOOP_IF(LOOP_LE, <=)
+    JUMP_IF(JF, !truthy(a))
+    JUMP_IF(JT, truthy(a))
+    JUMP_IF(JFI, truncToInt(a) == 0)
+    JUMP_IF(JTI, truncToInt(a) != 0)
+    LOOP_IF(LOOP_F, !truthy(a))
+    LOOP_IF(LOOP_T, truthy(a))
+    LOOP_IF(LOOP_FI, truncToInt(a) == 0)
+    LOOP_IF(LOOP_TI, truncToInt(a) != 0)
+    COMPARISON_JUMPS(EQ, ==)
+    COMPARISON_JUMPS(NE, !=)
+    COMPARISON_JUMPS(GT, >)
+    COMPARISON_JUMPS(LT, <)
+    COMPARISON_JUMPS(GE, >=)
+    COMPARISON_JUMPS(LE, <=)
     STEP_LOOP_IF(INC_LOOP_EQ, 1.0f, ==)
     STEP_LOOP_IF(INC_LOOP_NE, 1.0f, !=)
     STEP_LOOP_IF(INC_LOOP_GT, 1.0f, >)
@@ -999,6 +1314,27 @@ L_MOV:
     BINARY(LT, a < b ? 1.0f : 0.0f)
     BINARY(GE, a >= b ? 1.0f : 0.0f)
     BINARY(LE, a <= b ? 1.0f : 0.0f)
+    FUSED_ROW(0, ADD)
+    FUSED_ROW(1, SUB)
+    FUSED_ROW(2, MUL)
+    FUSED_ROW(3, DIV)
+    STORE_LOOP_ROW(0, ADD)
+    STORE_LOOP_ROW(1, SUB)
+    STORE_LOOP_ROW(2, MUL)
+    STORE_LOOP_ROW(3, DIV)
+    UNARY(INT_ADD, static_cast<float>(truncToInt(a + *in->b)))
+    UNARY(INT_SUB, static_cast<float>(truncToInt(a - *in->b)))
+    UNARY(INT_MUL, static_cast<float>(truncToInt(a * *in->b)))
+    UNARY(INT_DIV, static_cast<float>(truncToInt(a / *in->b)))
+    ELEMENT_STEP(0, ADD)
+    ELEMENT_STEP(1, SUB)
+    ELEMENT_STEP(2, MUL)
+    ELEMENT_STEP(3, DIV)
+    STEP_COMPARE_ROW(a + b, ADD)
+    STEP_COMPARE_ROW(a - b, SUB)
+    STEP_COMPARE_ROW(a * b, MUL)
+    STEP_COMPARE_ROW(a / b, DIV)
+    STEP_COMPARE_ROW(remainder(a, b), REM)
     UNARY(SIN, static_cast<float>(std::sin(static_cast<double>(a))))
     UNARY(COS, static_cast<float>(std::cos(static_cast<double>(a))))
     UNARY(TAN, static_cast<float>(std::tan(static_cast<double>(a))))
@@ -1098,8 +1434,16 @@ L_EXIT:
 #undef BACK_EDGE
 #undef BINARY
 #undef UNARY
-#undef JUMP_IF_FALSE
+#undef JUMP_IF
 #undef LOOP_IF
+#undef COMPARISON_JUMPS
+#undef FUSED
+#undef FUSED_ROW
+#undef STEP_COMPARE
+#undef STEP_COMPARE_ROW
+#undef ELEMENT_STEP
+#undef STORE_LOOP
+#undef STORE_LOOP_ROW
 #undef STEP_LOOP_IF
 #undef COMPOUND_VAR
 #undef COMPOUND_IDX

@@ -1,8 +1,8 @@
 // The script interpreter. A parsed script is first translated into a flat
 // list of instructions whose operands point straight at the `value` fields of
 // nodes and symbols; running it then needs no native recursion however long
-// the statement lists or deep the expressions are, and the values end up in
-// the same fields a node-by-node walk of the tree would fill.
+// the statement lists or deep the expressions are, and variables and array
+// elements end up with the values a node-by-node walk of the tree leaves.
 #pragma once
 #include <cstdint>
 

@@ -347,9 +347,14 @@ TEST_F(ReaderObj, EveryNumberingGivesTheSameMesh) {
 }
 
 TEST_F(ReaderObj, AFaceUsingAnEarlierObjectsVertexGetsACopy) {
+    // Vertex 2 with pair 3 is split in the first object already; the second
+    // object still needs a copy of its own.
     std::vector<objfile::Object> file = {
-        {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0}, {1, 0}, {0, 1}}, {{{1, 1}, {2, 2}, {3, 3}}}, ""},
-        {{{5, 5, 5}, {6, 5, 5}}, {{0.5f, 0.5f}}, {{{4, 4}, {5, 4}, {2, 2}}, {{4, 0}, {3, 0}, {2, 2}}}, ""},
+        {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+         {{0, 0}, {1, 0}, {0, 1}},
+         {{{1, 1}, {2, 2}, {3, 3}}, {{1, 1}, {2, 3}, {3, 3}}},
+         ""},
+        {{{5, 5, 5}, {6, 5, 5}}, {{0.5f, 0.5f}}, {{{4, 4}, {5, 4}, {2, 3}}, {{4, 0}, {3, 0}, {2, 3}}}, ""},
     };
     for (Numbering n : {Numbering::fileWide, Numbering::relative}) {
         std::string text = objfile::write(file, n);

@@ -4,7 +4,9 @@
 // NaN). The generator writes assignments inside expressions, division and
 // remainder by zero, && || !, int(), if/else, for and while loops with
 // bounded trip counts (counters the loop bodies never store into) and array
-// indices in and out of range. A failure names the seed and prints the program.
+// indices in and out of range. Conditions of if and loops are often chains
+// of && || ! over comparisons and values, some of whose operands store.
+// A failure names the seed and prints the program.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +34,7 @@ const char* const literals[] = {"0",    "1",   "2",   "3",        "7",          
 const char* const variables[] = {"x", "y", "z", "w"};
 const char* const binaryOps[] = {"+", "-", "*", "/", "%", "==", "!=", "<", ">", "<=", ">=", "&&", "||"};
 const char* const storeOps[] = {"=", "+=", "-=", "*=", "/=", "%="};
+const char* const comparisonOps[] = {"==", "!=", "<", ">", "<=", ">="};
 
 class ProgramWriter {
 public:
@@ -102,12 +105,32 @@ private:
         }
     }
 
+    // A condition: a value (fractions are true, but not to && || !), a
+    // comparison, or && || ! over conditions.
+    std::string condition(int depth) {
+        switch (dice_.below(depth >= 3 ? 2 : 6)) {
+            case 0:
+                return expression(2);
+            case 1:
+                return "(" + expression(2) + " " + comparisonOps[dice_.below(6)] + " " + expression(2) + ")";
+            case 2:
+            case 3:
+                return "(" + condition(depth + 1) + (dice_.chance(50) ? " && " : " || ") +
+                       condition(depth + 1) + ")";
+            case 4:
+                return "!" + condition(depth + 1);
+            default:
+                return "(" + condition(depth + 1) + " || " + condition(depth + 1) + " || " +
+                       condition(depth + 1) + ")";
+        }
+    }
+
     // Loops use the counter of their nesting level, which nothing else stores.
     std::string loop(int depth) {
         std::string c = "c" + std::to_string(depth);
         std::string n = std::to_string(dice_.below(5));
         std::string body = statement(depth + 1);
-        switch (dice_.below(6)) {
+        switch (dice_.below(11)) {
             case 0:
                 return "for (" + c + " = 0; " + c + " < " + n + "; " + c + "++) " + body;
             case 1:
@@ -119,6 +142,19 @@ private:
             case 4:
                 return "{ " + c + " = 0; while (" + c + " < " + n + " && " + expression(2) + ") { " + body +
                        c + "++; } }\n";
+            case 5:
+                return "for (" + c + " = 0; " + c + " < " + n + " && " + condition(1) + "; " + c + "++) " +
+                       body;
+            case 6:
+                return "{ " + c + " = 0; while ((" + c + " < " + n + " && " + condition(1) + ") || (" + c +
+                       " < " + n + " && " + condition(1) + ")) { " + body + c + "++; } }\n";
+            case 7:
+                return "{ " + c + " = 0; while (!(" + c + " >= " + n + " || " + condition(1) + ")) { " +
+                       body + c + "++; } }\n";
+            case 8:
+                return "for (" + c + " = 0; " + c + " * 2 < " + n + " * 2; " + c + "++) " + body;
+            case 9:
+                return "for (" + c + " = " + n + "; " + c + " - 1 >= 0; " + c + "--) " + body;
             default:
                 return "{ " + c + " = 0; while (" + c + " <= " + n + ") { " + body + c + " = " + c +
                        " + 1; } }\n";
@@ -134,9 +170,9 @@ private:
             case 2:
                 return expression(0) + ";\n";
             case 3:
-                return "if (" + expression(0) + ") {\n" + statement(depth + 1) + "}\n";  // no dangling else
+                return "if (" + condition(0) + ") {\n" + statement(depth + 1) + "}\n";  // no dangling else
             case 4:
-                return "if (" + expression(0) + ") {\n" + statement(depth + 1) + "} else " +
+                return "if (" + condition(0) + ") {\n" + statement(depth + 1) + "} else " +
                        statement(depth + 1);
             case 5: {
                 std::string text = "{\n";

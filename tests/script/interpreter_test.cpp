@@ -266,9 +266,22 @@ TEST(Interpreter, OnlyRegistryStatementsWaitAndGetResults) {
 }
 
 TEST(Interpreter, BudgetStopsEndlessLoops) {
-    ScriptRunResult r = runText("while (1) x++;", nullptr, 1, 100000);
-    EXPECT_EQ(r.end, RunEnd::budgetSpent);
-    EXPECT_GT(r.var("x"), 0);
+    // Every form of loop condition jumps back through a charged back-edge.
+    const char* const loops[] = {
+        "while (1) x++;",
+        "while (x >= 0) x++;",
+        "while (x * 0 == 0) x++;",
+        "while (x < 0 || x >= 0) x++;",
+        "while (x >= 0 && !(x < 0)) x++;",
+        "while ((x < 0 && x < 1) || x + 1 > 0) x++;",
+        "for (i = 0; i >= 0; i++) x++;",
+        "for (i = 0; i * 2 >= 0; i++) x++;",
+    };
+    for (const char* loop : loops) {
+        ScriptRunResult r = runText(loop, nullptr, 1, 100000);
+        EXPECT_EQ(r.end, RunEnd::budgetSpent) << loop;
+        EXPECT_GT(r.var("x"), 0) << loop;
+    }
     // Nested index subroutines double the work per level: charged as well.
     std::string nest = "i";
     for (int k = 0; k < 60; ++k) nest = "a[" + nest + "++]";
