@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <type_traits>
 
 #include "core/command_args.h"
@@ -61,6 +62,10 @@ static_assert(offsetof(Command, category) == 0 && offsetof(Command, name) == 1 &
 
 // Copies name into the command, cut to commandNameLength characters.
 void setCommandName(Command& command, const char* name);
+// Fills the command as a script statement does: category, name, index and
+// the arguments given (at most four; the rest are 0).
+void setCommand(Command& command, uint8_t category, const char* name, float index,
+                std::initializer_list<float> args = {});
 
 // The arguments of an element command: args[0..3] (its index is the slot).
 inline CommandArgs elementArgs(const Command& c) {

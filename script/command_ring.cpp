@@ -23,6 +23,17 @@ void setCommandName(Command& command, const char* name) {
     command.name[length] = '\0';
 }
 
+void setCommand(Command& command, uint8_t category, const char* name, float index,
+                std::initializer_list<float> args) {
+    command.category.store(category, std::memory_order_relaxed);
+    setCommandName(command, name);
+    command.index = index;
+    int k = 0;
+    for (float& a : command.args) a = 0;
+    for (float a : args)
+        if (k < static_cast<int>(sizeof command.args / sizeof command.args[0])) command.args[k++] = a;
+}
+
 CommandRing::CommandRing() {
     for (Command& slot : slots) slot.category.store(CATEGORY_FREE, std::memory_order_relaxed);
 }

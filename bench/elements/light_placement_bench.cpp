@@ -47,12 +47,7 @@ const char* cubeObj =
 
 void send(Engine& e, uint8_t category, const char* name, float index, float a = 0, float b = 0, float c = 0) {
     Command command;
-    command.category.store(category);
-    setCommandName(command, name);
-    command.index = index;
-    command.args[0] = a;
-    command.args[1] = b;
-    command.args[2] = c;
+    setCommand(command, category, name, index, {a, b, c});
     int32_t out = 0;
     runCommand(e, command, out);
 }

@@ -62,12 +62,7 @@ double median(std::vector<double> v) {
 
 void send(Engine& e, const char* name, float index, float a = 0, float b = 0, float c = 0) {
     Command command;
-    command.category.store(CATEGORY_PARTICLE);
-    setCommandName(command, name);
-    command.index = index;
-    command.args[0] = a;
-    command.args[1] = b;
-    command.args[2] = c;
+    setCommand(command, CATEGORY_PARTICLE, name, index, {a, b, c});
     int32_t out = 0;
     runCommand(e, command, out);
 }

@@ -11,11 +11,14 @@ namespace {
 
 class FlareScene : public EngineProcess {
 protected:
-    // A white flare at (0, 0, 10), untextured, of half size 1.
+    // A white flare at (0, 0, 10), untextured, of half size 1. It fades in
+    // and out in one step, so a slow machine that renders few frames in a
+    // test's sleep still sees the fade finished.
     static std::string flare() {
         return "f = new cFlare(-1);\n"
                "flare f position(0, 0, 10);\n"
                "flare f size 1;\n"
+               "flare f speed 1;\n"
                "flare f active 1;\n";
     }
     // A grey opaque quad at z = 5, out of view to the side until

@@ -19,12 +19,7 @@ protected:
     // Runs a command of `category` through the engine's command entry.
     int32_t run(uint8_t category, const char* name, float index, float a = 0, float b = 0, float c = 0) {
         Command command;
-        command.category.store(category);
-        setCommandName(command, name);
-        command.index = index;
-        command.args[0] = a;
-        command.args[1] = b;
-        command.args[2] = c;
+        setCommand(command, category, name, index, {a, b, c});
         int32_t out = -77;
         EXPECT_EQ(runCommand(e(), command, out), 0) << name;
         return out;

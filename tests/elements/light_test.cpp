@@ -23,11 +23,7 @@ protected:
     void TearDown() override { removeAllElements(*e); }
     int command(cLight& l, const char* name, float a = 0, float b = 0, float c = 0) {
         Command command;
-        command.category.store(CATEGORY_LIGHT);
-        setCommandName(command, name);
-        command.args[0] = a;
-        command.args[1] = b;
-        command.args[2] = c;
+        setCommand(command, CATEGORY_LIGHT, name, 0, {a, b, c});
         int32_t out = -77;
         int code = runLightCommand(*e, l, command, out);
         if (code == 0) {

@@ -29,12 +29,7 @@ protected:
     cParticle& p() { return *e->particleSystems[0]; }
     void command(const char* name, float a = 0, float b = 0, float c = 0, float d = 0) {
         Command command;
-        command.category.store(CATEGORY_PARTICLE);
-        setCommandName(command, name);
-        command.args[0] = a;
-        command.args[1] = b;
-        command.args[2] = c;
-        command.args[3] = d;
+        setCommand(command, CATEGORY_PARTICLE, name, 0, {a, b, c, d});
         int32_t out = -77;
         EXPECT_EQ(runParticleCommand(*e, p(), command, out), 0) << name;
         EXPECT_EQ(out, 0) << name;
