@@ -17,6 +17,7 @@
 #include "engine/frame.h"
 #include "models/object.h"
 #include "script/command.h"
+#include "tests/support/handled_command.h"
 
 namespace {
 
@@ -48,11 +49,7 @@ protected:
 
     int32_t run(uint8_t category, const char* name, float index, float a = 0, float b = 0, float c = 0,
                 float d = 0) {
-        Command command;
-        setCommand(command, category, name, index, {a, b, c, d});
-        int32_t out = -77;
-        EXPECT_EQ(runCommand(*e, command, out), 0) << name;
-        return out;
+        return runHandled(*e, category, name, index, {a, b, c, d});
     }
     // An active object in `slot`, without a mesh.
     cObject& addObject(int slot) {

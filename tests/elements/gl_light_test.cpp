@@ -11,6 +11,7 @@
 #include "engine/frame.h"
 #include "script/command.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/handled_command.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ class GlLight : public GlEngineTest {
 protected:
     // Runs a command of `category` through the engine's command entry.
     int32_t run(uint8_t category, const char* name, float index, float a = 0, float b = 0, float c = 0) {
-        Command command;
-        setCommand(command, category, name, index, {a, b, c});
-        int32_t out = -77;
-        EXPECT_EQ(runCommand(e(), command, out), 0) << name;
-        return out;
+        return runHandled(e(), category, name, index, {a, b, c});
     }
     int32_t newLight(float objectIndex) { return run(CATEGORY_NEW, "cLight", objectIndex); }
     void light(const char* name, int slot, float a = 0, float b = 0, float c = 0) {

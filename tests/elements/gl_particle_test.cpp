@@ -12,6 +12,7 @@
 #include "engine/frame.h"
 #include "script/command.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/handled_command.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ protected:
     }
     int32_t run(uint8_t category, const char* name, float index, float a = 0, float b = 0, float c = 0,
                 float d = 0) {
-        Command command;
-        setCommand(command, category, name, index, {a, b, c, d});
-        int32_t out = -77;
-        EXPECT_EQ(runCommand(e(), command, out), 0) << name;
-        return out;
+        return runHandled(e(), category, name, index, {a, b, c, d});
     }
     // One frame, drawn once or, in stereo, once per eye.
     void frame(bool stereo = false) {
