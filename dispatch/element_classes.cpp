@@ -9,9 +9,11 @@
 #include "core/slots.h"
 #include "elements/deform.h"
 #include "elements/flare.h"
+#include "elements/fluid.h"
 #include "elements/framer.h"
 #include "elements/light.h"
 #include "elements/particle.h"
+#include "elements/water.h"
 #include "engine/engine.h"
 #include "models/object.h"
 #include "models/object_commands.h"
@@ -62,6 +64,12 @@ const ElementClass classes[] = {
      deleteDeform, removeEverySlot<&Engine::deforms, &Engine::deformCount, deleteDeform>,
      slotActive<&Engine::deforms, &Engine::deformCount>,
      runInSlot<&Engine::deforms, cDeform, runDeformCommand>},
+    {CATEGORY_WATER, slotExists<&Engine::waters, &Engine::waterCount>, createWithIndex<createWater>,
+     deleteWater, removeEverySlot<&Engine::waters, &Engine::waterCount, deleteWater>,
+     slotActive<&Engine::waters, &Engine::waterCount>, runInSlot<&Engine::waters, cWater, runWaterCommand>},
+    {CATEGORY_FLUIDE, slotExists<&Engine::fluids, &Engine::fluidCount>, createWithIndex<createFluid>,
+     deleteFluid, removeEverySlot<&Engine::fluids, &Engine::fluidCount, deleteFluid>,
+     slotActive<&Engine::fluids, &Engine::fluidCount>, runInSlot<&Engine::fluids, cFluide, runFluidCommand>},
     {CATEGORY_OBJECT, slotExists<&Engine::objects, &Engine::objectCount>, nullptr, deleteObject,
      removeEverySlot<&Engine::objects, &Engine::objectCount, deleteObject>,
      slotActive<&Engine::objects, &Engine::objectCount>,

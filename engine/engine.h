@@ -262,6 +262,8 @@ struct Engine {
     // The render thread's random generator (core/random.h), apart from the
     // script's; seeded from the time at start-up, set by tests.
     uint32_t randomState = 1;
+    // The serial of the last object created (cObject::serial).
+    uint32_t objectSerials = 0;
     // Scene draws by frameDraw since the frame began, and whether the one
     // running is the frame's own (its first: the only eye, or the first of
     // two). Elements that advance with the frame (particle simulation, the

@@ -11,7 +11,9 @@
 #include "core/numbers.h"
 #include "core/slots.h"
 #include "elements/deform.h"
+#include "elements/fluid.h"
 #include "elements/framer.h"
+#include "elements/water.h"
 #include "engine/camera.h"
 #include "engine/command_entry.h"
 #include "engine/engine.h"
@@ -20,12 +22,15 @@
 #include "models/object.h"
 #include "platform/platform.h"
 
-// Paths first and object animators last, so that an animator's steps add to
-// the pose a path gave its object in the same pass.
+// Paths before object animators, so that an animator's steps add to the pose
+// a path gave its object in the same pass; then the surfaces of water and
+// fluids.
 void runAnimationPass(Engine& e) {
     ++e.animationPasses;
     runFramers(e);
     runDeforms(e);
+    runWaters(e);
+    runFluids(e);
 }
 
 bool pacingHoldsFrame(const Engine& e) {

@@ -70,6 +70,7 @@ int createObject(Engine& e, const char* name, const ModelFile& file) {
     auto* o = new cObject;
     o->engine = &e;
     o->drawMode = static_cast<GLenum>(e.drawMode);
+    o->serial = ++e.objectSerials;
     int slot = objects.add(o);
     loadModel(e, *o, name, file);
     return slot;

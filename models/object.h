@@ -104,6 +104,10 @@ struct cObject {
     bool update = true;
     float bumpLevel = 0.008f;
     char modelName[256] = {};
+    // Told apart from earlier objects of the same slot: elements that bind
+    // to an object by slot number keep it to notice a slot that was reused.
+    // 0 for an object not made by createObject.
+    uint32_t serial = 0;
 };
 
 struct ModelFile;

@@ -32,6 +32,8 @@ const ClassNames classNames[] = {
     {CATEGORY_DEFORM, "cDeform", "cDeform", "cDeform", "active"},
     {CATEGORY_FLARE, "cFlare", "cFlare", "cFlare", "active"},
     {CATEGORY_PARTICLE, "cParticle", "cParticle", "cParticle", "active"},
+    {CATEGORY_WATER, "cWater", "cWater", "cWater", "active"},
+    {CATEGORY_FLUIDE, "cFluide", "cFluide", "cFluide", "active"},
 };
 
 TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
@@ -79,13 +81,13 @@ TEST(ElementClasses, CategoriesWithoutARowReadAsEmptyClasses) {
         const char* name;
         Result expected;
     } cases[] = {
-        {"new of a slot class", CATEGORY_NEW, "cWater", {0, -1}},
+        {"new of a slot class", CATEGORY_NEW, "cShadow", {0, -1}},
         {"new of a single class", CATEGORY_NEW, "cBloom", {0, -1}},
         {"new of the baker", CATEGORY_NEW, "cRadio", {0, -1}},
-        {"status", CATEGORY_STATUS, "cWater", {0, 0}},
-        {"delete", CATEGORY_DELETE, "cWater", {0, 1}},
+        {"status", CATEGORY_STATUS, "cShadow", {0, 0}},
+        {"delete", CATEGORY_DELETE, "cShadow", {0, 1}},
         {"delete of the baker", CATEGORY_DELETE, "cRadio", {0, 1}},
-        {"a command of the class", CATEGORY_WATER, "anything", {0, 0}},
+        {"a command of the class", CATEGORY_SHADOW, "anything", {0, 0}},
         {"a command of a single class", CATEGORY_GLOW, "anything", {0, 0}},
     };
     for (const Case& c : cases) {
@@ -93,7 +95,7 @@ TEST(ElementClasses, CategoriesWithoutARowReadAsEmptyClasses) {
         EXPECT_EQ(r.code, c.expected.code) << c.what;
         EXPECT_EQ(r.out, c.expected.out) << c.what;
     }
-    EXPECT_EQ(elementClass(CATEGORY_WATER), nullptr);
+    EXPECT_EQ(elementClass(CATEGORY_SHADOW), nullptr);
     EXPECT_EQ(elementClass(CATEGORY_SCENE), nullptr);
 }
 
