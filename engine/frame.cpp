@@ -12,6 +12,7 @@
 #include "core/slots.h"
 #include "elements/deform.h"
 #include "elements/framer.h"
+#include "elements/texgfx.h"
 #include "engine/camera.h"
 #include "engine/command_entry.h"
 #include "engine/engine.h"
@@ -20,12 +21,14 @@
 #include "models/object.h"
 #include "platform/platform.h"
 
-// Paths first and object animators last, so that an animator's steps add to
-// the pose a path gave its object in the same pass.
+// Paths before object animators, so that an animator's steps add to the
+// pose a path gave its object in the same pass. Texture views cycle and
+// scroll last: they change only textures and texture coordinates.
 void runAnimationPass(Engine& e) {
     ++e.animationPasses;
     runFramers(e);
     runDeforms(e);
+    stepTextureViews(e);
 }
 
 bool pacingHoldsFrame(const Engine& e) {
