@@ -13,6 +13,8 @@
 #include "elements/framer.h"
 #include "elements/light.h"
 #include "elements/particle.h"
+#include "elements/skybox.h"
+#include "elements/texgfx.h"
 #include "elements/water.h"
 #include "engine/engine.h"
 #include "models/object.h"
@@ -50,8 +52,23 @@ int runInSlot(Engine& e, int32_t slot, const Command& c, int32_t& out) {
     return Run(e, *(e.*Array)[slot], c, out);
 }
 
-// In the order in which removing everything removes the classes.
+// The sky box: a single class, so the slot of its lookups is ignored.
+bool skyboxExists(const Engine& e, int32_t) { return e.skybox != nullptr; }
+bool skyboxActive(const Engine& e, int32_t) { return e.skybox && e.skybox->active; }
+int32_t newSkybox(Engine& e, float, float) { return createSkybox(e); }
+void removeSkybox(Engine& e, int32_t) { deleteSkybox(e); }
+int runSkybox(Engine& e, int32_t, const Command& c, int32_t& out) {
+    return runSkyboxCommand(e, *e.skybox, c, out);
+}
+
+// In the order in which removing everything removes the classes: the single
+// classes first, then the slot classes.
 const ElementClass classes[] = {
+    {CATEGORY_SKYBOX, skyboxExists, newSkybox, removeSkybox, deleteSkybox, skyboxActive, runSkybox},
+    {CATEGORY_TEXGFX, slotExists<&Engine::texViews, &Engine::texViewCount>, createWithIndex<createTexView>,
+     deleteTexView, removeEverySlot<&Engine::texViews, &Engine::texViewCount, deleteTexView>,
+     slotActive<&Engine::texViews, &Engine::texViewCount>,
+     runInSlot<&Engine::texViews, cTexgfx, runTexViewCommand>},
     {CATEGORY_FLARE, slotExists<&Engine::flares, &Engine::flareCount>, createWithIndex<createFlare>,
      deleteFlare, removeEverySlot<&Engine::flares, &Engine::flareCount, deleteFlare>,
      slotActive<&Engine::flares, &Engine::flareCount>, runInSlot<&Engine::flares, cFlare, runFlareCommand>},

@@ -18,3 +18,9 @@ float* vertexAt(const Engine& e, int32_t index, int32_t surface, int32_t vertex)
     if (!s || !s->vertices || vertex < 0 || vertex >= s->vertexCount) return nullptr;
     return s->vertices + 3 * vertex;
 }
+
+Material* materialAt(const Engine& e, int32_t index, int32_t surface, int32_t material) {
+    Surface* s = surfaceAt(e, index, surface);
+    if (!s || !s->materials || material < 0 || material >= s->materialCount) return nullptr;
+    return &s->materials[material];
+}

@@ -7,6 +7,7 @@
 struct Engine;
 struct cObject;
 struct Surface;
+struct Material;
 
 // The object in slot `index`; null for an empty or out-of-range slot.
 cObject* objectAt(const Engine& e, int32_t index);
@@ -15,3 +16,5 @@ Surface* surfaceAt(const Engine& e, int32_t index, int32_t surface);
 // The position (3 floats) of vertex `vertex` of that surface; null when the
 // object, the surface or the vertex does not exist.
 float* vertexAt(const Engine& e, int32_t index, int32_t surface, int32_t vertex);
+// Material `material` of that surface; null when any of the three does not exist.
+Material* materialAt(const Engine& e, int32_t index, int32_t surface, int32_t material);

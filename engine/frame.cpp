@@ -13,6 +13,7 @@
 #include "elements/deform.h"
 #include "elements/fluid.h"
 #include "elements/framer.h"
+#include "elements/texgfx.h"
 #include "elements/water.h"
 #include "engine/camera.h"
 #include "engine/command_entry.h"
@@ -24,13 +25,15 @@
 
 // Paths before object animators, so that an animator's steps add to the pose
 // a path gave its object in the same pass; then the surfaces of water and
-// fluids.
+// fluids. Texture views cycle and scroll last: they change only textures and
+// texture coordinates.
 void runAnimationPass(Engine& e) {
     ++e.animationPasses;
     runFramers(e);
     runDeforms(e);
     runWaters(e);
     runFluids(e);
+    stepTextureViews(e);
 }
 
 bool pacingHoldsFrame(const Engine& e) {

@@ -9,6 +9,8 @@
 #include "elements/flare.h"
 #include "elements/light.h"
 #include "elements/particle.h"
+#include "elements/skybox.h"
+#include "elements/texgfx.h"
 #include "engine/engine.h"
 #include "engine/fade.h"
 #include "engine/screenshot.h"
@@ -90,8 +92,10 @@ void runPass(Engine& e, const FramePass& pass) {
 }
 
 const FramePass passes[] = {
+    {"texture views", STAGE_VIEWS, renderTextureViews},
     {"clear", STAGE_VIEWS, clearFrame},
     {"lights", STAGE_LIGHTS, placeLights},
+    {"sky box", STAGE_SKY, drawSkybox},
     {"objects", STAGE_OPAQUE, drawObjects},
     {"flares", STAGE_TRANSPARENT, drawFlares},
     {"particles", STAGE_TRANSPARENT, drawParticleSystems},

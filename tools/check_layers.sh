@@ -38,6 +38,9 @@ EXCEPTIONS=(
   # Free particle emitters and flares are culled against the view frustum.
   "elements/particle.cpp: engine/camera.h"
   "elements/flare.cpp: engine/camera.h"
+  # Texture views render the scene into a texture with the frame's own
+  # passes, under a camera and projection of their own.
+  "elements/texgfx.cpp: engine/camera.h engine/frame.h"
 )
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}

@@ -24,6 +24,7 @@ struct ClassNames {
     const char* statusName;
     const char* deleteName;
     const char* command;  // a command that switches the element on
+    bool single = false;  // "new" gives 1 (0 when one exists); the slot is ignored
 };
 const ClassNames classNames[] = {
     {CATEGORY_OBJECT, nullptr, "cObject", "cObject", "active"},
@@ -34,6 +35,8 @@ const ClassNames classNames[] = {
     {CATEGORY_PARTICLE, "cParticle", "cParticle", "cParticle", "active"},
     {CATEGORY_WATER, "cWater", "cWater", "cWater", "active"},
     {CATEGORY_FLUIDE, "cFluide", "cFluide", "cFluide", "active"},
+    {CATEGORY_TEXGFX, "cTexgfx", "cTextgfx", "cTexgfx", "active"},
+    {CATEGORY_SKYBOX, "cSkybox", "cSkybox", "cSkybox", "active", true},
 };
 
 TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
@@ -54,12 +57,20 @@ TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
             Result made = runNamed(*e, CATEGORY_NEW, names->newName, 0, 0);
             ASSERT_EQ(made.code, 0);
             slot = made.out;
+            if (names->single) {
+                EXPECT_EQ(runNamed(*e, CATEGORY_NEW, names->newName, 0, 0).out, 0) << "one exists";
+                ASSERT_EQ(slot, 1);
+                slot = 0;
+            }
         } else {
             slot = createObject(*e, "missing");
         }
         ASSERT_EQ(slot, 0);
         EXPECT_EQ(runNamed(*e, CATEGORY_STATUS, names->statusName, slot).out, 0) << "created inactive";
-        EXPECT_EQ(runNamed(*e, rows[r].category, names->command, slot, 1).code, 0);
+        // A single class takes its first value in the index.
+        const Result on = names->single ? runNamed(*e, rows[r].category, names->command, 1)
+                                        : runNamed(*e, rows[r].category, names->command, slot, 1);
+        EXPECT_EQ(on.code, 0);
         EXPECT_EQ(runNamed(*e, CATEGORY_STATUS, names->statusName, slot).out, 1);
         EXPECT_EQ(runNamed(*e, rows[r].category, "nokeyword", slot).code, 1)
             << "existing element, no keyword";

@@ -1,0 +1,336 @@
+// cTexgfx; see texgfx.h.
+//
+// Renders reuse the frame's own scene passes and copy the back buffer into
+// the texture, before the frame clears it: no render buffer of their own.
+// A render therefore never covers more than the window: a texture larger
+// than the window is rebuilt to fit it, at every render, since the window
+// may have shrunk since. For the render the engine's camera, window size and
+// projection are the view's; each render captures its own view (matrix,
+// viewport, frustum), so what its camera sees is culled by its own frustum,
+// not the frame's. Afterwards everything is put back and the scene marked
+// changed, so the frame recaptures its view; the objects' visibility is
+// tested again against the frame's frustum, so that a later view and the
+// lights see the frame's visibility, not the last render's.
+#include "elements/texgfx.h"
+
+#include <GL/glext.h>
+
+#include <cstring>
+#include <new>
+
+#include "core/command_args.h"
+#include "core/keywords.h"
+#include "core/slots.h"
+#include "elements/element_timing.h"
+#include "elements/object_lookup.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/frame.h"
+#include "models/object.h"
+#include "models/object_drawing.h"
+#include "resources/texture_bank.h"
+#include "script/command.h"
+
+namespace {
+
+// In test order: the first keyword found in the name decides.
+// clang-format off
+#define TEXVIEW_KEYWORDS(X)                                                                       \
+    X(K_ACTIVE, "active") X(K_DEFOBJ, "defobj") X(K_SHIFT, "shift") X(K_SIZE, "size")             \
+    X(K_ADDTEX, "addtex") X(K_CHANGE, "change") X(K_POSITION, "position") X(K_ANGLE, "angle")     \
+    X(K_REFLECT, "reflect") X(K_TARGET, "target")
+// clang-format on
+KEYWORD_TABLE(TexViewKeyword, texViewKeywords, TEXVIEW_KEYWORDS);
+
+// Every attribute group the renders may change, restored after them.
+constexpr GLbitfield renderAttributes = 0xFFFFF;
+
+// Rotations (x, y, z) of the six cube faces, +X, -X, +Y, -Y, +Z, -Z.
+constexpr float cubeFaceRotations[6][3] = {
+    {180, -90, 0}, {180, 90, 0}, {-90, 0, 0}, {90, 0, 0}, {180, 0, 0}, {180, 180, 0},
+};
+
+bool validTextureSlot(int32_t slot) { return slot >= 0 && slot < textureSlotCapacity; }
+
+// The material's slot field that `target` names; base for every other value.
+int16_t& materialSlot(Material& m, int32_t target) {
+    switch (target) {
+        case TEXTURE_KIND_ENV:
+            return m.envTexture;
+        case TEXTURE_KIND_LIGHT:
+            return m.lightTexture;
+        case TEXTURE_KIND_BUMP:
+            return m.bumpTexture;
+        case TEXTURE_KIND_NORMAL:
+            return m.normalTexture;
+        default:
+            return m.baseTexture;
+    }
+}
+
+// The texture slot a 2D render copies into; 0 for none.
+int32_t destinationSlot(const cTexgfx& v, Material& m) {
+    if (v.target > texViewFixedSlot) {
+        const int64_t slot = int64_t{v.target} - texViewFixedSlot;
+        return slot < textureSlotCapacity ? static_cast<int32_t>(slot) : 0;
+    }
+    return materialSlot(m, v.target);
+}
+
+// What a render changes of the engine, saved before it and put back after.
+struct SavedView {
+    float cameraPos[3], cameraRot[3];
+    int16_t windowWidth, windowHeight;
+    float fov;
+    int32_t viewport[4];
+    GLint glViewport[4];
+    float viewMatrix[16];
+    float frustum[6][4];
+};
+
+SavedView saveView(const Engine& e) {
+    SavedView s{};
+    std::memcpy(s.cameraPos, e.cameraPos, sizeof s.cameraPos);
+    std::memcpy(s.cameraRot, e.cameraRot, sizeof s.cameraRot);
+    s.windowWidth = e.windowWidth;
+    s.windowHeight = e.windowHeight;
+    s.fov = e.fov;
+    std::memcpy(s.viewport, e.viewport, sizeof s.viewport);
+    glGetIntegerv(GL_VIEWPORT, s.glViewport);
+    std::memcpy(s.viewMatrix, e.viewMatrix, sizeof s.viewMatrix);
+    std::memcpy(s.frustum, e.frustum, sizeof s.frustum);
+    return s;
+}
+
+// Puts the camera and window back; the caller has set the projection.
+void restoreView(Engine& e, const SavedView& s) {
+    std::memcpy(e.viewMatrix, s.viewMatrix, sizeof s.viewMatrix);
+    std::memcpy(e.frustum, s.frustum, sizeof s.frustum);
+    slotsOf(e.objects, e.objectCount).each([&](cObject& o) { updateVisibility(e, o); });
+    std::memcpy(e.viewport, s.viewport, sizeof s.viewport);
+    glViewport(s.glViewport[0], s.glViewport[1], s.glViewport[2], s.glViewport[3]);
+    markSceneChanged(e);
+}
+
+void placeCamera(Engine& e, const float position[3], const float rotation[3]) {
+    std::memcpy(e.cameraPos, position, sizeof e.cameraPos);
+    std::memcpy(e.cameraRot, rotation, sizeof e.cameraRot);
+}
+
+// Starts a render: multisampling off, every attribute saved.
+void beginRender(const Engine& e, cTexgfx& v) {
+    if (e.multisample) glDisable(GL_MULTISAMPLE);
+    glPushAttrib(renderAttributes);
+    v.nextRender = tickAfter(e.clock, v.renderMs);
+}
+void endRender(const Engine& e) {
+    glPopAttrib();
+    if (e.multisample) glEnable(GL_MULTISAMPLE);
+}
+
+// One picture of the scene under the engine's camera, into the back buffer:
+// the view captured for its own frustum, the scene and transparent passes
+// with renderingView set.
+void drawScene(Engine& e) {
+    markSceneChanged(e);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    applyMonoView(e);
+    captureView(e);
+    e.renderingView = true;
+    drawScenePass(e);
+    drawTransparentPass(e);
+    e.renderingView = false;
+}
+
+bool windowHasArea(const Engine& e) { return e.windowWidth > 0 && e.windowHeight > 0; }
+
+// A texture wider or taller than the window is rebuilt to fit it. False when
+// it cannot be rebuilt or has no area.
+bool fitToWindow(Engine& e, int32_t slot, bool cube) {
+    const TextureSlot& t = e.textures[slot];
+    if ((t.width > e.windowWidth || t.height > e.windowHeight) && !recreateRenderTarget(e, slot, cube))
+        return false;
+    return t.used && t.width > 0 && t.height > 0 && t.width <= e.windowWidth && t.height <= e.windowHeight;
+}
+
+bool renderFlat(Engine& e, cTexgfx& v, Material& m) {
+    const int32_t slot = destinationSlot(v, m);
+    // Slot 0 is the font's; a free slot has nothing to copy into.
+    if (slot <= 0 || !validTextureSlot(slot) || !e.textures[slot].used) return false;
+    if (!fitToWindow(e, slot, false)) return false;
+    const TextureSlot& t = e.textures[slot];
+    const SavedView saved = saveView(e);
+    beginRender(e, v);
+    placeCamera(e, v.viewPosition, v.viewAngle);
+    resizeView(e, t.width, t.height, 0);
+    if (v.fovOverride != -1) applyProjection(e, e.nearClip, e.farClip, static_cast<float>(v.fovOverride));
+    drawScene(e);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, t.glId);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, t.width, t.height);
+    endRender(e);
+    placeCamera(e, saved.cameraPos, saved.cameraRot);
+    resizeView(e, saved.windowWidth, saved.windowHeight, 0);
+    if (v.fovOverride != -1) applyProjection(e, e.nearClip, e.farClip, saved.fov);
+    restoreView(e, saved);
+    return true;
+}
+
+bool renderCube(Engine& e, cTexgfx& v, cObject& o) {
+    const int32_t slot = o.cubeMap != 0 ? o.cubeMap : e.cubeMapSlot;
+    if (!e.envMaps || !e.cubeMaps || slot <= 0 || !validTextureSlot(slot) || !e.textures[slot].used)
+        return false;
+    const int savedFilter = e.filterMode;
+    setTextureFilter(e, 1);
+    if (!fitToWindow(e, slot, true)) {
+        setTextureFilter(e, savedFilter);
+        return false;
+    }
+    const TextureSlot& t = e.textures[slot];
+    const SavedView saved = saveView(e);
+    beginRender(e, v);
+    resizeView(e, t.width, t.height, 0);
+    applyProjection(e, e.nearClip, e.farClip, 90.0f);
+    const bool atObject = v.viewPosition[0] == 0 && v.viewPosition[1] == 0 && v.viewPosition[2] == 0;
+    for (int face = 0; face < 6; ++face) {
+        float position[3];
+        for (int i = 0; i < 3; ++i)
+            position[i] = atObject ? -o.position[i] : v.viewPosition[i] * saved.cameraPos[i];
+        placeCamera(e, position, cubeFaceRotations[face]);
+        o.active = false;  // the object does not see itself
+        drawScene(e);
+        o.active = true;
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, t.glId);
+        glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 0, 0, 0, 0, t.width, t.height);
+    }
+    endRender(e);
+    placeCamera(e, saved.cameraPos, saved.cameraRot);
+    resizeView(e, saved.windowWidth, saved.windowHeight, 0);
+    applyProjection(e, e.nearClip, e.farClip, saved.fov);
+    restoreView(e, saved);
+    setTextureFilter(e, savedFilter);
+    return true;
+}
+
+// Writes the next entry of the list that is still a texture (or 0, none)
+// into the slot `target` names; target 3 sets both halves of the bump pair.
+void cycleTexture(const Engine& e, cTexgfx& v, Material& m) {
+    for (int tries = 0; tries < v.textureCount; ++tries) {
+        if (v.cyclePos < 0 || v.cyclePos >= v.textureCount) v.cyclePos = 0;
+        const int16_t slot = v.textureList[v.cyclePos];
+        v.cyclePos = static_cast<int16_t>(v.cyclePos + 1 < v.textureCount ? v.cyclePos + 1 : 0);
+        if (slot != 0 && !e.textures[slot].used) continue;  // deleted since "addtex"
+        materialSlot(m, v.target) = slot;
+        if (v.target == TEXTURE_KIND_BUMP) m.bumpTexture2 = slot;
+        return;
+    }
+}
+
+void scrollTexCoords(const cTexgfx& v, Surface& s) {
+    if (!s.texCoords) return;
+    for (int32_t i = 0; i < s.texCoordCount; ++i) {
+        s.texCoords[2 * i] += v.shiftU;
+        s.texCoords[2 * i + 1] += v.shiftV;
+    }
+}
+
+}  // namespace
+
+int createTexView(Engine& e, int32_t objectIndex) {
+    auto views = slotsOf(e.texViews, e.texViewCount);
+    if (views.lowestEmpty() < 0) return -1;
+    auto* v = new (std::nothrow) cTexgfx;
+    if (!v) return -1;
+    v->engine = &e;
+    v->objectIndex = objectIndex & 0xFF;
+    v->nextChange = v->nextShift = v->nextRender = tickAfter(e.clock, 10);
+    return views.add(v);
+}
+
+void deleteTexView(Engine& e, int32_t slot) {
+    cTexgfx* v = slotsOf(e.texViews, e.texViewCount).take(slot);
+    if (!v) return;
+    v->active = false;
+    delete v;
+}
+
+int runTexViewCommand(Engine& e, cTexgfx& v, const Command& c, int32_t& out) {
+    out = 0;
+    const CommandArgs p = elementArgs(c);
+    switch (matchKeyword(c.name, texViewKeywords)) {
+        case K_ACTIVE:
+            v.active = p.on(0);
+            break;
+        case K_DEFOBJ:
+            v.objectIndex = p.i(0);
+            v.surfaceIndex = p.i(1);
+            v.materialIndex = p.i(2);
+            break;
+        case K_SHIFT:
+            v.shiftU = p.f(0);
+            v.shiftV = p.f(1);
+            v.shiftMs = clampToInt16(p.i(2));
+            v.shifting = true;
+            break;
+        case K_SIZE:
+            break;
+        case K_ADDTEX:
+            if (v.textureCount < texViewListCapacity && validTextureSlot(p.i(0))) {
+                v.textureList[v.textureCount++] = static_cast<int16_t>(p.i(0));
+                v.cycling = true;
+            }
+            break;
+        case K_CHANGE:
+            v.cycling = true;
+            v.changeMs = clampToInt16(p.i(0));
+            break;
+        case K_POSITION:
+            for (int i = 0; i < 3; ++i) v.viewPosition[i] = p.f(i);
+            v.rendering = true;
+            break;
+        case K_ANGLE:
+            for (int i = 0; i < 3; ++i) v.viewAngle[i] = p.f(i);
+            v.rendering = true;
+            break;
+        case K_REFLECT:
+            v.rendering = true;
+            v.renderMs = clampToInt16(p.i(0));
+            v.fovOverride = p.i(2);
+            break;
+        case K_TARGET:
+            v.target = e.cubeMaps ? p.i(0) : TEXTURE_KIND_ENV;
+            break;
+        default:
+            return 1;
+    }
+    return 0;
+}
+
+void stepTextureViews(Engine& e) {
+    slotsOf(e.texViews, e.texViewCount).each([&](cTexgfx& v) {
+        const cObject* o = objectAt(e, v.objectIndex);
+        if (!v.active || !o || !o->active) return;
+        if (v.cycling && v.textureCount > 0) {
+            Material* m = materialAt(e, v.objectIndex, v.surfaceIndex, v.materialIndex);
+            if (m && takeStep(e.clock, v.nextChange, v.changeMs, DUE_AFTER_TICK)) cycleTexture(e, v, *m);
+        }
+        if (v.shifting) {
+            Surface* s = surfaceAt(e, v.objectIndex, v.surfaceIndex);
+            if (s && takeStep(e.clock, v.nextShift, v.shiftMs, DUE_AFTER_TICK)) scrollTexCoords(v, *s);
+        }
+    });
+}
+
+bool renderTextureView(Engine& e, cTexgfx& v) {
+    if (!v.rendering || !v.active || e.clock < v.nextRender || !windowHasArea(e)) return false;
+    cObject* o = objectAt(e, v.objectIndex);
+    const Surface* s = surfaceAt(e, v.objectIndex, v.surfaceIndex);
+    Material* m = materialAt(e, v.objectIndex, v.surfaceIndex, v.materialIndex);
+    if (!o || !o->active || !o->visible || !s || !s->visible || !m) return false;
+    return v.target == texViewCubeTarget ? renderCube(e, v, *o) : renderFlat(e, v, *m);
+}
+
+void renderTextureViews(Engine& e) {
+    slotsOf(e.texViews, e.texViewCount).each([&](cTexgfx& v) { renderTextureView(e, v); });
+}
