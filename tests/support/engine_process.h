@@ -42,6 +42,7 @@ protected:
         ASSERT_TRUE(std::filesystem::create_directory(folder));
     }
     void TearDown() override {
+        forgetScreenshot();
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -111,21 +112,33 @@ protected:
     std::string standardError() const { return readAll(temp.file("stderr.txt")); }
 
     // Colour of pixel (x, y), counted from the bottom left, of screen<n>.png.
+    // The last screenshot read stays loaded: tests scan rows pixel by
+    // pixel, and decoding the file for each pixel is slow under sanitizers.
+    // A new start of the engine forgets it.
     RGBQUAD pixelAt(int n, unsigned x, unsigned y) {
         RGBQUAD c{1, 2, 3, 4};
         std::string path = folder + "screen" + std::to_string(n) + ".png";
-        FIBITMAP* dib = FreeImage_Load(FIF_PNG, path.c_str(), 0);
-        EXPECT_NE(dib, nullptr) << path;
-        if (dib) {
-            EXPECT_EQ(FreeImage_GetWidth(dib), 1200u);
-            EXPECT_EQ(FreeImage_GetHeight(dib), 800u);
-            FreeImage_GetPixelColor(dib, x, y, &c);
-            FreeImage_Unload(dib);
+        if (path != loadedPath) {
+            forgetScreenshot();
+            loaded = FreeImage_Load(FIF_PNG, path.c_str(), 0);
+            EXPECT_NE(loaded, nullptr) << path;
+            if (!loaded) return c;
+            loadedPath = path;
+            EXPECT_EQ(FreeImage_GetWidth(loaded), 1200u);
+            EXPECT_EQ(FreeImage_GetHeight(loaded), 800u);
         }
+        FreeImage_GetPixelColor(loaded, x, y, &c);
         return c;
+    }
+    void forgetScreenshot() {
+        if (loaded) FreeImage_Unload(loaded);
+        loaded = nullptr;
+        loadedPath.clear();
     }
     RGBQUAD centre(int n) { return pixelAt(n, 600, 400); }
 
+    FIBITMAP* loaded = nullptr;  // the screenshot at loadedPath
+    std::string loadedPath;
     TempFolder temp{"tessark-e2e"};
     std::string folder;  // the data folder, with its trailing slash
     pid_t pid = 0;       // the running engine, 0 when none runs
@@ -133,6 +146,7 @@ protected:
 private:
     void spawn(char** environment) {
         ASSERT_EQ(pid, 0) << "the engine is still running";
+        forgetScreenshot();
         std::string out = temp.file("stdout.txt"), err = temp.file("stderr.txt");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
