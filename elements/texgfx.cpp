@@ -332,5 +332,7 @@ bool renderTextureView(Engine& e, cTexgfx& v) {
 }
 
 void renderTextureViews(Engine& e) {
-    slotsOf(e.texViews, e.texViewCount).each([&](cTexgfx& v) { renderTextureView(e, v); });
+    slotsOf(e.texViews, e.texViewCount).each([&](cTexgfx& v) {
+        if (renderTextureView(e, v)) ++e.viewsRendered;
+    });
 }

@@ -70,5 +70,6 @@ void stepTextureViews(Engine& e);
 // multisampling and GL state are as they were afterwards, and the scene is
 // marked changed. True when it rendered.
 bool renderTextureView(Engine& e, cTexgfx& v);
-// The frame's views pass: renderTextureView for every view in slot order.
+// The frame's views pass: renderTextureView for every view in slot order,
+// counting the renders in `viewsRendered`.
 void renderTextureViews(Engine& e);

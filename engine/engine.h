@@ -237,6 +237,8 @@ struct Engine {
     // frame end.
     int32_t drawCalls = 0;
     int32_t commandsDrained = 0;
+    // Texture-view renders since start-up.
+    int32_t viewsRendered = 0;
 
     // The GL state passes leave behind, read once the context is set up;
     // with checkGlState, every frame end compares the state with it. The
