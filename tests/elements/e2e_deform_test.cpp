@@ -32,9 +32,10 @@ protected:
 };
 
 TEST_F(Animated, BlendShiftsTheColourOfTheQuad) {
-    // Red and blue fall by 0.1 a step: within ten steps (100 ms) the quad
-    // is pure green, the channels held at 0 by the colour clamp.
-    ASSERT_EQ(play(scene() + "deform d blend(-0.1, 0, -0.1, 0);\n" + runThenSave()), 0) << standardOutput();
+    // Red and blue fall by 0.6 a step: after two steps the quad is pure
+    // green, the channels held at 0 by the colour clamp. (Few steps, so a
+    // slow machine still takes them all in the test's sleep.)
+    ASSERT_EQ(play(scene() + "deform d blend(-0.6, 0, -0.6, 0);\n" + runThenSave()), 0) << standardOutput();
     RGBQUAD before = centre(1), after = centre(2);
     EXPECT_EQ(before.rgbRed, 255);
     EXPECT_EQ(before.rgbBlue, 255);
