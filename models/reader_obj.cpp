@@ -39,8 +39,12 @@ constexpr int64_t largestIndex = 65535;  // indices are stored as uint16
 bool inlineSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
+// Scanning functions with `LineEnded` set are given a text that ends in a
+// line feed: a run of digits or spaces stops there at the latest, so they
+// scan it without checking for the end of the text.
+template <bool LineEnded = false>
 const char* skipSpaces(const char* p, const char* end) {
-    while (p < end && inlineSpace(*p)) ++p;
+    while ((LineEnded || p < end) && inlineSpace(*p)) ++p;
     return p;
 }
 
@@ -82,19 +86,69 @@ constexpr int largestExactPower = 22;
 constexpr int exponentBound = 100000;
 constexpr uint64_t exactMantissaLimit = uint64_t{1} << 53;
 
+// A mantissa up to 2^24 and a power of ten up to 10 are exact floats, and a
+// float division rounds correctly: their quotient is the float strtof gives.
+constexpr float floatPowersOf10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr int largestExactFloatPower = 10;
+constexpr uint64_t exactFloatMantissa = uint64_t{1} << 24;
+
+// A plain decimal at s (after its sign): at most 19 digits (so that the
+// mantissa cannot overflow) and a point, with no exponent, and followed by
+// nothing that could continue a number. Its end when *value is set; s when
+// it is plain but lies exactly halfway between two floats (see below); null
+// when it is not plain. The digits before the point are usually fewer than
+// those after it.
+template <bool LineEnded>
+const char* plainFloat(const char* s, const char* end, bool negative, float* value) {
+    uint64_t mantissa = 0;
+    const char* t = s;
+    for (; (LineEnded || t < end) && isDigit(*t); ++t)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*t - '0');
+    const char* point = t;
+    if ((LineEnded || t < end) && *t == '.') {
+        for (++t; (LineEnded || t < end) && isDigit(*t); ++t)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*t - '0');
+    }
+    ptrdiff_t fractionCount = t > point ? t - point - 1 : 0;
+    ptrdiff_t digitCount = (point - s) + fractionCount;
+    if (digitCount == 0 || digitCount > 19 || mantissa >= exactMantissaLimit) return nullptr;
+    if ((LineEnded || t < end) && ((*t | 0x20) == 'e' || (*t | 0x20) == 'x')) return nullptr;
+    if (mantissa <= exactFloatMantissa && fractionCount <= largestExactFloatPower) {
+        float f = static_cast<float>(mantissa) / floatPowersOf10[fractionCount];
+        *value = negative ? -f : f;
+        return t;
+    }
+    double d = static_cast<double>(mantissa) / powersOf10[fractionCount];
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    if ((bits & 0x1FFFFFFF) == 0x10000000) return s;
+    float f = static_cast<float>(d);
+    *value = negative ? -f : f;
+    return t;
+}
+
 // A number as "%f" reads it, after spaces; null when none starts there, or
 // when memory runs out (*noMemory is then set).
+//
+// Most numbers are plain decimals of a few digits ("-12.250000"): they are
+// read first, in one pass over their digits. One with more digits, an
+// exponent, or followed by what could continue a number is read again by
+// the general path.
 //
 // Fast path: a decimal mantissa below 2^53 and a power of ten up to 22 give
 // the correctly rounded double with one multiplication or division (both
 // operands are exact). Rounding that double to float gives the correctly
 // rounded float unless it lies exactly halfway between two floats (low 29
 // mantissa bits 1000...0); that case and everything else go to strtof.
+template <bool LineEnded = false>
 const char* parseFloat(const char* p, const char* end, float* value, bool* noMemory) {
-    p = skipSpaces(p, end);
+    p = skipSpaces<LineEnded>(p, end);
     const char* s = p;
     bool negative = false;
     if (s < end && (*s == '+' || *s == '-')) negative = *s++ == '-';
+    if (const char* after = plainFloat<LineEnded>(s, end, negative, value)) {
+        return after != s ? after : slowFloat(p, end, value, noMemory);
+    }
     if (end - s >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
         return slowFloat(p, end, value, noMemory);
     uint64_t mantissa = 0;
@@ -155,14 +209,19 @@ const char* parseFloat(const char* p, const char* end, float* value, bool* noMem
 
 // An integer as "%d" reads it (no leading spaces); null when none starts
 // there. Values beyond int32 come back as INT64_MAX or INT64_MIN.
+template <bool LineEnded = false>
 const char* parseInt(const char* p, const char* end, int64_t* value) {
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     const char* digits = p;
     uint64_t v = 0;
-    for (; p < end && isDigit(*p); ++p)
-        if (v <= UINT32_MAX) v = v * 10 + static_cast<unsigned>(*p - '0');
+    for (; (LineEnded || p < end) && isDigit(*p); ++p) v = v * 10 + static_cast<unsigned>(*p - '0');
     if (p == digits) return nullptr;
+    if (p - digits > 10) {  // may have overflowed: read again, stopping above int32
+        v = 0;
+        for (const char* d = digits; d < p; ++d)
+            if (v <= UINT32_MAX) v = v * 10 + static_cast<unsigned>(*d - '0');
+    }
     if (v > uint64_t{INT32_MAX} + negative) {
         *value = negative ? INT64_MIN : INT64_MAX;
     } else {
@@ -172,11 +231,12 @@ const char* parseInt(const char* p, const char* end, int64_t* value) {
 }
 
 // Past an integer whose value is not needed; p itself when none starts there.
+template <bool LineEnded = false>
 const char* skipInt(const char* p, const char* end) {
     const char* s = p;
     if (s < end && (*s == '+' || *s == '-')) ++s;
     const char* digits = s;
-    while (s < end && isDigit(*s)) ++s;
+    while ((LineEnded || s < end) && isDigit(*s)) ++s;
     return s == digits ? p : s;
 }
 
@@ -280,34 +340,9 @@ public:
     // feed. False, with the reason kept, when an index is out of range or
     // memory runs out.
     bool feed(const char* p, const char* end) {
-        while (p < end) {
-            switch (*p++) {
-                case '\n':
-                    break;
-                case 'f':
-                    p = face(p, end);
-                    if (!p) return false;
-                    facesSeen_ = true;
-                    break;
-                case 'v':
-                    if (facesSeen_ && !finishObject()) return false;
-                    p = vertex(p, end);
-                    if (!p) return false;
-                    break;
-                case 'u':
-                    p = startsWord(p, end, "semtl", true) ? useMaterial(p + 5, end) : nextLine(p, end);
-                    if (!p) return false;
-                    break;
-                case 'm':
-                    p = startsWord(p, end, "tllib") ? readLibraries(p + 5, end) : nextLine(p, end);
-                    if (!p) return false;
-                    break;
-                default:
-                    p = nextLine(p, end);
-                    break;
-            }
-        }
-        return true;
+        const char* lastLine = end;
+        while (lastLine > p && lastLine[-1] != '\n') --lastLine;
+        return feedLines<true>(p, lastLine) && feedLines<false>(lastLine, end);
     }
     // Ends the last object.
     bool finish() { return finishObject(); }
@@ -330,8 +365,42 @@ public:
     SurfaceList surfaces;
 
 private:
+    // Lines of [p, end), which ends in a line feed when `LineEnded` is set.
+    template <bool LineEnded>
+    bool feedLines(const char* p, const char* end) {
+        while (p < end) {
+            switch (*p++) {
+                case '\n':
+                    break;
+                case 'f':
+                    p = face<LineEnded>(p, end);
+                    if (!p) return false;
+                    facesSeen_ = true;
+                    break;
+                case 'v':
+                    if (facesSeen_ && !finishObject()) return false;
+                    p = vertex<LineEnded>(p, end);
+                    if (!p) return false;
+                    break;
+                case 'u':
+                    p = startsWord(p, end, "semtl", true) ? useMaterial(p + 5, end) : nextLine(p, end);
+                    if (!p) return false;
+                    break;
+                case 'm':
+                    p = startsWord(p, end, "tllib") ? readLibraries(p + 5, end) : nextLine(p, end);
+                    if (!p) return false;
+                    break;
+                default:
+                    p = nextLine(p, end);
+                    break;
+            }
+        }
+        return true;
+    }
+
     // After "v": a position, a texture coordinate or a line without effect.
     // Null when memory runs out.
+    template <bool LineEnded>
     const char* vertex(const char* p, const char* end) {
         float* values = nullptr;
         int count = 0;
@@ -343,7 +412,7 @@ private:
         }
         if (count > 0) {
             bool noMemory = false;
-            if (values) p = readFloats(p, end, values, count, &noMemory);
+            if (values) p = readFloats<LineEnded>(p, end, values, count, &noMemory);
             if (!values || noMemory) {
                 refusal_.fail(refusedOutOfMemory);
                 return nullptr;
@@ -353,10 +422,11 @@ private:
     }
 
     // Up to n numbers of the line; the ones not read are 0.
+    template <bool LineEnded = false>
     static const char* readFloats(const char* p, const char* end, float* out, int n, bool* noMemory) {
         int k = 0;
         for (; k < n; ++k) {
-            const char* after = parseFloat(p, end, &out[k], noMemory);
+            const char* after = parseFloat<LineEnded>(p, end, &out[k], noMemory);
             if (!after) break;
             p = after;
         }
@@ -375,18 +445,19 @@ private:
     // fanned into triangles 1-2-3, 1-3-4, ... Fewer than three corners read
     // as a missing index 0. An index beyond int32 rejects the file. Null when
     // the file is rejected or memory runs out.
+    template <bool LineEnded>
     const char* face(const char* p, const char* end) {
         Corner first{0, 0}, previous{0, 0};
         int cornerCount = 0;
         for (;;) {
             int64_t position = 0, texture = 0;
-            const char* after = parseInt(skipSpaces(p, end), end, &position);
+            const char* after = parseInt<LineEnded>(skipSpaces<LineEnded>(p, end), end, &position);
             if (!after) break;
             p = after;
             if (p < end && *p == '/') {
-                after = parseInt(p + 1, end, &texture);
+                after = parseInt<LineEnded>(p + 1, end, &texture);
                 p = after ? after : p + 1;
-                if (p < end && *p == '/') p = skipInt(p + 1, end);
+                if (p < end && *p == '/') p = skipInt<LineEnded>(p + 1, end);
             }
             if (position < INT32_MIN || position > INT32_MAX || texture < INT32_MIN || texture > INT32_MAX) {
                 refusal_.fail("face index beyond 32 bits");
