@@ -472,6 +472,7 @@ private:
             }
             if (texture < 0) texture = relative(texture, texCoords_.size() / 2);
             Corner c{static_cast<int32_t>(position), static_cast<int32_t>(texture)};
+            noteCorner(c);
             if (cornerCount >= 2 && !addTriangle(first, previous, c)) return nullptr;
             if (cornerCount == 0) first = c;
             previous = c;
@@ -479,9 +480,24 @@ private:
         }
         if (cornerCount < 3) {
             Corner missing{0, 0};
+            noteCorner(missing);
             if (!addTriangle(first, cornerCount == 2 ? previous : missing, missing)) return nullptr;
         }
         return nextLine(p, end);
+    }
+
+    // Keeps what the end of the object checks of its corners.
+    void noteCorner(Corner c) {
+        if (c.position > 0) {
+            if (c.position < smallestPosition_) smallestPosition_ = c.position;
+            if (c.position > largestPosition_) largestPosition_ = c.position;
+        } else if (c.position == 0) {
+            zeroPosition_ = true;
+        }
+        if (c.texture > 0) {
+            if (c.texture < smallestTexture_) smallestTexture_ = c.texture;
+            if (c.texture > largestTexture_) largestTexture_ = c.texture;
+        }
     }
 
     bool addTriangle(Corner a, Corner b, Corner c) {
@@ -671,18 +687,9 @@ private:
         size_t cornerCount = corners_.size();
         if (total > INT32_MAX || pairTotal > INT32_MAX || cornerCount > INT32_MAX)
             return refusal_.fail("object with more than 2^31 entries");
-        int64_t smallest = INT64_MAX, largest = 0, smallestPair = INT64_MAX, largestPair = 0;
-        for (const Corner* c = corners_.data(); c < corners_.data() + cornerCount; ++c) {
-            if (c->position == 0) return refusal_.fail("face index 0");
-            if (c->position > 0) {
-                if (c->position < smallest) smallest = c->position;
-                if (c->position > largest) largest = c->position;
-            }
-            if (c->texture > 0) {
-                if (c->texture < smallestPair) smallestPair = c->texture;
-                if (c->texture > largestPair) largestPair = c->texture;
-            }
-        }
+        if (zeroPosition_) return refusal_.fail("face index 0");
+        int64_t smallest = smallestPosition_, largest = largestPosition_;
+        int64_t smallestPair = smallestTexture_, largestPair = largestTexture_;
         if (largest > static_cast<int64_t>(total))
             return refusal_.fail("face index past the file's vertices");
         Numbering positions = decideNumbering(smallest, largest, static_cast<int64_t>(positionsBefore_),
@@ -762,6 +769,9 @@ private:
         corners_.clear();
         runs_.clear();
         facesSeen_ = false;
+        smallestPosition_ = smallestTexture_ = INT32_MAX;
+        largestPosition_ = largestTexture_ = 0;
+        zeroPosition_ = false;
         return true;
     }
 
@@ -830,6 +840,11 @@ private:
     size_t pairsBefore_ = 0;            // texture pairs of the objects before the current one
     int32_t surfaceIndex_ = 0;          // surfaces built so far
     bool facesSeen_ = false;            // a face line since the current object began
+    // Of the current object's corners: the smallest and largest positive
+    // indices (largest 0: none), and whether a position index is 0.
+    int32_t smallestPosition_ = INT32_MAX, largestPosition_ = 0;
+    int32_t smallestTexture_ = INT32_MAX, largestTexture_ = 0;
+    bool zeroPosition_ = false;
 };
 
 // Gives the reader the file in blocks of whole lines; a line longer than the
