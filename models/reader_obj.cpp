@@ -627,33 +627,54 @@ private:
     // Surface vertex for a corner at file-wide position `position` and
     // texture `texture` (-1: the position's own pair); -1 when memory runs
     // out or the surface would pass 65536 vertices.
+    //
+    // The copies of one of the object's own vertices are chained from it,
+    // up to chainLimit vertices: a short walk through arrays indexed by
+    // surface vertex, where a hash probe would miss the cache. Further
+    // copies, and those of earlier objects' vertices, are found through the
+    // split table.
     int64_t slotFor(uint32_t position, int32_t texture) {
+        int32_t chainEnd = -1;  // the last of a chain that may grow
         if (position >= positionsBefore_) {
             size_t own = position - positionsBefore_;
             int32_t& claimed = slotTexture_[own];
             if (claimed == unclaimed) claimed = texture;
             if (claimed == texture) return static_cast<int64_t>(own);
+            int32_t slot = static_cast<int32_t>(own);
+            int length = 1;
+            for (int32_t next = slotNext_[own]; next >= 0; next = slotNext_[static_cast<size_t>(slot)]) {
+                slot = next;
+                ++length;
+                if (slotTexture_[static_cast<size_t>(slot)] == texture) return slot;
+            }
+            if (length < chainLimit) chainEnd = slot;
         }
-        if (2 * (splitCount_ + 1) > splits_.size() && !growSplits()) return -1;
-        size_t mask = splits_.size() - 1;
-        size_t h =
-            (position * size_t{0x9E3779B1} + static_cast<uint32_t>(texture) * size_t{0x85EBCA77}) & mask;
-        for (;; h = (h + 1) & mask) {
-            Split& s = splits_[h];
-            if (s.object != objectStamp_) break;
-            if (s.position == position && s.texture == texture) return s.slot;
+        size_t h = 0;
+        if (chainEnd < 0) {
+            if (2 * (splitCount_ + 1) > splits_.size() && !growSplits()) return -1;
+            size_t mask = splits_.size() - 1;
+            h = (position * size_t{0x9E3779B1} + static_cast<uint32_t>(texture) * size_t{0x85EBCA77}) & mask;
+            for (;; h = (h + 1) & mask) {
+                Split& s = splits_[h];
+                if (s.object != objectStamp_) break;
+                if (s.position == position && s.texture == texture) return s.slot;
+            }
         }
         int64_t slot = static_cast<int64_t>(slotPosition_.size());
         if (slot > largestSlot) {
             refusal_.fail("surface over 65535 vertices after splitting");
             return -1;
         }
-        if (!slotPosition_.push(position) || !slotTexture_.push(texture)) {
+        if (!slotPosition_.push(position) || !slotTexture_.push(texture) || !slotNext_.push(-1)) {
             refusal_.fail(refusedOutOfMemory);
             return -1;
         }
-        splits_[h] = {position, texture, static_cast<int32_t>(slot), objectStamp_};
-        ++splitCount_;
+        if (chainEnd >= 0) {
+            slotNext_[static_cast<size_t>(chainEnd)] = static_cast<int32_t>(slot);
+        } else {
+            splits_[h] = {position, texture, static_cast<int32_t>(slot), objectStamp_};
+            ++splitCount_;
+        }
         return slot;
     }
 
@@ -697,13 +718,15 @@ private:
         Numbering pairs = decideNumbering(smallestPair, largestPair, static_cast<int64_t>(pairsBefore_),
                                           static_cast<int64_t>(pairCount));
 
-        if (!slotPosition_.reserve(count) || !slotTexture_.reserve(count))
+        if (!slotPosition_.reserve(count) || !slotTexture_.reserve(count) || !slotNext_.reserve(count))
             return refusal_.fail(refusedOutOfMemory);
         slotPosition_.clear();
         slotTexture_.clear();
+        slotNext_.clear();
         for (size_t k = 0; k < count; ++k) {
             slotPosition_.push(static_cast<uint32_t>(positionsBefore_ + k));
             slotTexture_.push(unclaimed);
+            slotNext_.push(-1);
         }
         // The table is kept: the entries of earlier objects count as empty
         // (all of them are emptied when the count wraps).
@@ -820,6 +843,7 @@ private:
     }
 
     static constexpr int32_t unclaimed = -2;
+    static constexpr int chainLimit = 8;
 
     Refusal& refusal_;
     const char* libraryFolder_;
@@ -833,6 +857,7 @@ private:
     GrowArray<TextureUse> textureUses_;
     GrowArray<uint32_t> slotPosition_;  // file-wide position of each surface vertex
     GrowArray<int32_t> slotTexture_;    // file-wide pair of each; -1 own pair, unclaimed
+    GrowArray<int32_t> slotNext_;       // next copy of the same own vertex; -1 none
     GrowArray<Split> splits_;           // power-of-two table, or empty
     size_t splitCount_ = 0;             // entries of the current object
     uint32_t objectStamp_ = 0;          // objects finished; 0 in no entry

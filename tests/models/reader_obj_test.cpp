@@ -352,6 +352,22 @@ TEST_F(ReaderObj, AVertexUsedWithOtherTexturePairsIsSplit) {
     EXPECT_EQ(std::vector<float>(s.texCoords, s.texCoords + 4), (std::vector<float>{0, 0, 1, 0}));
 }
 
+// Copies of a vertex are kept in two ways, a short chain per vertex and a
+// table past it: a vertex with many pairs, its faces given twice, must get
+// one copy per pair and find each again.
+TEST_F(ReaderObj, EachPairOfAVertexGetsOneCopy) {
+    // Pairs 1 to 3 are the vertices' own ones, which the faces leave unused.
+    constexpr int pairCount = 20;
+    objfile::Object fan{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0}, {0, 0}, {0, 0}}, {}, ""};
+    for (int t = 1; t <= pairCount; ++t) fan.pairs.push_back({0.0625f * static_cast<float>(t), 0.5f});
+    for (int round = 0; round < 2; ++round)
+        for (int t = 4; t < 4 + pairCount; ++t) fan.faces.push_back({{1, t}, {2, t}, {3, t}});
+    std::vector<objfile::Object> file = {fan};
+    ASSERT_EQ(read(objfile::write(file, Numbering::fileWide)), 1);
+    EXPECT_EQ(objfile::drawn(object), objfile::meant(file));
+    EXPECT_EQ(object.surfaces[0].vertexCount, 3 * pairCount);
+}
+
 // The same objects written with file-wide, per-object and relative indices.
 TEST_F(ReaderObj, EveryNumberingGivesTheSameMesh) {
     objfile::Object second = seamedQuads();
