@@ -208,9 +208,10 @@ const char* parseFloat(const char* p, const char* end, float* value, bool* noMem
 }
 
 // An integer as "%d" reads it (no leading spaces); null when none starts
-// there. Values beyond int32 come back as INT64_MAX or INT64_MIN.
+// there. Values beyond int32 come back as INT64_MAX or INT64_MIN. Inlined
+// into the face loop: a call cost as much as the digits of an index.
 template <bool LineEnded = false>
-const char* parseInt(const char* p, const char* end, int64_t* value) {
+[[gnu::always_inline]] inline const char* parseInt(const char* p, const char* end, int64_t* value) {
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     const char* digits = p;
