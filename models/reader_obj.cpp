@@ -39,8 +39,12 @@ constexpr int64_t largestIndex = 65535;  // indices are stored as uint16
 bool inlineSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
+// Scanning functions with `LineEnded` set are given a text that ends in a
+// line feed: a run of digits or spaces stops there at the latest, so they
+// scan it without checking for the end of the text.
+template <bool LineEnded = false>
 const char* skipSpaces(const char* p, const char* end) {
-    while (p < end && inlineSpace(*p)) ++p;
+    while ((LineEnded || p < end) && inlineSpace(*p)) ++p;
     return p;
 }
 
@@ -82,19 +86,69 @@ constexpr int largestExactPower = 22;
 constexpr int exponentBound = 100000;
 constexpr uint64_t exactMantissaLimit = uint64_t{1} << 53;
 
+// A mantissa up to 2^24 and a power of ten up to 10 are exact floats, and a
+// float division rounds correctly: their quotient is the float strtof gives.
+constexpr float floatPowersOf10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr int largestExactFloatPower = 10;
+constexpr uint64_t exactFloatMantissa = uint64_t{1} << 24;
+
+// A plain decimal at s (after its sign): at most 19 digits (so that the
+// mantissa cannot overflow) and a point, with no exponent, and followed by
+// nothing that could continue a number. Its end when *value is set; s when
+// it is plain but lies exactly halfway between two floats (see below); null
+// when it is not plain. The digits before the point are usually fewer than
+// those after it.
+template <bool LineEnded>
+const char* plainFloat(const char* s, const char* end, bool negative, float* value) {
+    uint64_t mantissa = 0;
+    const char* t = s;
+    for (; (LineEnded || t < end) && isDigit(*t); ++t)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*t - '0');
+    const char* point = t;
+    if ((LineEnded || t < end) && *t == '.') {
+        for (++t; (LineEnded || t < end) && isDigit(*t); ++t)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*t - '0');
+    }
+    ptrdiff_t fractionCount = t > point ? t - point - 1 : 0;
+    ptrdiff_t digitCount = (point - s) + fractionCount;
+    if (digitCount == 0 || digitCount > 19 || mantissa >= exactMantissaLimit) return nullptr;
+    if ((LineEnded || t < end) && ((*t | 0x20) == 'e' || (*t | 0x20) == 'x')) return nullptr;
+    if (mantissa <= exactFloatMantissa && fractionCount <= largestExactFloatPower) {
+        float f = static_cast<float>(mantissa) / floatPowersOf10[fractionCount];
+        *value = negative ? -f : f;
+        return t;
+    }
+    double d = static_cast<double>(mantissa) / powersOf10[fractionCount];
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    if ((bits & 0x1FFFFFFF) == 0x10000000) return s;
+    float f = static_cast<float>(d);
+    *value = negative ? -f : f;
+    return t;
+}
+
 // A number as "%f" reads it, after spaces; null when none starts there, or
 // when memory runs out (*noMemory is then set).
+//
+// Most numbers are plain decimals of a few digits ("-12.250000"): they are
+// read first, in one pass over their digits. One with more digits, an
+// exponent, or followed by what could continue a number is read again by
+// the general path.
 //
 // Fast path: a decimal mantissa below 2^53 and a power of ten up to 22 give
 // the correctly rounded double with one multiplication or division (both
 // operands are exact). Rounding that double to float gives the correctly
 // rounded float unless it lies exactly halfway between two floats (low 29
 // mantissa bits 1000...0); that case and everything else go to strtof.
+template <bool LineEnded = false>
 const char* parseFloat(const char* p, const char* end, float* value, bool* noMemory) {
-    p = skipSpaces(p, end);
+    p = skipSpaces<LineEnded>(p, end);
     const char* s = p;
     bool negative = false;
     if (s < end && (*s == '+' || *s == '-')) negative = *s++ == '-';
+    if (const char* after = plainFloat<LineEnded>(s, end, negative, value)) {
+        return after != s ? after : slowFloat(p, end, value, noMemory);
+    }
     if (end - s >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
         return slowFloat(p, end, value, noMemory);
     uint64_t mantissa = 0;
@@ -154,15 +208,21 @@ const char* parseFloat(const char* p, const char* end, float* value, bool* noMem
 }
 
 // An integer as "%d" reads it (no leading spaces); null when none starts
-// there. Values beyond int32 come back as INT64_MAX or INT64_MIN.
-const char* parseInt(const char* p, const char* end, int64_t* value) {
+// there. Values beyond int32 come back as INT64_MAX or INT64_MIN. Inlined
+// into the face loop: a call cost as much as the digits of an index.
+template <bool LineEnded = false>
+[[gnu::always_inline]] inline const char* parseInt(const char* p, const char* end, int64_t* value) {
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     const char* digits = p;
     uint64_t v = 0;
-    for (; p < end && isDigit(*p); ++p)
-        if (v <= UINT32_MAX) v = v * 10 + static_cast<unsigned>(*p - '0');
+    for (; (LineEnded || p < end) && isDigit(*p); ++p) v = v * 10 + static_cast<unsigned>(*p - '0');
     if (p == digits) return nullptr;
+    if (p - digits > 10) {  // may have overflowed: read again, stopping above int32
+        v = 0;
+        for (const char* d = digits; d < p; ++d)
+            if (v <= UINT32_MAX) v = v * 10 + static_cast<unsigned>(*d - '0');
+    }
     if (v > uint64_t{INT32_MAX} + negative) {
         *value = negative ? INT64_MIN : INT64_MAX;
     } else {
@@ -172,11 +232,12 @@ const char* parseInt(const char* p, const char* end, int64_t* value) {
 }
 
 // Past an integer whose value is not needed; p itself when none starts there.
+template <bool LineEnded = false>
 const char* skipInt(const char* p, const char* end) {
     const char* s = p;
     if (s < end && (*s == '+' || *s == '-')) ++s;
     const char* digits = s;
-    while (s < end && isDigit(*s)) ++s;
+    while ((LineEnded || s < end) && isDigit(*s)) ++s;
     return s == digits ? p : s;
 }
 
@@ -280,34 +341,9 @@ public:
     // feed. False, with the reason kept, when an index is out of range or
     // memory runs out.
     bool feed(const char* p, const char* end) {
-        while (p < end) {
-            switch (*p++) {
-                case '\n':
-                    break;
-                case 'f':
-                    p = face(p, end);
-                    if (!p) return false;
-                    facesSeen_ = true;
-                    break;
-                case 'v':
-                    if (facesSeen_ && !finishObject()) return false;
-                    p = vertex(p, end);
-                    if (!p) return false;
-                    break;
-                case 'u':
-                    p = startsWord(p, end, "semtl", true) ? useMaterial(p + 5, end) : nextLine(p, end);
-                    if (!p) return false;
-                    break;
-                case 'm':
-                    p = startsWord(p, end, "tllib") ? readLibraries(p + 5, end) : nextLine(p, end);
-                    if (!p) return false;
-                    break;
-                default:
-                    p = nextLine(p, end);
-                    break;
-            }
-        }
-        return true;
+        const char* lastLine = end;
+        while (lastLine > p && lastLine[-1] != '\n') --lastLine;
+        return feedLines<true>(p, lastLine) && feedLines<false>(lastLine, end);
     }
     // Ends the last object.
     bool finish() { return finishObject(); }
@@ -330,8 +366,42 @@ public:
     SurfaceList surfaces;
 
 private:
+    // Lines of [p, end), which ends in a line feed when `LineEnded` is set.
+    template <bool LineEnded>
+    bool feedLines(const char* p, const char* end) {
+        while (p < end) {
+            switch (*p++) {
+                case '\n':
+                    break;
+                case 'f':
+                    p = face<LineEnded>(p, end);
+                    if (!p) return false;
+                    facesSeen_ = true;
+                    break;
+                case 'v':
+                    if (facesSeen_ && !finishObject()) return false;
+                    p = vertex<LineEnded>(p, end);
+                    if (!p) return false;
+                    break;
+                case 'u':
+                    p = startsWord(p, end, "semtl", true) ? useMaterial(p + 5, end) : nextLine(p, end);
+                    if (!p) return false;
+                    break;
+                case 'm':
+                    p = startsWord(p, end, "tllib") ? readLibraries(p + 5, end) : nextLine(p, end);
+                    if (!p) return false;
+                    break;
+                default:
+                    p = nextLine(p, end);
+                    break;
+            }
+        }
+        return true;
+    }
+
     // After "v": a position, a texture coordinate or a line without effect.
     // Null when memory runs out.
+    template <bool LineEnded>
     const char* vertex(const char* p, const char* end) {
         float* values = nullptr;
         int count = 0;
@@ -343,7 +413,7 @@ private:
         }
         if (count > 0) {
             bool noMemory = false;
-            if (values) p = readFloats(p, end, values, count, &noMemory);
+            if (values) p = readFloats<LineEnded>(p, end, values, count, &noMemory);
             if (!values || noMemory) {
                 refusal_.fail(refusedOutOfMemory);
                 return nullptr;
@@ -353,10 +423,11 @@ private:
     }
 
     // Up to n numbers of the line; the ones not read are 0.
+    template <bool LineEnded = false>
     static const char* readFloats(const char* p, const char* end, float* out, int n, bool* noMemory) {
         int k = 0;
         for (; k < n; ++k) {
-            const char* after = parseFloat(p, end, &out[k], noMemory);
+            const char* after = parseFloat<LineEnded>(p, end, &out[k], noMemory);
             if (!after) break;
             p = after;
         }
@@ -375,18 +446,19 @@ private:
     // fanned into triangles 1-2-3, 1-3-4, ... Fewer than three corners read
     // as a missing index 0. An index beyond int32 rejects the file. Null when
     // the file is rejected or memory runs out.
+    template <bool LineEnded>
     const char* face(const char* p, const char* end) {
         Corner first{0, 0}, previous{0, 0};
         int cornerCount = 0;
         for (;;) {
             int64_t position = 0, texture = 0;
-            const char* after = parseInt(skipSpaces(p, end), end, &position);
+            const char* after = parseInt<LineEnded>(skipSpaces<LineEnded>(p, end), end, &position);
             if (!after) break;
             p = after;
             if (p < end && *p == '/') {
-                after = parseInt(p + 1, end, &texture);
+                after = parseInt<LineEnded>(p + 1, end, &texture);
                 p = after ? after : p + 1;
-                if (p < end && *p == '/') p = skipInt(p + 1, end);
+                if (p < end && *p == '/') p = skipInt<LineEnded>(p + 1, end);
             }
             if (position < INT32_MIN || position > INT32_MAX || texture < INT32_MIN || texture > INT32_MAX) {
                 refusal_.fail("face index beyond 32 bits");
@@ -401,6 +473,7 @@ private:
             }
             if (texture < 0) texture = relative(texture, texCoords_.size() / 2);
             Corner c{static_cast<int32_t>(position), static_cast<int32_t>(texture)};
+            noteCorner(c);
             if (cornerCount >= 2 && !addTriangle(first, previous, c)) return nullptr;
             if (cornerCount == 0) first = c;
             previous = c;
@@ -408,9 +481,24 @@ private:
         }
         if (cornerCount < 3) {
             Corner missing{0, 0};
+            noteCorner(missing);
             if (!addTriangle(first, cornerCount == 2 ? previous : missing, missing)) return nullptr;
         }
         return nextLine(p, end);
+    }
+
+    // Keeps what the end of the object checks of its corners.
+    void noteCorner(Corner c) {
+        if (c.position > 0) {
+            if (c.position < smallestPosition_) smallestPosition_ = c.position;
+            if (c.position > largestPosition_) largestPosition_ = c.position;
+        } else if (c.position == 0) {
+            zeroPosition_ = true;
+        }
+        if (c.texture > 0) {
+            if (c.texture < smallestTexture_) smallestTexture_ = c.texture;
+            if (c.texture > largestTexture_) largestTexture_ = c.texture;
+        }
     }
 
     bool addTriangle(Corner a, Corner b, Corner c) {
@@ -540,33 +628,54 @@ private:
     // Surface vertex for a corner at file-wide position `position` and
     // texture `texture` (-1: the position's own pair); -1 when memory runs
     // out or the surface would pass 65536 vertices.
+    //
+    // The copies of one of the object's own vertices are chained from it,
+    // up to chainLimit vertices: a short walk through arrays indexed by
+    // surface vertex, where a hash probe would miss the cache. Further
+    // copies, and those of earlier objects' vertices, are found through the
+    // split table.
     int64_t slotFor(uint32_t position, int32_t texture) {
+        int32_t chainEnd = -1;  // the last of a chain that may grow
         if (position >= positionsBefore_) {
             size_t own = position - positionsBefore_;
             int32_t& claimed = slotTexture_[own];
             if (claimed == unclaimed) claimed = texture;
             if (claimed == texture) return static_cast<int64_t>(own);
+            int32_t slot = static_cast<int32_t>(own);
+            int length = 1;
+            for (int32_t next = slotNext_[own]; next >= 0; next = slotNext_[static_cast<size_t>(slot)]) {
+                slot = next;
+                ++length;
+                if (slotTexture_[static_cast<size_t>(slot)] == texture) return slot;
+            }
+            if (length < chainLimit) chainEnd = slot;
         }
-        if (2 * (splitCount_ + 1) > splits_.size() && !growSplits()) return -1;
-        size_t mask = splits_.size() - 1;
-        size_t h =
-            (position * size_t{0x9E3779B1} + static_cast<uint32_t>(texture) * size_t{0x85EBCA77}) & mask;
-        for (;; h = (h + 1) & mask) {
-            Split& s = splits_[h];
-            if (s.object != objectStamp_) break;
-            if (s.position == position && s.texture == texture) return s.slot;
+        size_t h = 0;
+        if (chainEnd < 0) {
+            if (2 * (splitCount_ + 1) > splits_.size() && !growSplits()) return -1;
+            size_t mask = splits_.size() - 1;
+            h = (position * size_t{0x9E3779B1} + static_cast<uint32_t>(texture) * size_t{0x85EBCA77}) & mask;
+            for (;; h = (h + 1) & mask) {
+                Split& s = splits_[h];
+                if (s.object != objectStamp_) break;
+                if (s.position == position && s.texture == texture) return s.slot;
+            }
         }
         int64_t slot = static_cast<int64_t>(slotPosition_.size());
         if (slot > largestSlot) {
             refusal_.fail("surface over 65535 vertices after splitting");
             return -1;
         }
-        if (!slotPosition_.push(position) || !slotTexture_.push(texture)) {
+        if (!slotPosition_.push(position) || !slotTexture_.push(texture) || !slotNext_.push(-1)) {
             refusal_.fail(refusedOutOfMemory);
             return -1;
         }
-        splits_[h] = {position, texture, static_cast<int32_t>(slot), objectStamp_};
-        ++splitCount_;
+        if (chainEnd >= 0) {
+            slotNext_[static_cast<size_t>(chainEnd)] = static_cast<int32_t>(slot);
+        } else {
+            splits_[h] = {position, texture, static_cast<int32_t>(slot), objectStamp_};
+            ++splitCount_;
+        }
         return slot;
     }
 
@@ -600,18 +709,9 @@ private:
         size_t cornerCount = corners_.size();
         if (total > INT32_MAX || pairTotal > INT32_MAX || cornerCount > INT32_MAX)
             return refusal_.fail("object with more than 2^31 entries");
-        int64_t smallest = INT64_MAX, largest = 0, smallestPair = INT64_MAX, largestPair = 0;
-        for (const Corner* c = corners_.data(); c < corners_.data() + cornerCount; ++c) {
-            if (c->position == 0) return refusal_.fail("face index 0");
-            if (c->position > 0) {
-                if (c->position < smallest) smallest = c->position;
-                if (c->position > largest) largest = c->position;
-            }
-            if (c->texture > 0) {
-                if (c->texture < smallestPair) smallestPair = c->texture;
-                if (c->texture > largestPair) largestPair = c->texture;
-            }
-        }
+        if (zeroPosition_) return refusal_.fail("face index 0");
+        int64_t smallest = smallestPosition_, largest = largestPosition_;
+        int64_t smallestPair = smallestTexture_, largestPair = largestTexture_;
         if (largest > static_cast<int64_t>(total))
             return refusal_.fail("face index past the file's vertices");
         Numbering positions = decideNumbering(smallest, largest, static_cast<int64_t>(positionsBefore_),
@@ -619,13 +719,15 @@ private:
         Numbering pairs = decideNumbering(smallestPair, largestPair, static_cast<int64_t>(pairsBefore_),
                                           static_cast<int64_t>(pairCount));
 
-        if (!slotPosition_.reserve(count) || !slotTexture_.reserve(count))
+        if (!slotPosition_.reserve(count) || !slotTexture_.reserve(count) || !slotNext_.reserve(count))
             return refusal_.fail(refusedOutOfMemory);
         slotPosition_.clear();
         slotTexture_.clear();
+        slotNext_.clear();
         for (size_t k = 0; k < count; ++k) {
             slotPosition_.push(static_cast<uint32_t>(positionsBefore_ + k));
             slotTexture_.push(unclaimed);
+            slotNext_.push(-1);
         }
         // The table is kept: the entries of earlier objects count as empty
         // (all of them are emptied when the count wraps).
@@ -691,6 +793,9 @@ private:
         corners_.clear();
         runs_.clear();
         facesSeen_ = false;
+        smallestPosition_ = smallestTexture_ = INT32_MAX;
+        largestPosition_ = largestTexture_ = 0;
+        zeroPosition_ = false;
         return true;
     }
 
@@ -739,6 +844,7 @@ private:
     }
 
     static constexpr int32_t unclaimed = -2;
+    static constexpr int chainLimit = 8;
 
     Refusal& refusal_;
     const char* libraryFolder_;
@@ -752,6 +858,7 @@ private:
     GrowArray<TextureUse> textureUses_;
     GrowArray<uint32_t> slotPosition_;  // file-wide position of each surface vertex
     GrowArray<int32_t> slotTexture_;    // file-wide pair of each; -1 own pair, unclaimed
+    GrowArray<int32_t> slotNext_;       // next copy of the same own vertex; -1 none
     GrowArray<Split> splits_;           // power-of-two table, or empty
     size_t splitCount_ = 0;             // entries of the current object
     uint32_t objectStamp_ = 0;          // objects finished; 0 in no entry
@@ -759,6 +866,11 @@ private:
     size_t pairsBefore_ = 0;            // texture pairs of the objects before the current one
     int32_t surfaceIndex_ = 0;          // surfaces built so far
     bool facesSeen_ = false;            // a face line since the current object began
+    // Of the current object's corners: the smallest and largest positive
+    // indices (largest 0: none), and whether a position index is 0.
+    int32_t smallestPosition_ = INT32_MAX, largestPosition_ = 0;
+    int32_t smallestTexture_ = INT32_MAX, largestTexture_ = 0;
+    bool zeroPosition_ = false;
 };
 
 // Gives the reader the file in blocks of whole lines; a line longer than the

@@ -88,7 +88,7 @@ TEST_F(ReaderObj, IndicesCountFromTheFilesFirstVertex) {
 TEST_F(ReaderObj, FaceFormsAllGiveTheVertexIndices) {
     const char* forms[] = {
         "f 1 2 3",    "f 1/1 2/2 3/3", "f 1/1/1 2/2/2 3/3/3", "f 1//1 2//2 3//3",
-        "f\t1  2\t3", "f +1 2 3",      "f 1/1 2 3//3",
+        "f\t1  2\t3", "f +1 2 3",      "f 1/1 2 3//3",        "f 000000000001 002 3/0000000000003",
     };
     for (const char* vt : {"", "vt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\n"}) {
         std::string head = std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n") + vt + "vn 0 0 1\n";
@@ -190,6 +190,27 @@ TEST_F(ReaderObj, NumbersReadAsStrtofReadsThem) {
         "3.459822735749185e-3",
         "2.366348757617426e+22",
         "6.545151927104045e+19",
+        // plain decimals on either side of the limits of the direct reads:
+        // mantissa 2^24, ten and eleven decimals, 19 and 20 digits
+        "16777216.5",
+        "1677721.6",
+        "1.6777217",
+        "0.0000000001",
+        "0.00000000001",
+        "-0.1234567891",
+        "123.456789",
+        "1234567890.123456789",
+        "1234567890.1234567891",
+        "9999999999999999999",
+        "99999999999999999999",
+        "1.",
+        "-.25",
+        "+0.0",
+        "-0.0",
+        "1.5x",
+        "1.5e",
+        "1.5E+",
+        "12.5.5",
         "inf",
         "-Infinity",
         "0x1p3",
@@ -202,14 +223,19 @@ TEST_F(ReaderObj, NumbersReadAsStrtofReadsThem) {
         "2e" + std::string(30, '9'),
         "0e" + std::string(30, '9'),
     };
+    // Each number once inside a line and once at the end of the text, where
+    // no line feed stops the scan.
     for (const std::string& n : numbers) {
-        std::string text = "v " + n + " 0 0\nf 1 1 1\n";
         std::string shown = n.substr(0, 40);
-        ASSERT_EQ(read(text), 1) << shown;
-        float got = object.surfaces[0].vertices[0];
         float want = std::strtof(n.c_str(), nullptr);
-        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << shown << ": " << got << " instead of " << want;
-        releaseMesh(object);
+        for (bool last : {false, true}) {
+            std::string text = last ? "v 0 0 0\nf 1 1 1\nv 0 0 " + n : "v " + n + " 0 0\nf 1 1 1\n";
+            ASSERT_EQ(read(text), 1) << shown;
+            float got = last ? object.surfaces[1].vertices[2] : object.surfaces[0].vertices[0];
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                << shown << (last ? " at the end" : "") << ": " << got << " instead of " << want;
+            releaseMesh(object);
+        }
     }
     ASSERT_EQ(read("v nan 0 0\nf 1 1 1\n"), 1);
     EXPECT_TRUE(std::isnan(object.surfaces[0].vertices[0]));
@@ -246,6 +272,8 @@ TEST_F(ReaderObj, FilesWithIndicesOutOfRangeAreRejected) {
         {"index beyond 32 bits", vertices(3) + "f 1 2 99999999999\n", "face index beyond 32 bits"},
         {"negative index beyond 32 bits", vertices(3) + "f 1 2 -99999999999\n", "face index beyond 32 bits"},
         {"texture index beyond 32 bits", vertices(3) + "f 1 2/99999999999 3\n", "face index beyond 32 bits"},
+        {"index of 2^64 + 1", vertices(3) + "f 1 2 18446744073709551617\n", "face index beyond 32 bits"},
+        {"index of 2^32 + 1", vertices(3) + "f 1 2 4294967297\n", "face index beyond 32 bits"},
     };
     ASSERT_EQ(read(vertices(3) + "f 1 2 3\n"), 1);
     Surface* before = object.surfaces;
@@ -322,6 +350,22 @@ TEST_F(ReaderObj, AVertexUsedWithOtherTexturePairsIsSplit) {
               (std::vector<float>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 2, 1, 0}))
         << "the file's vertices first, in file order";
     EXPECT_EQ(std::vector<float>(s.texCoords, s.texCoords + 4), (std::vector<float>{0, 0, 1, 0}));
+}
+
+// Copies of a vertex are kept in two ways, a short chain per vertex and a
+// table past it: a vertex with many pairs, its faces given twice, must get
+// one copy per pair and find each again.
+TEST_F(ReaderObj, EachPairOfAVertexGetsOneCopy) {
+    // Pairs 1 to 3 are the vertices' own ones, which the faces leave unused.
+    constexpr int pairCount = 20;
+    objfile::Object fan{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0}, {0, 0}, {0, 0}}, {}, ""};
+    for (int t = 1; t <= pairCount; ++t) fan.pairs.push_back({0.0625f * static_cast<float>(t), 0.5f});
+    for (int round = 0; round < 2; ++round)
+        for (int t = 4; t < 4 + pairCount; ++t) fan.faces.push_back({{1, t}, {2, t}, {3, t}});
+    std::vector<objfile::Object> file = {fan};
+    ASSERT_EQ(read(objfile::write(file, Numbering::fileWide)), 1);
+    EXPECT_EQ(objfile::drawn(object), objfile::meant(file));
+    EXPECT_EQ(object.surfaces[0].vertexCount, 3 * pairCount);
 }
 
 // The same objects written with file-wide, per-object and relative indices.
