@@ -781,8 +781,12 @@ private:
             return refusal_.fail(refusedOutOfMemory);
         for (size_t i = 0; i < vertexCount; ++i) {
             std::memcpy(s->vertices + 3 * i, &positions_[3 * size_t{slotPosition_[i]}], 3 * sizeof(float));
+            // -1 stands for the position's own pair, also in a copy made
+            // after the vertex was claimed with another pair.
             int64_t pair = slotTexture_[i];
-            if (pair < 0 && i < count && i < pairCount) pair = static_cast<int64_t>(pairsBefore_ + i);
+            const int64_t own = int64_t{slotPosition_[i]} - static_cast<int64_t>(positionsBefore_);
+            if (pair < 0 && own >= 0 && own < static_cast<int64_t>(pairCount))
+                pair = static_cast<int64_t>(pairsBefore_) + own;
             pairOrZero(s->texCoords + 2 * i, pair);
         }
         for (size_t i = vertexCount; i < pairSlots; ++i)

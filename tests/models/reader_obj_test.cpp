@@ -352,6 +352,18 @@ TEST_F(ReaderObj, AVertexUsedWithOtherTexturePairsIsSplit) {
     EXPECT_EQ(std::vector<float>(s.texCoords, s.texCoords + 4), (std::vector<float>{0, 0, 1, 0}));
 }
 
+// A vertex first used with another pair and then with its own: the copy
+// made for its own pair must carry that pair, not (0, 0).
+TEST_F(ReaderObj, AVertexMetWithItsOwnPairAfterAnotherGetsItsOwnPair) {
+    objfile::Object tri{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                        {{0.0625f, 0.5f}, {0.125f, 0.5f}, {0.1875f, 0.5f}},
+                        {{{1, 1}, {2, 1}, {3, 1}}, {{1, 2}, {2, 2}, {3, 2}}, {{1, 3}, {2, 3}, {3, 3}}},
+                        ""};
+    std::vector<objfile::Object> file = {tri};
+    ASSERT_EQ(read(objfile::write(file, Numbering::fileWide)), 1);
+    EXPECT_EQ(objfile::drawn(object), objfile::meant(file));
+}
+
 // Copies of a vertex are kept in two ways, a short chain per vertex and a
 // table past it: a vertex with many pairs, its faces given twice, must get
 // one copy per pair and find each again.
