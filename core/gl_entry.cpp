@@ -43,6 +43,12 @@ void fetchProgramEntryPoints() {
     FETCH(glGetProgramInfoLog);
 }
 
+void selectTextureUnit(int unit) {
+    if (!glEntry.glActiveTextureARB || !glEntry.glClientActiveTextureARB) return;
+    glEntry.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    glEntry.glClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
+}
+
 void fetchSecondaryColorEntryPoint() {
     FETCH(glSecondaryColor3fvEXT);
     FETCH(glSecondaryColorPointerEXT);

@@ -41,5 +41,8 @@ struct GlEntryPoints {
 extern GlEntryPoints glEntry;
 
 void fetchMultitextureEntryPoints();
+// Makes `unit` the active and the client-active texture unit; nothing
+// without multitexture.
+void selectTextureUnit(int unit);
 void fetchProgramEntryPoints();
 void fetchSecondaryColorEntryPoint();

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "models/object.h"
 #include "models/per_pixel.h"
+#include "resources/texture_bank.h"
 
 namespace {
 
@@ -27,18 +28,7 @@ void applyMaskAndAlphaTest(const Engine& e, const cObject& o) {
 
 const cLight* lightZero(const Engine& e) { return e.lightCount > 0 ? e.lights[0] : nullptr; }
 
-// glId of a texture slot, 0 for slots outside the table.
-GLuint textureId(const Engine& e, int slot) {
-    return slot > 0 && slot < textureSlotCapacity ? e.textures[slot].glId : 0;
-}
-
 bool multitexture() { return glEntry.glActiveTextureARB && glEntry.glClientActiveTextureARB; }
-
-void selectUnit(int unit) {
-    if (!multitexture()) return;
-    glEntry.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
-    glEntry.glClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
-}
 
 void setArrays(const Surface& s) {
     glTexCoordPointer(2, GL_FLOAT, 0, s.texCoords);
@@ -80,7 +70,7 @@ void forEachVisibleMaterial(cObject& o, F f) {
 int bakedLightMapPass(Engine& e, const Surface& s, const Material& m) {
     glEnable(GL_TEXTURE_2D);
     glColor4fv(m.diffuse);
-    glBindTexture(GL_TEXTURE_2D, textureId(e, m.lightTexture));
+    glBindTexture(GL_TEXTURE_2D, elementTexture(e, m.lightTexture));
     glBegin(GL_TRIANGLES);
     for (int corner = 0; corner < 3 * m.faceCount; ++corner) {
         glTexCoord4iv(m.lightMapData + 4 * corner);
@@ -94,7 +84,7 @@ int bakedLightMapPass(Engine& e, const Surface& s, const Material& m) {
 // Unit 2: the cube map (object's own, else the scene's) or a sphere map.
 // Returns whether a cube map was used.
 bool beginEnvironment(const Engine& e, const cObject& o, const Material& m) {
-    selectUnit(2);
+    selectTextureUnit(2);
     if (m.baseTexture != 0) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, o.envmode ? GL_ADD : GL_MODULATE);
     int cube = o.cubeMap != 0 ? o.cubeMap : e.cubeMapSlot;
     if (cube != 0) {
@@ -111,7 +101,7 @@ bool beginEnvironment(const Engine& e, const cObject& o, const Material& m) {
         glEnable(GL_TEXTURE_GEN_S);
         glEnable(GL_TEXTURE_GEN_T);
         glEnable(GL_TEXTURE_GEN_R);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, textureId(e, cube));
+        glBindTexture(GL_TEXTURE_CUBE_MAP, elementTexture(e, cube));
         return true;
     }
     glEnable(GL_TEXTURE_2D);
@@ -119,12 +109,12 @@ bool beginEnvironment(const Engine& e, const cObject& o, const Material& m) {
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     glEnable(GL_TEXTURE_GEN_S);
     glEnable(GL_TEXTURE_GEN_T);
-    glBindTexture(GL_TEXTURE_2D, textureId(e, m.envTexture));
+    glBindTexture(GL_TEXTURE_2D, elementTexture(e, m.envTexture));
     return false;
 }
 
 void endEnvironment(bool cube) {
-    selectUnit(2);
+    selectTextureUnit(2);
     glDisable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_TEXTURE_GEN_S);
@@ -213,7 +203,7 @@ int drawMaterial(Engine& e, cObject& o, Surface& s, Material& m) {
     }
     if (bump) {
         triangles += drawEmbossPrePass(e, o, s, m);
-        selectUnit(0);
+        selectTextureUnit(0);
         glEnable(GL_BLEND);
         glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
     }
@@ -222,21 +212,21 @@ int drawMaterial(Engine& e, cObject& o, Surface& s, Material& m) {
         if (arrays) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         triangles += bakedLightMapPass(e, s, m);
         if (arrays) glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        selectUnit(0);
+        selectTextureUnit(0);
         glEnable(GL_BLEND);
         glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR);
     }
     if (m.baseTexture != 0) {
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, textureId(e, m.baseTexture));
+        glBindTexture(GL_TEXTURE_2D, elementTexture(e, m.baseTexture));
     } else {
         glDisable(GL_TEXTURE_2D);
     }
     if (lightMap) {
-        selectUnit(1);
+        selectTextureUnit(1);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, 0, s.texCoords);
-        glBindTexture(GL_TEXTURE_2D, textureId(e, m.lightTexture));
+        glBindTexture(GL_TEXTURE_2D, elementTexture(e, m.lightTexture));
         glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE,
                   m.baseTexture != 0 && !o.lmmode ? GL_ADD : GL_MODULATE);
@@ -247,12 +237,12 @@ int drawMaterial(Engine& e, cObject& o, Surface& s, Material& m) {
     triangles += m.faceCount * (1 + (lightMap ? 1 : 0) + (env ? 1 : 0));
     if (env) endEnvironment(cube);
     if (lightMap) {
-        selectUnit(1);
+        selectTextureUnit(1);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         glDisable(GL_TEXTURE_2D);
     }
-    selectUnit(0);
+    selectTextureUnit(0);
     glEnable(GL_TEXTURE_2D);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -336,12 +326,12 @@ int drawSingleTexture(Engine& e, cObject& o, int kind) {
             glColor4f(0, 0, 0, m.diffuse[3]);
             if (m.translucent) {
                 glEnable(GL_TEXTURE_2D);
-                glBindTexture(GL_TEXTURE_2D, textureId(e, m.baseTexture));
+                glBindTexture(GL_TEXTURE_2D, elementTexture(e, m.baseTexture));
             }
         } else {
             glColor4fv(m.diffuse);
             glEnable(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, textureId(e, slot));
+            glBindTexture(GL_TEXTURE_2D, elementTexture(e, slot));
         }
         glDrawElements(o.drawMode, 3 * m.faceCount, GL_UNSIGNED_SHORT, m.indices);
         ++e.drawCalls;

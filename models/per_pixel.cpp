@@ -27,6 +27,7 @@
 #include "models/object.h"
 #include "resources/builtin_programs.h"
 #include "resources/programs.h"
+#include "resources/texture_bank.h"
 
 namespace {
 
@@ -34,10 +35,6 @@ namespace {
 const cLight* activeLightZero(const Engine& e) {
     const cLight* light = e.lightCount > 0 ? e.lights[0] : nullptr;
     return light && light->active ? light : nullptr;
-}
-
-GLuint textureId(const Engine& e, int slot) {
-    return slot > 0 && slot < textureSlotCapacity ? e.textures[slot].glId : 0;
 }
 
 // The normal-map pass binds its built-in vertex program over the object's
@@ -51,11 +48,6 @@ void switchOffVertexProgram(Engine& e) {
 
 bool hasTangentFrames(const Material& m) { return m.tangents && m.binormals; }
 
-void selectUnit(int unit) {
-    glEntry.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
-    glEntry.glClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
-}
-
 // The active unit combines `function` of two colour sources.
 void combine(GLint function, GLint source0, GLint source1) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
@@ -68,19 +60,19 @@ void combine(GLint function, GLint source0, GLint source1) {
 
 // Unit 0: the normal map dotted with the primary colour.
 void dot3NormalMapUnit(const Engine& e, const Material& m) {
-    selectUnit(0);
+    selectTextureUnit(0);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, textureId(e, m.normalTexture));
+    glBindTexture(GL_TEXTURE_2D, elementTexture(e, m.normalTexture));
     combine(GL_DOT3_RGB, GL_PRIMARY_COLOR, GL_TEXTURE);
 }
 
 // Unit 1 with the base texture, or with texturing off when there is none;
 // combining `function` of the previous unit and `source1`.
 void baseTextureUnit(const Engine& e, const Material& m, GLint function, GLint source1) {
-    selectUnit(1);
+    selectTextureUnit(1);
     if (m.baseTexture != 0) {
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, textureId(e, m.baseTexture));
+        glBindTexture(GL_TEXTURE_2D, elementTexture(e, m.baseTexture));
     } else {
         glDisable(GL_TEXTURE_2D);
     }
@@ -191,10 +183,10 @@ int drawNormalMapPass(Engine& e, cObject&, Surface& s, Material& m) {
     ++e.drawCalls;
     e.trianglesDrawn += m.faceCount;
     if (e.programsAvailable) switchOffVertexProgram(e);
-    selectUnit(1);
+    selectTextureUnit(1);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_TEXTURE_2D);
-    selectUnit(0);
+    selectTextureUnit(0);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     return m.faceCount;
 }
@@ -222,7 +214,7 @@ int drawSpecularPass(Engine& e, cObject& o, Surface& s, Material& m) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_TEXTURE_2D);
     glPopAttrib();
-    selectUnit(0);
+    selectTextureUnit(0);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     return 1;
 }
@@ -240,18 +232,18 @@ int drawEmbossPrePass(Engine& e, cObject& o, Surface& s, Material& m) {
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
     glDepthFunc(GL_LEQUAL);
-    selectUnit(0);
+    selectTextureUnit(0);
     combine(GL_MODULATE, GL_TEXTURE, GL_PRIMARY_COLOR);
-    glBindTexture(GL_TEXTURE_2D, textureId(e, m.bumpTexture));
-    selectUnit(1);
+    glBindTexture(GL_TEXTURE_2D, elementTexture(e, m.bumpTexture));
+    selectTextureUnit(1);
     glEnable(GL_TEXTURE_2D);
     combine(GL_ADD, GL_PREVIOUS, GL_TEXTURE);
-    glBindTexture(GL_TEXTURE_2D, textureId(e, m.bumpTexture2));
+    glBindTexture(GL_TEXTURE_2D, elementTexture(e, m.bumpTexture2));
     float l[3];
     modelSpaceLight(e, o, l);
     if (e.builtinPrograms[builtinEmboss] != -1) {
         bindProgramWithParameter(e, true, e.builtinPrograms[builtinEmboss], l[0], l[1], l[2], o.bumpLevel);
-        selectUnit(0);
+        selectTextureUnit(0);
         glDrawElements(o.drawMode, 3 * m.faceCount, GL_UNSIGNED_SHORT, m.indices);
         glDisable(GL_VERTEX_PROGRAM_ARB);  // the attribute pop restores the object's
     } else {
@@ -259,10 +251,10 @@ int drawEmbossPrePass(Engine& e, cObject& o, Surface& s, Material& m) {
     }
     ++e.drawCalls;
     e.trianglesDrawn += m.faceCount;
-    selectUnit(1);
+    selectTextureUnit(1);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_TEXTURE_2D);
-    selectUnit(0);
+    selectTextureUnit(0);
     glEnable(GL_LIGHTING);
     glDepthFunc(GL_LEQUAL);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/cpu_time.h"
 #include "core/numbers.h"
 #include "dispatch/registry.h"
 #include "elements/deform.h"
@@ -121,11 +122,6 @@ void floorStep(cObject& o, float factor, int32_t* uses) {
         if (uses[k] > 0)
             for (int a = 0; a < 3; ++a) s.normals[3 * k + a] /= static_cast<float>(uses[k]);
     o.update = true;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/cpu_time.h"
 #include "core/quads.h"
 #include "elements/flare.h"
 #include "engine/camera.h"
@@ -39,11 +40,6 @@ namespace {
 
 constexpr int flareTotal = 100;
 using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 int32_t send(Engine& e, uint8_t category, const char* name, float index, float a = 0, float b = 0,
              float c = 0) {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/cpu_time.h"
 #include "dispatch/registry.h"
 #include "elements/framer.h"
 #include "engine/engine.h"
@@ -93,11 +94,6 @@ void floorPass(Engine& e, int32_t frame) {
         updateMatrix(o);
         o.update = true;
     }
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

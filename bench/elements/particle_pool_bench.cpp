@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/counting_new.h"
+#include "bench/support/cpu_time.h"
 #include "core/random.h"
 #include "elements/particle.h"
 #include "engine/command_entry.h"
@@ -26,39 +28,8 @@
 #include "script/command.h"
 
 namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 constexpr int total = 30000;
-
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void send(Engine& e, const char* name, float index, float a = 0, float b = 0, float c = 0) {
     Command command;
@@ -168,14 +139,14 @@ int main(int argc, char** argv) {
     long poolAllocations = 0;
     for (int round = 0; round < rounds; ++round) {
         const long before = allocations.load();
-        double t0 = cpuMs();
+        double t0 = threadCpuMs();
         for (int k = 0; k < frames; ++k) runParticlePool(e, p, r, u, POOL_STEP);
-        const double ms = (cpuMs() - t0) / frames;
+        const double ms = (threadCpuMs() - t0) / frames;
         poolAllocations += allocations.load() - before;
         engineMs.push_back(ms);
-        t0 = cpuMs();
+        t0 = threadCpuMs();
         for (int k = 0; k < frames; ++k) runFloor(f, r, u);
-        floorMs.push_back((cpuMs() - t0) / frames);
+        floorMs.push_back((threadCpuMs() - t0) / frames);
         std::printf("round %d: engine %.3f ms, floor %.3f ms a frame\n", round + 1, engineMs.back(),
                     floorMs.back());
     }

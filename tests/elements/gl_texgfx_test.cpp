@@ -15,6 +15,7 @@
 #include "script/command.h"
 #include "tests/resources/test_images.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/handled_command.h"
 
 namespace {
 
@@ -29,17 +30,7 @@ protected:
     }
     int32_t run(uint8_t category, const char* name, float index, float a = 0, float b = 0, float c = 0,
                 float d = 0) {
-        Command command;
-        command.category.store(category);
-        setCommandName(command, name);
-        command.index = index;
-        command.args[0] = a;
-        command.args[1] = b;
-        command.args[2] = c;
-        command.args[3] = d;
-        int32_t out = -77;
-        EXPECT_EQ(runCommand(e(), command, out), 0) << name;
-        return out;
+        return runHandled(e(), category, name, index, {a, b, c, d});
     }
     void frame() {
         ASSERT_TRUE(frameBeginAt(e(), clock += 20));

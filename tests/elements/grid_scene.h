@@ -14,6 +14,7 @@
 #include "models/mesh.h"
 #include "models/object.h"
 #include "script/command.h"
+#include "tests/support/handled_command.h"
 
 // A flat n x n grid in x and z: vertex (x, y) = x + n * y lies at
 // (x, 0, rowSign * y). `vertexCount` (default n * n) may add vertices past
@@ -71,17 +72,7 @@ protected:
     // Runs a command as the ring drain would; the command must be handled.
     int32_t run(uint8_t category, const char* name, float index, float a = 0, float b = 0, float c = 0,
                 float d = 0) {
-        Command command;
-        command.category.store(category);
-        setCommandName(command, name);
-        command.index = index;
-        command.args[0] = a;
-        command.args[1] = b;
-        command.args[2] = c;
-        command.args[3] = d;
-        int32_t out = -77;
-        EXPECT_EQ(runCommand(*e, command, out), 0) << name;
-        return out;
+        return runHandled(*e, category, name, index, {a, b, c, d});
     }
     // An active object made as createObject makes one, with a grid mesh, in `slot`.
     cObject& addGrid(int slot, const GridShape& g = {}) {

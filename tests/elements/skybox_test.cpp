@@ -22,11 +22,7 @@ protected:
     int send(uint8_t category, const char* name, float first = 0, float a = 0, float b = 0,
              int32_t* out = nullptr) {
         Command command;
-        command.category.store(category);
-        setCommandName(command, name);
-        command.index = first;
-        command.args[0] = a;
-        command.args[1] = b;
+        setCommand(command, category, name, first, {a, b});
         int32_t result = -77;
         const int code = runCommand(*e, command, result);
         if (out) *out = result;

@@ -30,13 +30,7 @@ protected:
     int send(uint8_t category, const char* name, float index, float a = 0, float b = 0, float c = 0,
              float d = 0, int32_t* out = nullptr) {
         Command command;
-        command.category.store(category);
-        setCommandName(command, name);
-        command.index = index;
-        command.args[0] = a;
-        command.args[1] = b;
-        command.args[2] = c;
-        command.args[3] = d;
+        setCommand(command, category, name, index, {a, b, c, d});
         int32_t result = -77;
         const int code = runCommand(*e, command, result);
         if (out) *out = result;
