@@ -15,7 +15,6 @@
 
 #include <GL/glext.h>
 
-#include <cstring>
 #include <new>
 
 #include "core/command_args.h"
@@ -25,7 +24,7 @@
 #include "elements/object_lookup.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
-#include "engine/frame.h"
+#include "engine/scene_view.h"
 #include "models/object.h"
 #include "models/object_drawing.h"
 #include "resources/texture_bank.h"
@@ -77,46 +76,6 @@ int32_t destinationSlot(const cTexgfx& v, Material& m) {
     return materialSlot(m, v.target);
 }
 
-// What a render changes of the engine, saved before it and put back after.
-struct SavedView {
-    float cameraPos[3], cameraRot[3];
-    int16_t windowWidth, windowHeight;
-    float fov;
-    int32_t viewport[4];
-    GLint glViewport[4];
-    float viewMatrix[16];
-    float frustum[6][4];
-};
-
-SavedView saveView(const Engine& e) {
-    SavedView s{};
-    std::memcpy(s.cameraPos, e.cameraPos, sizeof s.cameraPos);
-    std::memcpy(s.cameraRot, e.cameraRot, sizeof s.cameraRot);
-    s.windowWidth = e.windowWidth;
-    s.windowHeight = e.windowHeight;
-    s.fov = e.fov;
-    std::memcpy(s.viewport, e.viewport, sizeof s.viewport);
-    glGetIntegerv(GL_VIEWPORT, s.glViewport);
-    std::memcpy(s.viewMatrix, e.viewMatrix, sizeof s.viewMatrix);
-    std::memcpy(s.frustum, e.frustum, sizeof s.frustum);
-    return s;
-}
-
-// Puts the camera and window back; the caller has set the projection.
-void restoreView(Engine& e, const SavedView& s) {
-    std::memcpy(e.viewMatrix, s.viewMatrix, sizeof s.viewMatrix);
-    std::memcpy(e.frustum, s.frustum, sizeof s.frustum);
-    slotsOf(e.objects, e.objectCount).each([&](cObject& o) { updateVisibility(e, o); });
-    std::memcpy(e.viewport, s.viewport, sizeof s.viewport);
-    glViewport(s.glViewport[0], s.glViewport[1], s.glViewport[2], s.glViewport[3]);
-    markSceneChanged(e);
-}
-
-void placeCamera(Engine& e, const float position[3], const float rotation[3]) {
-    std::memcpy(e.cameraPos, position, sizeof e.cameraPos);
-    std::memcpy(e.cameraRot, rotation, sizeof e.cameraRot);
-}
-
 // Starts a render: multisampling off, every attribute saved.
 void beginRender(const Engine& e, cTexgfx& v) {
     if (e.multisample) glDisable(GL_MULTISAMPLE);
@@ -126,20 +85,6 @@ void beginRender(const Engine& e, cTexgfx& v) {
 void endRender(const Engine& e) {
     glPopAttrib();
     if (e.multisample) glEnable(GL_MULTISAMPLE);
-}
-
-// One picture of the scene under the engine's camera, into the back buffer:
-// the view captured for its own frustum, the scene and transparent passes
-// with renderingView set.
-void drawScene(Engine& e) {
-    markSceneChanged(e);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    applyMonoView(e);
-    captureView(e);
-    e.renderingView = true;
-    drawScenePass(e);
-    drawTransparentPass(e);
-    e.renderingView = false;
 }
 
 bool windowHasArea(const Engine& e) { return e.windowWidth > 0 && e.windowHeight > 0; }
@@ -164,7 +109,7 @@ bool renderFlat(Engine& e, cTexgfx& v, Material& m) {
     placeCamera(e, v.viewPosition, v.viewAngle);
     resizeView(e, t.width, t.height, 0);
     if (v.fovOverride != -1) applyProjection(e, e.nearClip, e.farClip, static_cast<float>(v.fovOverride));
-    drawScene(e);
+    drawSceneView(e);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, t.glId);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, t.width, t.height);
@@ -198,7 +143,7 @@ bool renderCube(Engine& e, cTexgfx& v, cObject& o) {
             position[i] = atObject ? -o.position[i] : v.viewPosition[i] * saved.cameraPos[i];
         placeCamera(e, position, cubeFaceRotations[face]);
         o.active = false;  // the object does not see itself
-        drawScene(e);
+        drawSceneView(e);
         o.active = true;
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_CUBE_MAP, t.glId);

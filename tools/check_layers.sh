@@ -40,7 +40,7 @@ EXCEPTIONS=(
   "elements/flare.cpp: engine/camera.h"
   # Texture views render the scene into a texture with the frame's own
   # passes, under a camera and projection of their own.
-  "elements/texgfx.cpp: engine/camera.h engine/frame.h"
+  "elements/texgfx.cpp: engine/camera.h engine/scene_view.h"
 )
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}

@@ -1,0 +1,34 @@
+// Pictures of the scene from a view other than the frame's: the camera,
+// window size and projection are swapped for the render and put back after.
+// Texture views, the bloom pre-pass and the light-map baker render through
+// these, with the frame's own scene passes.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+struct Engine;
+
+// What a render changes of the engine, saved before it and put back after.
+struct SavedView {
+    float cameraPos[3], cameraRot[3];
+    int16_t windowWidth, windowHeight;
+    float fov;
+    int32_t viewport[4];
+    GLint glViewport[4];
+    float viewMatrix[16];
+    float frustum[6][4];
+};
+
+SavedView saveView(const Engine& e);
+// Puts the view matrix, frustum and viewport back, tests every object's
+// visibility again and marks the scene changed; the caller puts back the
+// camera (placeCamera), the window size and the projection it changed.
+void restoreView(Engine& e, const SavedView& s);
+void placeCamera(Engine& e, const float position[3], const float rotation[3]);
+
+// One picture of the scene under the engine's camera, into the back buffer:
+// buffers cleared, the mono view captured for its own frustum, the scene and
+// transparent passes drawn with renderingView set.
+void drawSceneView(Engine& e);
