@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/lockstep.h"
 #include "dispatch/registry.h"
 #include "engine/main_loop.h"
 #include "engine/script_runner.h"
@@ -36,13 +37,21 @@ bool buildPaths(Engine& e, const char* dataFolderOverride) {
 }  // namespace
 
 bool createEngine(const char* dataFolderOverride) {
+    RunOptions options;
+    options.dataFolder = dataFolderOverride;
+    return createEngine(options);
+}
+
+bool createEngine(const RunOptions& options) {
     if (engine) return false;
     engine = new Engine();
     Engine& e = *engine;
+    e.options = options;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    e.randomState = static_cast<uint32_t>(std::time(nullptr));
+    e.randomState = options.hasSeed ? options.seed : static_cast<uint32_t>(std::time(nullptr));
+    if (options.fixedStep > 0) lockstepEnable(options.fixedStep);
     FreeImage_Initialise(FALSE);
-    if (!buildPaths(e, dataFolderOverride)) {
+    if (!buildPaths(e, options.dataFolder)) {
         std::fprintf(stderr, "tessark: the data folder path is too long\n");
         return false;
     }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "core/pass_state.h"
+#include "engine/run_options.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "resources/program_table.h"
@@ -264,6 +265,8 @@ struct Engine {
     // The render thread's random generator (core/random.h), apart from the
     // script's; seeded from the time at start-up, set by tests.
     uint32_t randomState = 1;
+    // The command line: headless, fixed step, seed, recording, frame limit.
+    RunOptions options;
     // The serial of the last object created (cObject::serial).
     uint32_t objectSerials = 0;
     // Scene draws by frameDraw since the frame began, and whether the one

@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include "core/lockstep.h"
 #include "core/numbers.h"
 #include "core/slots.h"
 #include "elements/deform.h"
@@ -18,6 +19,7 @@
 #include "engine/camera.h"
 #include "engine/command_entry.h"
 #include "engine/engine.h"
+#include "engine/frame_output.h"
 #include "engine/frame_passes.h"
 #include "engine/script_runner.h"
 #include "models/object.h"
@@ -49,7 +51,8 @@ bool frameBeginAt(Engine& e, int32_t now) {
     if (!e.running || !e.hglrc) return false;
     platformMakeCurrent(e.hwnd, e.hglrc);
     runAnimationPass(e);
-    if (pacingHoldsFrame(e)) {
+    // Under the fixed step every pass is a frame: the clock moves only with frames.
+    if (!lockstepEnabled() && pacingHoldsFrame(e)) {
         platformSleep(10);
         return false;
     }
@@ -58,7 +61,15 @@ bool frameBeginAt(Engine& e, int32_t now) {
     return true;
 }
 
-bool frameBegin() { return frameBeginAt(*engine, static_cast<int32_t>(platformTicks())); }
+bool frameBegin() {
+    if (lockstepEnabled()) {
+        lockstepAdvanceFrame();
+        // An "exit" the script reached before this frame's time ends the run
+        // here, whichever thread got there first.
+        endProcessIfScriptExited();
+    }
+    return frameBeginAt(*engine, static_cast<int32_t>(platformTicks()));
+}
 
 void drawScenePass(Engine& e) {
     runPassStage(e, STAGE_LIGHTS);
@@ -114,9 +125,11 @@ void finishFrame(Engine& e) {
 void frameEnd() {
     Engine& e = *engine;
     finishFrame(e);
+    outputFrame(e, int64_t{e.framesRendered} + 1);
     platformSwapBuffers(e.hdc);
     slotsOf(e.objects, e.objectCount).each([](cObject& o) { o.update = false; });
     ++e.framesRendered;
+    if (e.options.frameLimit > 0 && e.framesRendered >= e.options.frameLimit) e.running = false;
     e.commandsDrained = 0;
     updateFrameStatistics(e);
     adaptFrameDelay(e);

@@ -1,21 +1,19 @@
-// Program entry: tessark [--data DIR]
+// Program entry: see engine/run_options.h for the command line.
 #include <cstdio>
-#include <cstring>
 
 #include "engine/engine.h"
 #include "engine/main_loop.h"
+#include "engine/run_options.h"
 
 int main(int argc, char** argv) {
-    const char* dataFolder = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
-            dataFolder = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: %s [--data DIR]\n", argv[0]);
-            return 2;
-        }
+    RunOptions options;
+    char error[512];
+    if (!parseRunOptions(argc, argv, &options, error, sizeof error) ||
+        (options.recordFolder && !prepareRecordFolder(options.recordFolder, error, sizeof error))) {
+        std::fprintf(stderr, "tessark: %s\n%s\n", error, runUsage);
+        return 2;
     }
-    if (!createEngine(dataFolder)) {
+    if (!createEngine(options)) {
         destroyEngine();
         return 1;
     }

@@ -33,10 +33,37 @@ void takePendingScreenshots(Engine& e) {
     for (; e.screenshotsPending > 0; --e.screenshotsPending) saveScreenshot(e);
 }
 
+void readBackBuffer(int x, int y, int w, int h, uint8_t* pixels) {
+    glReadBuffer(GL_BACK);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(x, y, w, h, GL_BGR_EXT, GL_UNSIGNED_BYTE, pixels);
+}
+
+bool writePng(const char* path, const uint8_t* pixels, int w, int h, PngLevel level, bool replace) {
+    char temporary[pathCapacity + 8];
+    const int n = std::snprintf(temporary, sizeof temporary, "%s.part", path);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof temporary) return false;
+    const int pitch = (3 * w + 3) & ~3;
+    FIBITMAP* image =
+        FreeImage_ConvertFromRawBits(const_cast<uint8_t*>(pixels), w, h, pitch, 24, FI_RGBA_RED_MASK,
+                                     FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
+    bool ok = image && FreeImage_Save(FIF_PNG, image, temporary,
+                                      level == pngBest ? PNG_Z_BEST_COMPRESSION : PNG_Z_BEST_SPEED);
+    if (image) FreeImage_Unload(image);
+    if (replace) {
+        ok = ok && std::rename(temporary, path) == 0;
+    } else {
+        // link() fails on an existing file: it is never replaced.
+        ok = ok && link(temporary, path) == 0;
+    }
+    unlink(temporary);
+    return ok;
+}
+
 bool saveScreenshot(Engine& e) {
-    char path[pathCapacity], temporary[pathCapacity + 8];
+    char path[pathCapacity];
     if (!freeScreenshotName(e, path, sizeof path)) return false;
-    std::snprintf(temporary, sizeof temporary, "%s.part", path);
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
     int w = vp[2], h = vp[3];
@@ -44,18 +71,8 @@ bool saveScreenshot(Engine& e) {
     int pitch = (3 * w + 3) & ~3;
     auto* pixels = new (std::nothrow) uint8_t[static_cast<size_t>(pitch) * h];
     if (!pixels) return false;
-    glReadBuffer(GL_BACK);
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, w, h, GL_BGR_EXT, GL_UNSIGNED_BYTE, pixels);
-    FIBITMAP* image = FreeImage_ConvertFromRawBits(pixels, w, h, pitch, 24, FI_RGBA_RED_MASK,
-                                                   FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
-    bool ok = image && FreeImage_Save(FIF_PNG, image, temporary, PNG_Z_BEST_COMPRESSION);
-    if (image) FreeImage_Unload(image);
+    readBackBuffer(0, 0, w, h, pixels);
+    const bool ok = writePng(path, pixels, w, h, pngBest, false);
     delete[] pixels;
-    // Written under a temporary name, then moved into place: a failed write
-    // leaves nothing, and an existing file is never replaced.
-    ok = ok && link(temporary, path) == 0;
-    unlink(temporary);
     return ok;
 }

@@ -8,6 +8,7 @@
 
 #include "core/data_files.h"
 #include "core/debug_message.h"
+#include "core/lockstep.h"
 #include "dispatch/registry.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
@@ -33,7 +34,12 @@ bool sendThroughRing(void* context, const Command& command, bool wait, int32_t* 
     return pushCommand(command, wait, run->generation, result) == PushResult::done;
 }
 
-void sleepScript(void*, int32_t milliseconds) { platformSleep(static_cast<uint32_t>(milliseconds)); }
+void sleepScript(void* context, int32_t milliseconds) {
+    if (lockstepEnabled())
+        lockstepSleep(static_cast<ScriptRun*>(context)->generation, milliseconds);
+    else
+        platformSleep(static_cast<uint32_t>(milliseconds));
+}
 
 // A thread whose ring was reset for a newer runner stops at its next loop pass.
 bool ringStillOurs(void* context) {
@@ -52,6 +58,7 @@ void scriptThread(void* argument) {
     bool exiting = end == RunEnd::exited && ringStillOurs(run);
     if (exiting) exitRequested.store(true, std::memory_order_release);
     run->done.store(true, std::memory_order_release);
+    lockstepEndScript(run->generation);
     // The main loop ends the process; this thread must not run on meanwhile.
     while (exiting) platformSleep(1000);
 }
@@ -65,10 +72,10 @@ ScriptRunner* startScriptRunner(Engine& e) {
     runner->active = false;
     uint32_t generation = resetRing();
     runner->drainInterval = 10;
-    auto seed = static_cast<uint32_t>(std::time(nullptr));
+    auto seed = e.options.hasSeed ? e.options.seed : static_cast<uint32_t>(std::time(nullptr));
+    lockstepBeginScript(0);
     runner->nextDrain = static_cast<int32_t>(static_cast<int64_t>(e.clock) + runner->drainInterval);
     runner->thread = false;
-
     char path[pathCapacity];
     FILE* file =
         findDataFile(e.dataFolder, "script.txt", path, sizeof path) ? std::fopen(path, "r") : nullptr;
@@ -86,7 +93,9 @@ ScriptRunner* startScriptRunner(Engine& e) {
     seedRandom(*run->machine, seed);
     allRuns = run;
     runner->run = run;
+    lockstepBeginScript(generation);
     if (!platformStartThread(scriptThread, run, scriptThreadStackSize)) {
+        lockstepBeginScript(0);
         debugMessage("script error\nthe script thread could not be started");
         return runner;
     }
@@ -102,6 +111,7 @@ bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
     runner.nextDrain = static_cast<int32_t>(static_cast<int64_t>(e.clock) + runner.drainInterval);
     CommandRing& ring = commandRing;
     const ScriptRunner* self = &runner;
+    const int32_t drainedBefore = e.commandsDrained;
     for (;;) {
         // A screenshot shows the scene as it stood when "save" ran: the rest
         // of the ring waits until the frame it asked for has been taken.
@@ -124,6 +134,7 @@ bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
         ring.readIndex = ring.readIndex + 1 == ringCapacity ? 0 : ring.readIndex + 1;
         if (removed) break;
     }
+    if (e.commandsDrained != drainedBefore) lockstepDrained();
     return true;
 }
 

@@ -44,6 +44,7 @@ bool createWindowAndContext(Engine& e) {
     request.height = e.windowHeight;
     request.multisample = e.multisample;
     request.samples = e.samples;
+    request.headless = e.options.headless;
     bool gotMultisample = false;
     e.hwnd = platformCreateWindow(request, &gotMultisample);
     e.hdc = e.hwnd;

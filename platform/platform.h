@@ -16,6 +16,9 @@ struct WindowRequest {
     int width = 0, height = 0;  // outer size asked for
     bool multisample = false;
     int samples = 0;
+    // No window system: the same pixel format on an off-screen surface of
+    // the asked size, with no input.
+    bool headless = false;
 };
 
 // Opens the window with a double-buffered RGBA8 + 16 depth + 8 stencil
@@ -52,8 +55,14 @@ void platformPostClose();
 // Queues WM_QUIT with the exit code, like PostQuitMessage.
 void platformPostQuit(int exitCode);
 
-// Milliseconds since program start (wraps after 49 days).
+// Milliseconds since program start (wraps after 49 days), or the virtual
+// clock once it is switched on.
 uint32_t platformTicks();
+// Switches platformTicks to a virtual clock that starts at 0 and moves only
+// by platformAdvanceClock; for reproducible runs. Once on, it stays on.
+void platformUseVirtualClock();
+bool platformVirtualClock();
+void platformAdvanceClock(uint32_t milliseconds);
 void platformSleep(uint32_t milliseconds);
 
 // Runs entry(argument) on a new thread with the given stack size; the thread

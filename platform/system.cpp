@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -14,6 +15,10 @@
 namespace {
 // Taken while the program loads, so the clock counts from program start.
 const auto programStart = std::chrono::steady_clock::now();
+
+// The virtual clock: read by both threads, moved by the render thread only.
+std::atomic<bool> virtualClockOn{false};
+std::atomic<uint32_t> virtualNow{0};
 
 struct ThreadStart {
     void (*entry)(void*);
@@ -29,9 +34,16 @@ void* threadMain(void* p) {
 }  // namespace
 
 uint32_t platformTicks() {
+    if (virtualClockOn.load(std::memory_order_acquire)) return virtualNow.load(std::memory_order_acquire);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                     programStart);
     return static_cast<uint32_t>(ms.count());
+}
+
+void platformUseVirtualClock() { virtualClockOn.store(true, std::memory_order_release); }
+bool platformVirtualClock() { return virtualClockOn.load(std::memory_order_acquire); }
+void platformAdvanceClock(uint32_t milliseconds) {
+    virtualNow.fetch_add(milliseconds, std::memory_order_acq_rel);
 }
 
 void platformSleep(uint32_t milliseconds) {

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -15,10 +16,15 @@ namespace {
 // fall back to another driver when the connection fails and the engine would
 // play with no window at all. A connection can fail while the X server is
 // busy, so it is tried a few times before giving up.
-bool ensureVideo() {
+// Headless runs take SDL's off-screen driver (an EGL surface on Mesa, no X
+// server), whatever the environment names.
+bool ensureVideo(bool headless) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
     const char* display = SDL_getenv("DISPLAY");
-    if (display && display[0] && !SDL_getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (headless)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    else if (display && display[0] && !SDL_getenv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
         SDL_Delay(100);
@@ -50,16 +56,19 @@ SDL_Window* openWindow(const WindowRequest& r) {
 
 PlatformWindow* platformCreateWindow(const WindowRequest& request, bool* gotMultisample) {
     if (gotMultisample) *gotMultisample = false;
-    if (!ensureVideo()) return nullptr;
+    if (!ensureVideo(request.headless)) return nullptr;
     bool multisample = request.multisample && request.samples > 0;
     setFormatAttributes(multisample, request.samples);
     SDL_Window* w = openWindow(request);
     if (!w && multisample) {
-        std::fprintf(stderr, "tessark: no %d-sample pixel format (%s); using one sample\n", request.samples,
-                     SDL_GetError());
+        // Said only when one sample works: a failure is one line.
+        const std::string reason = SDL_GetError();
         multisample = false;
         setFormatAttributes(false, 0);
         w = openWindow(request);
+        if (w)
+            std::fprintf(stderr, "tessark: no %d-sample pixel format (%s); using one sample\n",
+                         request.samples, reason.c_str());
     }
     if (!w) {
         std::fprintf(stderr, "tessark: cannot create the window: %s\n", SDL_GetError());

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/lockstep.h"
 #include "core/numbers.h"
 #include "platform/platform.h"
 
@@ -60,17 +61,25 @@ bool enterProducer(uint32_t generation) {
 
 void leaveProducer() { commandRing.producerInside.store(false, std::memory_order_release); }
 
-void pollPause() { platformSleep(commandRing.pollMilliseconds.load(std::memory_order_relaxed)); }
+// The producer's wait for the consumer: a poll pause, or under lock step
+// until the next drain after `seenDrains` (read before the ring was tested).
+void pollPause(uint32_t generation, uint32_t seenDrains) {
+    if (lockstepEnabled())
+        lockstepWaitForDrain(generation, seenDrains);
+    else
+        platformSleep(commandRing.pollMilliseconds.load(std::memory_order_relaxed));
+}
 }  // namespace
 
 PushResult pushCommand(const Command& command, bool wait, uint32_t generation, int32_t* result) {
     CommandRing& ring = commandRing;
     *result = 0;
     for (;;) {
+        const uint32_t seen = lockstepDrains();
         if (!enterProducer(generation)) return PushResult::superseded;
         if (ring.slots[ring.writeIndex].category.load(std::memory_order_acquire) == CATEGORY_FREE) break;
         leaveProducer();
-        pollPause();
+        pollPause(generation, seen);
     }
     Command& slot = ring.slots[ring.writeIndex];
     std::memcpy(slot.name, command.name, sizeof slot.name);
@@ -79,12 +88,13 @@ PushResult pushCommand(const Command& command, bool wait, uint32_t generation, i
     slot.category.store(command.category.load(std::memory_order_relaxed), std::memory_order_release);
     if (wait) {
         for (;;) {
+            const uint32_t seen = lockstepDrains();
             if (slot.category.load(std::memory_order_acquire) == CATEGORY_FREE) {
                 *result = truncToInt(slot.index);
                 break;
             }
             leaveProducer();
-            pollPause();
+            pollPause(generation, seen);
             if (!enterProducer(generation)) return PushResult::superseded;
         }
     }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -64,6 +65,13 @@ protected:
     void start(const std::string& script) {
         writeFile("script.txt", script);
         start();
+    }
+    // The test's environment without DISPLAY: a headless run needs no X server.
+    static std::vector<std::string> environmentWithoutDisplay() {
+        std::vector<std::string> env;
+        for (char** v = environ; *v; ++v)
+            if (std::strncmp(*v, "DISPLAY=", 8) != 0) env.push_back(*v);
+        return env;
     }
     // Starts the engine with exactly the given environment ("NAME=value" each).
     void startWithEnvironment(std::vector<std::string> environment) {
@@ -137,7 +145,8 @@ protected:
     }
     RGBQUAD centre(int n) { return pixelAt(n, 600, 400); }
 
-    FIBITMAP* loaded = nullptr;  // the screenshot at loadedPath
+    std::vector<std::string> options;  // given to the engine after "--data DIR"
+    FIBITMAP* loaded = nullptr;        // the screenshot at loadedPath
     std::string loadedPath;
     TempFolder temp{"tessark-e2e"};
     std::string folder;  // the data folder, with its trailing slash
@@ -152,10 +161,12 @@ private:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const char* argv[] = {TESSARK_BINARY, "--data", folder.c_str(), nullptr};
+        std::vector<const char*> argv = {TESSARK_BINARY, "--data", folder.c_str()};
+        for (const std::string& o : options) argv.push_back(o.c_str());
+        argv.push_back(nullptr);
         startedAt = Clock::now();
-        int spawned =
-            posix_spawn(&pid, TESSARK_BINARY, &actions, nullptr, const_cast<char**>(argv), environment);
+        int spawned = posix_spawn(&pid, TESSARK_BINARY, &actions, nullptr, const_cast<char**>(argv.data()),
+                                  environment);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) pid = 0;
         ASSERT_EQ(spawned, 0) << TESSARK_BINARY;
