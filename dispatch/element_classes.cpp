@@ -60,6 +60,13 @@ int32_t createWithTwo(Engine& e, float a, float b) {
     return Create(e, truncToInt(a), truncToInt(b));
 }
 
+// "delete" of an object: CSG elements that use it let go of it at once, so
+// that their other object is drawn normally from the next frame on.
+void removeObject(Engine& e, int32_t slot) {
+    deleteObject(e, slot);
+    forgetCsgObject(e, slot);
+}
+
 // The sky box: a single class, so the slot of its lookups is ignored.
 bool skyboxExists(const Engine& e, int32_t) { return e.skybox != nullptr; }
 bool skyboxActive(const Engine& e, int32_t) { return e.skybox && e.skybox->active; }
@@ -102,7 +109,7 @@ const ElementClass classes[] = {
     {CATEGORY_CSG, slotExists<&Engine::csgElements, &Engine::csgCount>, createWithTwo<createCsg>, deleteCsg,
      removeEverySlot<&Engine::csgElements, &Engine::csgCount, deleteCsg>,
      slotActive<&Engine::csgElements, &Engine::csgCount>, runInSlot<&Engine::csgElements, cCSG, runCsgCommand>},
-    {CATEGORY_OBJECT, slotExists<&Engine::objects, &Engine::objectCount>, nullptr, deleteObject,
+    {CATEGORY_OBJECT, slotExists<&Engine::objects, &Engine::objectCount>, nullptr, removeObject,
      removeEverySlot<&Engine::objects, &Engine::objectCount, deleteObject>,
      slotActive<&Engine::objects, &Engine::objectCount>,
      runInSlot<&Engine::objects, cObject, runObjectCommand>},

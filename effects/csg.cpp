@@ -190,6 +190,12 @@ int runCsgCommand(Engine& e, cCSG& c, const Command& command, int32_t& out) {
     return 0;
 }
 
+void forgetCsgObject(Engine& e, int32_t slot) {
+    slotsOf(e.csgElements, e.csgCount).each([&](cCSG& c) {
+        if (c.active && (c.object1 == slot || c.object2 == slot)) switchOff(e, c);
+    });
+}
+
 void drawCsgElements(Engine& e) {
     if (!e.stencilEffects) return;
     slotsOf(e.csgElements, e.csgCount).each([&](cCSG& c) { drawCsg(e, c); });

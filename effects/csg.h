@@ -31,6 +31,11 @@ int createCsg(Engine& e, int32_t a, int32_t b);
 // the slot. Empty or out-of-range slots are ignored.
 void deleteCsg(Engine& e, int32_t slot);
 
+// Called when object `slot` is deleted: every active element that uses it
+// switches off and gives its other object back to the normal object loop
+// (unless another active element still uses that one).
+void forgetCsgObject(Engine& e, int32_t slot);
+
 // Runs a CSG command on the element the dispatcher found in its slot.
 // Returns 0 when handled (out := 0; refused commands change nothing), 1
 // when the name holds no CSG keyword.
