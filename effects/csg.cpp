@@ -9,6 +9,11 @@
 // A and the second (X = A, even) A's front outside B. Between the passes A's
 // depth is laid down without a colour.
 //
+// The stencil is cleared (within the viewport) at the start of each pass:
+// otherwise the second pass starts from the counts the first left where its
+// colour draw did not reach, and the counts of earlier elements and of the
+// shadow volumes (kept until the next frame) reach the parity tests too.
+//
 // The operands are drawn by the normal opaque object drawing, with their
 // `frontFace`, `mask` and `test` changed for the passes and given back
 // after; B's `active` is set for the draw and cleared after it, so between
@@ -67,7 +72,19 @@ void switchOff(Engine& e, cCSG& c) {
     releaseOperands(e, c);
 }
 
+// Clears the stencil within the viewport, leaving the scissor as found.
+void clearStencil() {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glPushAttrib(GL_SCISSOR_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glPopAttrib();
+}
+
 void csgPass(Engine& e, cObject& x, cObject& y, GLenum face, GLenum test) {
+    clearStencil();
     glDepthFunc(GL_LESS);
     glEnable(GL_DEPTH_TEST);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
