@@ -6,12 +6,16 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "dispatch/registry.h"
 #include "elements/light.h"
 #include "engine/engine.h"
 #include "models/object.h"
 #include "script/command.h"
+#include "tests/effects/box_mesh.h"
 #include "tests/support/handled_command.h"
 
 namespace {
@@ -142,6 +146,117 @@ TEST_F(Shadows, DeletionKeepsTheCountOverTheSlotsInUse) {
 TEST_F(Shadows, AFullTableGivesMinusOne) {
     for (int k = 0; k < shadowCapacity; ++k) ASSERT_EQ(create(0, -1), k);
     EXPECT_EQ(create(0, -1), -1);
+}
+
+using Corner = std::vector<float>;
+using Edge = std::set<Corner>;  // unordered end points
+
+struct Traced {
+    std::vector<std::vector<Corner>> quads;  // P, Pe, Qe, Q each
+};
+void collect(void* user, const float quad[4][3]) {
+    std::vector<Corner> q;
+    for (int k = 0; k < 4; ++k) q.push_back({quad[k][0], quad[k][1], quad[k][2]});
+    static_cast<Traced*>(user)->quads.push_back(q);
+}
+
+float length(const Corner& a, const float* b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// A cube of edge 2 (its own 8 corners) placed and turned, one light, and
+// the silhouette edges the light sees: the outline of the faces turned to
+// the light, as seen from the object's origin.
+TEST_F(Shadows, SilhouetteOfACubeFromAKnownLight) {
+    releaseMesh(*e->objects[0]);
+    delete e->objects[0];
+    e->objects[0] = boxObject(*e, {{{0, 0, 0}, {1, 1, 1}}});
+    ASSERT_EQ(createLight(*e, -1), 0);
+    cLight& light = *e->lights[0];
+    light.active = true;
+    ASSERT_EQ(create(0, -1), 0);
+    struct Case {
+        const char* what;
+        float position[3], turnY, light[3], lo[3];
+        std::vector<Edge> edges;
+    } cases[] = {
+        {"light ahead: the front face's outline",
+         {0, 0, 0},
+         0,
+         {0, 0, 10},
+         {0, 0, 10},
+         {{{-1, -1, 1}, {1, -1, 1}},
+          {{1, -1, 1}, {1, 1, 1}},
+          {{1, 1, 1}, {-1, 1, 1}},
+          {{-1, 1, 1}, {-1, -1, 1}}}},
+        {"light off a corner: a hexagon",
+         {0, 0, 0},
+         0,
+         {10, 10, 10},
+         {10, 10, 10},
+         {{{-1, -1, 1}, {-1, 1, 1}},
+          {{-1, -1, 1}, {1, -1, 1}},
+          {{1, -1, -1}, {1, -1, 1}},
+          {{1, -1, -1}, {1, 1, -1}},
+          {{-1, 1, -1}, {-1, 1, 1}},
+          {{-1, 1, -1}, {1, 1, -1}}}},
+        // Turned a quarter about y: the object's (-1, 1, 1) is the world's (1, 1, 1).
+        {"placed and turned: faces -x, +y and +z lit",
+         {5, 0, -10},
+         90,
+         {15, 10, 0},
+         {-10, 10, 10},
+         {{{-1, -1, -1}, {-1, -1, 1}},
+          {{-1, -1, -1}, {-1, 1, -1}},
+          {{1, 1, -1}, {1, 1, 1}},
+          {{-1, 1, -1}, {1, 1, -1}},
+          {{1, -1, 1}, {1, 1, 1}},
+          {{-1, -1, 1}, {1, -1, 1}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cObject& o = *e->objects[0];
+        for (int i = 0; i < 3; ++i) o.position[i] = c.position[i];
+        o.rotation[1] = c.turnY;
+        updateMatrix(o);
+        for (int i = 0; i < 3; ++i) light.position[i] = c.light[i];
+        for (int extrusion : {100, 3}) {
+            s().extrusion = extrusion;
+            Traced traced;
+            EXPECT_EQ(traceSilhouette(*e, s(), collect, &traced), static_cast<int>(c.edges.size()));
+            std::set<Edge> got, want(c.edges.begin(), c.edges.end());
+            for (const auto& q : traced.quads) {
+                got.insert({q[0], q[3]});
+                // Extruded away from the light to (1 + extrusion) times the distance.
+                for (int k : {0, 3}) {
+                    const Corner& near = q[k];
+                    const Corner& far = q[k == 0 ? 1 : 2];
+                    const float r = length(near, c.lo);
+                    EXPECT_NEAR(length(far, c.lo), (1 + extrusion) * r, 1e-3f * (1 + extrusion) * r);
+                    EXPECT_NEAR(length(far, near.data()), extrusion * r, 1e-3f * extrusion * r);
+                }
+                // Front faces outward: the quad's normal points away from the cube.
+                float u[3], v[3], n[3];
+                for (int i = 0; i < 3; ++i) {
+                    u[i] = q[1][i] - q[0][i];
+                    v[i] = q[3][i] - q[0][i];
+                }
+                n[0] = u[1] * v[2] - u[2] * v[1];
+                n[1] = u[2] * v[0] - u[0] * v[2];
+                n[2] = u[0] * v[1] - u[1] * v[0];
+                EXPECT_GT(
+                    n[0] * (q[0][0] + q[3][0]) + n[1] * (q[0][1] + q[3][1]) + n[2] * (q[0][2] + q[3][2]), 0);
+            }
+            EXPECT_EQ(got, want);
+        }
+    }
+    // A light switched off casts only when "nolight" asks for every light.
+    light.active = false;
+    Traced none;
+    EXPECT_EQ(traceSilhouette(*e, s(), collect, &none), 0);
+    runHandled(*e, CATEGORY_SHADOW, "nolight", 0, {1});
+    EXPECT_EQ(traceSilhouette(*e, s(), collect, &none), 6);
 }
 
 }  // namespace
