@@ -38,9 +38,11 @@
 namespace {
 
 // In test order: the first keyword found in the name decides.
-#define CSG_KEYWORDS(X)   \
-    X(K_ACTIVE, "active") \
-    X(K_SETTINGS, "settings") X(K_OPMODE, "opmode") X(K_OBJECT1, "object1") X(K_OBJECT2, "object2")
+// clang-format off
+#define CSG_KEYWORDS(X)                                                                            \
+    X(K_ACTIVE, "active") X(K_SETTINGS, "settings") X(K_OPMODE, "opmode") X(K_OBJECT1, "object1") \
+    X(K_OBJECT2, "object2")
+// clang-format on
 KEYWORD_TABLE(CsgKeyword, csgKeywords, CSG_KEYWORDS);
 
 uint32_t serialAt(const Engine& e, int32_t index) {

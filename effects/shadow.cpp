@@ -35,10 +35,11 @@
 namespace {
 
 // In test order: the first keyword found in the name decides.
-#define SHADOW_KEYWORDS(X)                                                                  \
-    X(K_DEFOBJ, "defobj")                                                                   \
-    X(K_ACTIVE, "active") X(K_COLOR, "color") X(K_NOLIGHT, "nolight") X(K_VOLUME, "volume") \
-        X(K_SETLEN, "setlen")
+// clang-format off
+#define SHADOW_KEYWORDS(X)                                                                         \
+    X(K_DEFOBJ, "defobj") X(K_ACTIVE, "active") X(K_COLOR, "color") X(K_NOLIGHT, "nolight")       \
+    X(K_VOLUME, "volume") X(K_SETLEN, "setlen")
+// clang-format on
 KEYWORD_TABLE(ShadowKeyword, shadowKeywords, SHADOW_KEYWORDS);
 
 float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }

@@ -39,7 +39,8 @@ TEST(Capabilities, EverythingPresentKeepsTheWantedSwitches) {
 TEST(Capabilities, MissingExtensionsClearTheirSwitches) {
     struct Case {
         const char* missing;
-        bool programs, multisample, anisotropic, normalMaps, multitexture, cubeMaps = true, stencilWrap = true;
+        bool programs, multisample, anisotropic, normalMaps, multitexture, cubeMaps = true,
+                                                                           stencilWrap = true;
     };
     const Case cases[] = {
         {"GL_ARB_multisample", true, false, true, true, true},
