@@ -23,6 +23,7 @@
 #include "core/keywords.h"
 #include "core/numbers.h"
 #include "core/pass_state.h"
+#include "core/quads.h"
 #include "core/slots.h"
 #include "effects/stencil_state.h"
 #include "elements/light.h"
@@ -140,20 +141,7 @@ void darken(const float colour[4]) {
     glFrontFace(GL_CW);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glVertex3f(-1, 1, 0);
-    glVertex3f(1, 1, 0);
-    glVertex3f(1, -1, 0);
-    glVertex3f(-1, -1, 0);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    drawScreenQuad();
     glDisable(GL_BLEND);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_STENCIL_TEST);

@@ -81,7 +81,9 @@ TEST_F(ShadowScene, VolumeOneDarkensWhatIsSeenThroughTheVolume) {
     EXPECT_EQ(grey(350, 400), 255);
 }
 
-TEST_F(ShadowScene, OverlappingShadowsDarkenOnceInTheColourOfTheHigherSlot) {
+// The darkening takes the colour of the last occupied slot, active or not:
+// a third shadow, never switched on, gives its green.
+TEST_F(ShadowScene, OverlappingShadowsDarkenOnceInTheColourOfTheLastSlot) {
     // A second caster 1.2 above the first: the shadows overlap from y = 0.5
     // to 2.5 on the wall (pixel 452), the first alone below (pixel 348).
     ASSERT_EQ(play(scene() + light() +
@@ -90,15 +92,17 @@ TEST_F(ShadowScene, OverlappingShadowsDarkenOnceInTheColourOfTheHigherSlot) {
                    "object d active 1;\n" +
                    shadow("s", "c") + shadow("t", "d") +
                    "shadow s color(1, 0, 0, 0.5);\n"
-                   "shadow t color(0, 0, 1, 0.5);\n" +
+                   "shadow t color(0, 0, 1, 0.5);\n"
+                   "u = new cShadow(c, -1);\n"
+                   "shadow u color(0, 1, 0, 0.5);\n" +
                    end()),
               0)
         << standardOutput();
     for (int y : {452, 348}) {
         RGBQUAD c = pixelAt(1, 600, y);
         EXPECT_NEAR(c.rgbRed, 128, 3) << y;
-        EXPECT_NEAR(c.rgbGreen, 128, 3) << y;
-        EXPECT_EQ(c.rgbBlue, 255) << y;
+        EXPECT_EQ(c.rgbGreen, 255) << y;
+        EXPECT_NEAR(c.rgbBlue, 128, 3) << y;
     }
 }
 

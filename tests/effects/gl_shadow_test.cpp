@@ -42,4 +42,26 @@ TEST_F(ShadowCounts, ManyVolumesInFrontOfAShadowKeepItsCount) {
     }
 }
 
+// A shadow switched on while nothing changes has no volume until its object
+// changes or "defobj" comes.
+TEST_F(ShadowCounts, AShadowSwitchedOnLaterWaitsForAChange) {
+    addQuad(0, 0, 0, -20);
+    e().objects[1] = boxObject(e(), {{{0, 50, -15}, {1, 1, 1}}});
+    e().objectCount = 2;
+    ASSERT_EQ(createLight(e(), -1), 0);
+    runHandled(e(), CATEGORY_LIGHT, "position", 0, {0, 100, 10});
+    runHandled(e(), CATEGORY_LIGHT, "active", 0, {1});
+    ASSERT_EQ(createShadow(e(), 1, -1), 0);
+    render();
+    endFrame();  // the objects' update flags are cleared here
+    runHandled(e(), CATEGORY_SHADOW, "active", 0, {1});
+    render();
+    EXPECT_EQ(pixel(600, 400)[0], 255) << "no volume yet";
+    endFrame();
+    runHandled(e(), CATEGORY_SHADOW, "defobj", 0, {1, -1});
+    render();
+    EXPECT_NEAR(pixel(600, 400)[0], 102, 3);
+    endFrame();
+}
+
 }  // namespace
