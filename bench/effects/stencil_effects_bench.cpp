@@ -17,7 +17,6 @@
 //   stencil_effects_bench [runs]
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "bench/support/cpu_time.h"
+#include "bench/support/gl_time.h"
 #include "dispatch/dispatcher.h"
 #include "effects/csg.h"
 #include "effects/shadow.h"
@@ -39,8 +39,6 @@
 #include "script/command.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int slices = 100, stacks = 51;
 
@@ -128,23 +126,6 @@ void pairwise(const Material& m, const float* p, std::vector<TriangleAdjacency>&
                 }
 }
 
-double msSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-template <typename Run>
-double timeMedian(int runs, Run run) {
-    std::vector<double> ms;
-    for (int k = 0; k < runs; ++k) {
-        glFinish();
-        const auto t0 = Clock::now();
-        run();
-        glFinish();
-        ms.push_back(msSince(t0));
-    }
-    return median(ms);
-}
-
 void noQuad(void*, const float[4][3]) {}
 
 void send(Engine& e, uint8_t category, const char* name, float index, std::initializer_list<float> args) {
@@ -181,7 +162,7 @@ int main(int argc, char** argv) {
     // takes seconds), the hash also as a median.
     std::vector<TriangleAdjacency> hashed(mat.faceCount), reference;
     const double hashMs =
-        timeMedian(runs, [&] { findNeighbours(mat, positions, a->surfaces[0].vertexCount, hashed.data()); });
+        timeDraw(runs, [&] { findNeighbours(mat, positions, a->surfaces[0].vertexCount, hashed.data()); });
     double t0 = threadCpuMs();
     pairwise(mat, positions, reference);
     const double pairMs = threadCpuMs() - t0;
@@ -205,8 +186,8 @@ int main(int argc, char** argv) {
     send(e, CATEGORY_SHADOW, "active", static_cast<float>(shadow), {1});
     cShadow& s = *e.shadows[shadow];
     const int quads = traceSilhouette(e, s, noQuad, nullptr);
-    const double traceMs = timeMedian(runs, [&] { traceSilhouette(e, s, noQuad, nullptr); });
-    const double buildMs = timeMedian(runs, [&] { buildShadowVolume(e, s); });
+    const double traceMs = timeDraw(runs, [&] { traceSilhouette(e, s, noQuad, nullptr); });
+    const double buildMs = timeDraw(runs, [&] { buildShadowVolume(e, s); });
     std::printf(
         "silhouette for 8 lights (%d quads): rebuild %.3f ms, trace alone %.3f ms, compiling the list "
         "%.0f%%; goal <= 5 ms\n",
@@ -227,9 +208,9 @@ int main(int argc, char** argv) {
         element.active = false;
         a->csgOwned = b->csgOwned = false;
         b->active = true;
-        plain.push_back(timeMedian(runs, frame));
+        plain.push_back(timeDraw(runs, frame));
         send(e, CATEGORY_CSG, "active", static_cast<float>(csg), {});
-        combined.push_back(timeMedian(runs, frame));
+        combined.push_back(timeDraw(runs, frame));
     }
     const double plainMs = median(plain), csgMs = median(combined);
     std::printf("frame: spheres plainly %.3f ms, one CSG element of them %.3f ms (%.2fx); goal <= 4x\n",

@@ -27,13 +27,7 @@ protected:
         e->objectCount = 3;
     }
     void TearDown() override { removeAllElements(*e); }
-    int32_t create(float a, float b) {
-        Command c;
-        setCommand(c, CATEGORY_NEW, "cCSG", a, {b});
-        int32_t out = -77;
-        EXPECT_EQ(runCommand(*e, c, out), 0);
-        return out;
-    }
+    int32_t create(float a, float b) { return runHandled(*e, CATEGORY_NEW, "cCSG", a, {b}); }
     void command(int slot, const char* name, std::initializer_list<float> args = {}) {
         EXPECT_EQ(runHandled(*e, CATEGORY_CSG, name, static_cast<float>(slot), args), 0) << name;
     }

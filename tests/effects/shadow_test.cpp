@@ -32,13 +32,7 @@ protected:
         e->objectCount = 3;
     }
     void TearDown() override { removeAllElements(*e); }
-    int32_t create(float a, float b) {
-        Command c;
-        setCommand(c, CATEGORY_NEW, "cShadow", a, {b});
-        int32_t out = -77;
-        EXPECT_EQ(runCommand(*e, c, out), 0);
-        return out;
-    }
+    int32_t create(float a, float b) { return runHandled(*e, CATEGORY_NEW, "cShadow", a, {b}); }
     int32_t status(float slot) { return runHandled(*e, CATEGORY_STATUS, "cShadow", slot); }
     cShadow& s(int slot = 0) { return *e->shadows[slot]; }
     std::unique_ptr<Engine> e;
