@@ -45,6 +45,7 @@ TEST_F(ShadowCounts, ManyVolumesInFrontOfAShadowKeepItsCount) {
 // A shadow switched on while nothing changes has no volume until its object
 // changes or "defobj" comes.
 TEST_F(ShadowCounts, AShadowSwitchedOnLaterWaitsForAChange) {
+    e().checkGlState = true;
     addQuad(0, 0, 0, -20);
     e().objects[1] = boxObject(e(), {{{0, 50, -15}, {1, 1, 1}}});
     e().objectCount = 2;
@@ -62,6 +63,7 @@ TEST_F(ShadowCounts, AShadowSwitchedOnLaterWaitsForAChange) {
     render();
     EXPECT_NEAR(pixel(600, 400)[0], 102, 3);
     endFrame();
+    EXPECT_EQ(e().glStateFaults, 0) << "the passes leave the state as they found it";
 }
 
 }  // namespace
