@@ -7,6 +7,8 @@
 
 #include "core/numbers.h"
 #include "core/slots.h"
+#include "effects/csg.h"
+#include "effects/shadow.h"
 #include "elements/deform.h"
 #include "elements/flare.h"
 #include "elements/fluid.h"
@@ -52,6 +54,19 @@ int runInSlot(Engine& e, int32_t slot, const Command& c, int32_t& out) {
     return Run(e, *(e.*Array)[slot], c, out);
 }
 
+// "new" of a slot class made from both values (shadows, CSG elements).
+template <int (*Create)(Engine&, int32_t, int32_t)>
+int32_t createWithTwo(Engine& e, float a, float b) {
+    return Create(e, truncToInt(a), truncToInt(b));
+}
+
+// "delete" of an object: CSG elements that use it let go of it at once, so
+// that their other object is drawn normally from the next frame on.
+void removeObject(Engine& e, int32_t slot) {
+    deleteObject(e, slot);
+    forgetCsgObject(e, slot);
+}
+
 // The sky box: a single class, so the slot of its lookups is ignored.
 bool skyboxExists(const Engine& e, int32_t) { return e.skybox != nullptr; }
 bool skyboxActive(const Engine& e, int32_t) { return e.skybox && e.skybox->active; }
@@ -87,7 +102,15 @@ const ElementClass classes[] = {
     {CATEGORY_FLUIDE, slotExists<&Engine::fluids, &Engine::fluidCount>, createWithIndex<createFluid>,
      deleteFluid, removeEverySlot<&Engine::fluids, &Engine::fluidCount, deleteFluid>,
      slotActive<&Engine::fluids, &Engine::fluidCount>, runInSlot<&Engine::fluids, cFluide, runFluidCommand>},
-    {CATEGORY_OBJECT, slotExists<&Engine::objects, &Engine::objectCount>, nullptr, deleteObject,
+    {CATEGORY_SHADOW, slotExists<&Engine::shadows, &Engine::shadowCount>, createWithTwo<createShadow>,
+     deleteShadow, removeEverySlot<&Engine::shadows, &Engine::shadowCount, deleteShadow>,
+     slotActive<&Engine::shadows, &Engine::shadowCount>,
+     runInSlot<&Engine::shadows, cShadow, runShadowCommand>},
+    {CATEGORY_CSG, slotExists<&Engine::csgElements, &Engine::csgCount>, createWithTwo<createCsg>, deleteCsg,
+     removeEverySlot<&Engine::csgElements, &Engine::csgCount, deleteCsg>,
+     slotActive<&Engine::csgElements, &Engine::csgCount>,
+     runInSlot<&Engine::csgElements, cCSG, runCsgCommand>},
+    {CATEGORY_OBJECT, slotExists<&Engine::objects, &Engine::objectCount>, nullptr, removeObject,
      removeEverySlot<&Engine::objects, &Engine::objectCount, deleteObject>,
      slotActive<&Engine::objects, &Engine::objectCount>,
      runInSlot<&Engine::objects, cObject, runObjectCommand>},

@@ -277,6 +277,10 @@ struct Engine {
     // scene as it stands.
     int32_t frameDraws = 0;
     bool frameOwnDraw = false;
+    // The driver has stencil operations that wrap instead of saturating
+    // ("GL_EXT_stencil_wrap"): shadow volumes count with them, so that more
+    // than 255 overlapping volumes do not lose counts.
+    bool stencilWrap = true;
 };
 
 // The one Engine of the process; null before start-up and after shutdown.

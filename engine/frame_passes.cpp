@@ -6,6 +6,8 @@
 #include "core/debug_message.h"
 #include "core/pass_state.h"
 #include "core/slots.h"
+#include "effects/csg.h"
+#include "effects/shadow.h"
 #include "elements/flare.h"
 #include "elements/light.h"
 #include "elements/particle.h"
@@ -25,7 +27,8 @@ void clearFrame(Engine&) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
-// Opaque objects (pass 0, skipping CSG operands), then translucent ones.
+// Opaque objects (pass 0, skipping CSG operands), the stencil effects,
+// then translucent objects.
 void drawObjects(Engine& e) {
     PassState state;
     state.vertexArray = state.texCoordArray = state.normalArray = Switch::on;
@@ -41,6 +44,8 @@ void drawObjects(Engine& e) {
     objects.each([&](cObject& o) {
         if (!o.csgOwned) drawObject(e, o, 0);
     });
+    drawShadows(e);
+    drawCsgElements(e);
     objects.each([&](cObject& o) {
         if (o.alpha) drawObject(e, o, 1);
     });

@@ -40,6 +40,7 @@ void releaseMesh(cObject& o) {
             delete[] mat.lightMapData;
             delete[] mat.tangents;
             delete[] mat.binormals;
+            delete[] mat.adjacency;
         }
         delete[] surface.materials;
         delete[] surface.vertices;

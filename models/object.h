@@ -26,6 +26,14 @@ enum FixedMode : int16_t {
     FIXED_TO_SCREEN = 2,  // ignores the camera: any value above 1
 };
 
+// One triangle's neighbours across its edges (edge e runs from corner e to
+// corner (e + 1) mod 3; -1: none) and whether it faces the light of the
+// shadow volume being built (rewritten for each light at every build).
+struct TriangleAdjacency {
+    int32_t neighbour[3];
+    uint8_t facesLight;
+};
+
 struct Material {
     uint16_t* indices = nullptr;   // 3 vertex indices per triangle
     float* faceNormals = nullptr;  // 3 per triangle
@@ -45,6 +53,8 @@ struct Material {
     int32_t* lightMapData = nullptr;  // (s, t, r, q) per triangle corner
     float* tangents = nullptr;        // 9 per triangle
     float* binormals = nullptr;       // 9 per triangle
+    // One entry per triangle, made when a shadow first needs it (models/adjacency.h).
+    TriangleAdjacency* adjacency = nullptr;
 };
 
 // Every index of a material addresses a vertex of its surface, and a surface

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/support/cpu_time.h"
+#include "bench/support/gl_time.h"
 #include "elements/texgfx.h"
 #include "engine/camera.h"
 #include "engine/command_entry.h"
@@ -90,20 +91,6 @@ double runFrames(Engine& e, double seconds) {
     while (e.running && std::chrono::duration<double>(Clock::now() - t0).count() < seconds) runMainLoopPass();
     const int frames = std::max(1, e.framesRendered - frames0);
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / frames;
-}
-
-// Milliseconds of `draw` followed by glFinish, median of `runs`.
-template <typename Draw>
-double timeDraw(int runs, Draw draw) {
-    std::vector<double> ms;
-    for (int k = 0; k < runs; ++k) {
-        glFinish();
-        const auto t0 = Clock::now();
-        draw();
-        glFinish();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    return median(ms);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "dispatch/registry.h"
+#include "elements/light.h"
 #include "engine/engine.h"
 #include "models/object.h"
 #include "script/command.h"
@@ -25,7 +27,15 @@ struct ClassNames {
     const char* deleteName;
     const char* command;  // a command that switches the element on
     bool single = false;  // "new" gives 1 (0 when one exists); the slot is ignored
+    // What the element needs before the command switches it on, or null.
+    void (*prepare)(Engine& e) = nullptr;
 };
+// Objects in slots 0 and 1, and a light.
+void objectsAndLight(Engine& e) {
+    createObject(e, "missing");
+    createObject(e, "missing");
+    createLight(e, -1);
+}
 const ClassNames classNames[] = {
     {CATEGORY_OBJECT, nullptr, "cObject", "cObject", "active"},
     {CATEGORY_LIGHT, "cLight", "cLight", "cLight", "active"},
@@ -37,6 +47,8 @@ const ClassNames classNames[] = {
     {CATEGORY_FLUIDE, "cFluide", "cFluide", "cFluide", "active"},
     {CATEGORY_TEXGFX, "cTexgfx", "cTextgfx", "cTexgfx", "active"},
     {CATEGORY_SKYBOX, "cSkybox", "cSkybox", "cSkybox", "active", true},
+    {CATEGORY_SHADOW, "cShadow", "cShadow", "cShadow", "active", false, objectsAndLight},
+    {CATEGORY_CSG, "cCSG", "cCSG", "cCSG", "active", false, objectsAndLight},
 };
 
 TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
@@ -52,9 +64,10 @@ TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
         EXPECT_EQ(elementClass(rows[r].category), &rows[r]);
 
         auto e = std::make_unique<Engine>();
+        if (names->prepare) names->prepare(*e);
         int32_t slot;
         if (names->newName) {
-            Result made = runNamed(*e, CATEGORY_NEW, names->newName, 0, 0);
+            Result made = runNamed(*e, CATEGORY_NEW, names->newName, 0, names->prepare ? 1 : 0);
             ASSERT_EQ(made.code, 0);
             slot = made.out;
             if (names->single) {
@@ -81,6 +94,7 @@ TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
         EXPECT_EQ(runNamed(*e, CATEGORY_STATUS, names->statusName, slot).out, 0);
         EXPECT_EQ(runNamed(*e, rows[r].category, "nokeyword", slot).code, 0) << "empty slot: handled";
         EXPECT_EQ(runNamed(*e, CATEGORY_DELETE, names->deleteName, slot).out, 1) << "deleting again";
+        removeAllElements(*e);
     }
 }
 
@@ -92,13 +106,11 @@ TEST(ElementClasses, CategoriesWithoutARowReadAsEmptyClasses) {
         const char* name;
         Result expected;
     } cases[] = {
-        {"new of a slot class", CATEGORY_NEW, "cShadow", {0, -1}},
         {"new of a single class", CATEGORY_NEW, "cBloom", {0, -1}},
         {"new of the baker", CATEGORY_NEW, "cRadio", {0, -1}},
-        {"status", CATEGORY_STATUS, "cShadow", {0, 0}},
-        {"delete", CATEGORY_DELETE, "cShadow", {0, 1}},
+        {"status", CATEGORY_STATUS, "cBlur", {0, 0}},
         {"delete of the baker", CATEGORY_DELETE, "cRadio", {0, 1}},
-        {"a command of the class", CATEGORY_SHADOW, "anything", {0, 0}},
+        {"a command of the class", CATEGORY_RADIO, "anything", {0, 0}},
         {"a command of a single class", CATEGORY_GLOW, "anything", {0, 0}},
     };
     for (const Case& c : cases) {
@@ -106,7 +118,7 @@ TEST(ElementClasses, CategoriesWithoutARowReadAsEmptyClasses) {
         EXPECT_EQ(r.code, c.expected.code) << c.what;
         EXPECT_EQ(r.out, c.expected.out) << c.what;
     }
-    EXPECT_EQ(elementClass(CATEGORY_SHADOW), nullptr);
+    EXPECT_EQ(elementClass(CATEGORY_RADIO), nullptr);
     EXPECT_EQ(elementClass(CATEGORY_SCENE), nullptr);
 }
 

@@ -14,7 +14,7 @@ const std::string allExtensions =
     "GL_ARB_multitexture GL_ARB_fragment_program GL_ARB_vertex_program GL_ARB_multisample "
     "GL_NV_multisample_filter_hint GL_EXT_texture_filter_anisotropic "
     "GL_EXT_texture_compression_s3tc GL_ARB_texture_env_combine GL_ARB_texture_env_dot3 "
-    "GL_EXT_secondary_color GL_ARB_texture_cube_map";
+    "GL_EXT_secondary_color GL_ARB_texture_cube_map GL_EXT_stencil_wrap";
 
 std::string without(std::string s, const std::string& name) {
     size_t at = s.find(name);
@@ -39,7 +39,8 @@ TEST(Capabilities, EverythingPresentKeepsTheWantedSwitches) {
 TEST(Capabilities, MissingExtensionsClearTheirSwitches) {
     struct Case {
         const char* missing;
-        bool programs, multisample, anisotropic, normalMaps, multitexture, cubeMaps = true;
+        bool programs, multisample, anisotropic, normalMaps, multitexture, cubeMaps = true,
+                                                                           stencilWrap = true;
     };
     const Case cases[] = {
         {"GL_ARB_multisample", true, false, true, true, true},
@@ -50,6 +51,7 @@ TEST(Capabilities, MissingExtensionsClearTheirSwitches) {
         {"GL_EXT_secondary_color", true, true, true, false, true},
         {"GL_ARB_multitexture", true, true, true, true, false},
         {"GL_ARB_texture_cube_map", true, true, true, true, true, false},
+        {"GL_EXT_stencil_wrap", true, true, true, true, true, true, false},
     };
     for (const Case& c : cases) {
         auto e = std::make_unique<Engine>();
@@ -66,6 +68,7 @@ TEST(Capabilities, MissingExtensionsClearTheirSwitches) {
         EXPECT_EQ(r.secondaryColor, c.normalMaps);
         EXPECT_EQ(r.multitexture, c.multitexture);
         EXPECT_EQ(e->cubeMaps, c.cubeMaps);
+        EXPECT_EQ(e->stencilWrap, c.stencilWrap);
         EXPECT_FALSE(r.swapControl);
     }
 }
