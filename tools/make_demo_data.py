@@ -132,7 +132,7 @@ def metal(x, y):
     return (s, s, s * 1.05)
 
 
-def screen(x, y):
+def panel(x, y):
     """What the monitor shows before its texture view first renders."""
     return (0.1, 0.3 if (x // 16 + y // 16) % 2 else 0.15, 0.2)
 
@@ -306,14 +306,15 @@ MOV result.color.w, tint.w;
 MOV result.texcoord[0], vertex.texcoord[0];
 END
 """,
-    # Posterises the textured colour into four bands.
+    # Cuts the lighting into three bands over the texture.
     "bands.fp": """!!ARBfp1.0
-TEMP t;
+TEMP t, b;
 TEX t, fragment.texcoord[0], texture[0], 2D;
-MUL t, t, fragment.color;
-MUL t, t, 4.0;
-FLR t, t;
-MUL result.color.xyz, t, 0.3;
+MUL b, fragment.color, 3.0;
+FLR b, b;
+ADD b, b, 1.0;
+MUL b, b, 0.3333;
+MUL result.color.xyz, t, b;
 MOV result.color.w, 1.0;
 END
 """,
@@ -360,7 +361,7 @@ def main(folder):
     png("marble", 128, marble)
     png("waves", 128, waves)
     png("metal", 128, metal)
-    png("screen", 256, screen)
+    png("panel", 256, panel)
     png("spark", 64, radial(2.0, False))
     png("glint", 64, radial(3.0, True))
     for face in ("top", "bottom", "left", "right", "back", "front"):
@@ -371,7 +372,7 @@ def main(folder):
     write_obj(folder, "pond", grid(25, 48.0), "metal", (0.6, 0.8, 1.0))
     write_obj(folder, "ball", sphere(12.0, 16, 24), "marble")
     write_obj(folder, "pillar", cylinder(8.0, 60.0, 20), "metal")
-    write_obj(folder, "monitor", grid(2, 60.0), "screen")
+    write_obj(folder, "monitor", grid(2, 60.0), "panel")
     write_crate_3ds(folder, 10.0)
     for name, text in PROGRAMS.items():
         with open(os.path.join(folder, name), "w") as f:
