@@ -20,10 +20,13 @@ TEST_F(Guide, EveryExamplePlaysWithoutAnErrorAndStops) {
     for (const GuideExample& ex : examples) {
         int status = play(ex.text + "scene stop;\n", std::chrono::seconds(60));
         std::string out = standardOutput();
-        EXPECT_EQ(status, 0) << "README.md line " << ex.line << ": the example did not reach its end\n" << out;
-        EXPECT_EQ(out.find("Script error"), std::string::npos) << "README.md line " << ex.line << ":\n" << out;
-        EXPECT_EQ(out.find("unrecognized command"), std::string::npos) << "README.md line " << ex.line << ":\n"
-                                                                        << out;
+        EXPECT_EQ(status, 0) << "README.md line " << ex.line << ": the example did not reach its end\n"
+                             << out;
+        EXPECT_EQ(out.find("Script error"), std::string::npos) << "README.md line " << ex.line << ":\n"
+                                                               << out;
+        EXPECT_EQ(out.find("unrecognized command"), std::string::npos)
+            << "README.md line " << ex.line << ":\n"
+            << out;
         if (status == -1) {  // still running: end it before the next example
             kill(pid, SIGKILL);
             waitExit(std::chrono::seconds(5));

@@ -34,7 +34,8 @@ TEST(Guide, EveryExampleParsesWithoutAnError) {
     ASSERT_FALSE(examples.empty()) << "README.md has no ```tessark example";
     for (const GuideExample& ex : examples) {
         int status = -1;
-        std::unique_ptr<ParsedScript, Deleter> script(parseScriptText(ex.text.data(), ex.text.size(), &status));
+        std::unique_ptr<ParsedScript, Deleter> script(
+            parseScriptText(ex.text.data(), ex.text.size(), &status));
         ASSERT_NE(script, nullptr);
         EXPECT_EQ(status, 0) << "README.md line " << ex.line << ":\n" << ex.text;
         EXPECT_EQ(script->errors, 0) << "README.md line " << ex.line << ":\n" << ex.text;

@@ -24,7 +24,8 @@ inline std::string shellOutput(const std::string& command) {
 inline unsigned long findWindow(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        std::string id = shellOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+        std::string id =
+            shellOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
         if (!id.empty()) return std::stoul(id);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
