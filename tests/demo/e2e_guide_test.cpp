@@ -18,7 +18,17 @@ TEST_F(Guide, EveryExamplePlaysWithoutAnErrorAndStops) {
     std::vector<GuideExample> examples = guideExamples();
     ASSERT_FALSE(examples.empty());
     for (const GuideExample& ex : examples) {
-        int status = play(ex.text + "scene stop;\n", std::chrono::seconds(60));
+        // A syntax error or an unrecognised command leaves the engine playing
+        // without the rest of the script: known as soon as the message is out.
+        start(ex.text + "scene stop;\n");
+        int status = -1;
+        for (auto end = Clock::now() + std::chrono::seconds(60); status == -1 && Clock::now() < end;) {
+            status = waitExit(std::chrono::milliseconds(200));
+            std::string seen = standardOutput();
+            if (seen.find("unrecognized command") != std::string::npos ||
+                seen.find("Script error") != std::string::npos)
+                break;
+        }
         std::string out = standardOutput();
         EXPECT_EQ(status, 0) << "README.md line " << ex.line << ": the example did not reach its end\n"
                              << out;
