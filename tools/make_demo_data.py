@@ -151,7 +151,10 @@ def radial(glow_power, rays):
 
 
 def sky_face(face):
-    """Sky-box faces: a blue gradient over a band of hills on the sides."""
+    """Sky-box faces: a blue gradient with clouds over a band of hills on the
+    sides. Going round, the sides follow each other as left, front, right,
+    back, each from its left edge to its right, so the hills and clouds run
+    on across the corners."""
     def pixel(x, y):
         v = y / 127  # 0 at the top of the image
         if face == "top":
@@ -159,12 +162,12 @@ def sky_face(face):
             return (0.25 + 0.15 * d, 0.4 + 0.2 * d, 0.8 + 0.1 * d)
         if face == "bottom":
             return (0.2, 0.22, 0.18)
-        seed = {"left": 21, "right": 22, "back": 23, "front": 24}[face]
-        hill = 0.62 + 0.12 * smooth_noise(x / 128, 0.5, 6, seed) + 0.05 * smooth_noise(x / 128, 0.5, 24, seed)
+        u = (["left", "front", "right", "back"].index(face) + x / 128) / 4  # 0..1 once round
+        hill = 0.62 + 0.12 * smooth_noise(u, 0.5, 24, 21) + 0.05 * smooth_noise(u, 0.5, 96, 22)
         if v > hill:
-            s = 0.25 + 0.1 * smooth_noise(x / 128, v, 16, seed + 9)
+            s = 0.25 + 0.1 * smooth_noise(u, v, 64, 30)
             return (s * 0.6, s, s * 0.55)
-        cloud = max(0.0, smooth_noise(x / 128, v * 2, 8, seed + 4) - 0.55) * 2
+        cloud = max(0.0, smooth_noise(u, v * 0.5, 32, 25) - 0.55) * 2
         sky = (0.4 + 0.45 * v, 0.55 + 0.35 * v, 0.9 + 0.08 * v)
         return tuple(c + (1 - c) * cloud for c in sky)
     return pixel
