@@ -283,6 +283,58 @@ def write_crate_3ds(folder, half):
         f.write(data)
 
 
+def torus(major, minor, segments, sides):
+    """A ring round the y axis, with its vertex normals."""
+    positions, uvs, normals, tris = [], [], [], []
+    for i in range(segments + 1):
+        a = 2 * math.pi * i / segments
+        for j in range(sides + 1):
+            b = 2 * math.pi * j / sides
+            n = (math.cos(b) * math.cos(a), math.sin(b), math.cos(b) * math.sin(a))
+            positions.append(((major + minor * math.cos(b)) * math.cos(a), minor * math.sin(b),
+                              (major + minor * math.cos(b)) * math.sin(a)))
+            normals.append(n)
+            uvs.append((i / segments * 4, j / sides))
+    for i in range(segments):
+        for j in range(sides):
+            q = i * (sides + 1) + j
+            o = q + sides + 1
+            for t in ((q, o, o + 1), (q, o + 1, q + 1)):
+                tris.append(orient(t, positions, lambda c, t=t: normals[t[0]]))
+    return positions, uvs, normals, tris
+
+
+def write_gfx(folder, name, mesh, texture, colour):
+    """The engine's own model format (version 2, little-endian): one surface
+    with one material, no light-map coordinates."""
+    positions, uvs, normals, tris = mesh
+    banner = b"IX86 TessarkEngine <****brund****>"
+
+    def face_normal(t):
+        a, b, c = (positions[i] for i in t)
+        u = [b[k] - a[k] for k in range(3)]
+        w = [c[k] - a[k] for k in range(3)]
+        n = (u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0])
+        length = math.sqrt(sum(x * x for x in n)) or 1.0
+        return tuple(x / length for x in n)
+    out = [struct.pack("<B", len(banner)), banner, struct.pack("<BBi", 2, 0, 1)]
+    out.append(struct.pack("<iB", 0, len(name)) + name.encode())
+    out.append(struct.pack("<i", len(positions)))
+    out += [struct.pack("<3f", *p) for p in positions]
+    out += [struct.pack("<3f", *n) for n in normals]
+    out.append(struct.pack("<i", len(uvs)))
+    out += [struct.pack("<2f", *t) for t in uvs]
+    out.append(struct.pack("<iB", 1, len(texture)) + texture.encode())
+    out.append(struct.pack("<i", len(tris)))
+    out += [struct.pack("<3H", *t) for t in tris]
+    out += [struct.pack("<3f", *face_normal(t)) for t in tris]
+    out.append(struct.pack("<i", 0))
+    for rgba in ((0.2, 0.2, 0.2, 1.0), tuple(colour) + (1.0,), (1.0, 1.0, 1.0, 1.0)):
+        out.append(struct.pack("<4f", *rgba))
+    with open(os.path.join(folder, name + ".gfx"), "wb") as f:
+        f.write(b"".join(out))
+
+
 # ---- programs ----
 
 PROGRAMS = {
@@ -377,6 +429,7 @@ def main(folder):
     write_obj(folder, "pillar", cylinder(8.0, 60.0, 20), "metal")
     write_obj(folder, "monitor", grid(2, 60.0), "panel")
     write_crate_3ds(folder, 10.0)
+    write_gfx(folder, "ring", torus(14.0, 3.5, 32, 12), "metal", (1.0, 0.85, 0.5))
     for name, text in PROGRAMS.items():
         with open(os.path.join(folder, name), "w") as f:
             f.write(text)
