@@ -10,6 +10,7 @@ TESSARK_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils
   lua5.4
+  python3
   clang-format
 )
 

@@ -1,5 +1,6 @@
 // End to end: the real binary under the X display, driven like a user would.
 #include "tests/support/engine_process.h"
+#include "tests/support/x_window.h"
 // Xlib's macros (None, Status ...) must come after gtest.
 #include <X11/Xlib.h>
 #include <signal.h>
@@ -21,32 +22,12 @@ constexpr std::chrono::milliseconds exitLimit{10000};
 constexpr std::chrono::milliseconds exitLimit{1000};
 #endif
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-// The engine's mapped window, found by its process id; 0 after 10 s.
-unsigned long findWindow(pid_t pid) {
-    for (int i = 0; i < 200; ++i) {
-        std::string id = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
-        if (!id.empty()) return std::stoul(id);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
-}
-
 TEST_F(EngineProcess, WindowIsTitledTessarkWithAClientAreaOf1200By800) {
     start();
     unsigned long window = findWindow(pid);
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(run("xdotool getwindowname " + std::to_string(window)), "Tessark\n");
-    std::string info = run("xwininfo -id " + std::to_string(window));
+    EXPECT_EQ(shellOutput("xdotool getwindowname " + std::to_string(window)), "Tessark\n");
+    std::string info = shellOutput("xwininfo -id " + std::to_string(window));
     EXPECT_NE(info.find("Width: 1200\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Height: 800\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Absolute upper-left X:  360\n"), std::string::npos) << info;
@@ -59,10 +40,8 @@ TEST_F(EngineProcess, QuitKeyEndsWithStatusZeroWithinASecond) {
     start();
     unsigned long window = findWindow(pid);
     ASSERT_NE(window, 0u);
-    std::string id = std::to_string(window);
-    run("xdotool windowfocus --sync " + id + " 2>/dev/null");
     auto sent = Clock::now();
-    run("xdotool key Escape");  // a real key event through XTEST
+    pressKey(window, "Escape");  // a real key event through XTEST
     EXPECT_EQ(waitExit(exitLimit), 0)
         << "after " << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count()
         << " ms";

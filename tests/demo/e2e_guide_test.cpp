@@ -1,0 +1,47 @@
+// End to end: every script example of the user guide, played by the real
+// binary on a copy of the build's data folder (the examples use the demo's
+// files), each followed by "scene stop;". Each must end with status 0 and
+// leave no error on standard output: the commands it shows are commands the
+// engine knows.
+#include <string>
+
+#include "tests/demo/demo_data.h"
+#include "tests/demo/guide_examples.h"
+#include "tests/support/engine_process.h"
+
+namespace {
+
+using Guide = EngineProcess;
+
+TEST_F(Guide, EveryExamplePlaysWithoutAnErrorAndStops) {
+    copyBuildData(folder);
+    std::vector<GuideExample> examples = guideExamples();
+    ASSERT_FALSE(examples.empty());
+    for (const GuideExample& ex : examples) {
+        // A syntax error or an unrecognised command leaves the engine playing
+        // without the rest of the script: known as soon as the message is out.
+        start(ex.text + "scene stop;\n");
+        int status = -1;
+        for (auto end = Clock::now() + std::chrono::seconds(60); status == -1 && Clock::now() < end;) {
+            status = waitExit(std::chrono::milliseconds(200));
+            std::string seen = standardOutput();
+            if (seen.find("unrecognized command") != std::string::npos ||
+                seen.find("Script error") != std::string::npos)
+                break;
+        }
+        std::string out = standardOutput();
+        EXPECT_EQ(status, 0) << "README.md line " << ex.line << ": the example did not reach its end\n"
+                             << out;
+        EXPECT_EQ(out.find("Script error"), std::string::npos) << "README.md line " << ex.line << ":\n"
+                                                               << out;
+        EXPECT_EQ(out.find("unrecognized command"), std::string::npos)
+            << "README.md line " << ex.line << ":\n"
+            << out;
+        if (status == -1) {  // still running: end it before the next example
+            kill(pid, SIGKILL);
+            waitExit(std::chrono::seconds(5));
+        }
+    }
+}
+
+}  // namespace
