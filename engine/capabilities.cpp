@@ -26,6 +26,7 @@ CapabilityReport detectCapabilities(Engine& e, const char* ext, bool swapControl
     r.multisampleFilterHint = e.multisample && has(ext, "GL_NV_multisample_filter_hint");
     e.driverAnisotropy = has(ext, "GL_EXT_texture_filter_anisotropic");
     if (e.cubeMaps) e.cubeMaps = has(ext, "GL_ARB_texture_cube_map");
+    if (e.textureCombine) e.textureCombine = r.multitexture && has(ext, "GL_ARB_texture_env_combine");
     if (e.anisotropic) {
         e.anisotropic = has(ext, "GL_EXT_texture_filter_anisotropic");
         if (!e.anisotropic) e.anisotropyLevel = 0;

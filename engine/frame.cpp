@@ -10,6 +10,7 @@
 
 #include "core/numbers.h"
 #include "core/slots.h"
+#include "effects/bloom.h"
 #include "elements/deform.h"
 #include "elements/fluid.h"
 #include "elements/framer.h"
@@ -115,6 +116,7 @@ void frameEnd() {
     Engine& e = *engine;
     finishFrame(e);
     platformSwapBuffers(e.hdc);
+    bloomPostSwap(e);
     slotsOf(e.objects, e.objectCount).each([](cObject& o) { o.update = false; });
     ++e.framesRendered;
     e.commandsDrained = 0;

@@ -40,6 +40,7 @@ TEST(Capabilities, MissingExtensionsClearTheirSwitches) {
     struct Case {
         const char* missing;
         bool programs, multisample, anisotropic, normalMaps, multitexture, cubeMaps = true;
+        bool textureCombine = true;
     };
     const Case cases[] = {
         {"GL_ARB_multisample", true, false, true, true, true},
@@ -48,7 +49,8 @@ TEST(Capabilities, MissingExtensionsClearTheirSwitches) {
         {"GL_EXT_texture_filter_anisotropic", true, true, false, true, true},
         {"GL_ARB_texture_env_dot3", true, true, true, false, true},
         {"GL_EXT_secondary_color", true, true, true, false, true},
-        {"GL_ARB_multitexture", true, true, true, true, false},
+        {"GL_ARB_multitexture", true, true, true, true, false, true, false},
+        {"GL_ARB_texture_env_combine", true, true, true, false, true, true, false},
         {"GL_ARB_texture_cube_map", true, true, true, true, true, false},
     };
     for (const Case& c : cases) {
@@ -66,6 +68,7 @@ TEST(Capabilities, MissingExtensionsClearTheirSwitches) {
         EXPECT_EQ(r.secondaryColor, c.normalMaps);
         EXPECT_EQ(r.multitexture, c.multitexture);
         EXPECT_EQ(e->cubeMaps, c.cubeMaps);
+        EXPECT_EQ(e->textureCombine, c.textureCombine) << "the bloom needs multitexture and combine";
         EXPECT_FALSE(r.swapControl);
     }
 }
