@@ -90,7 +90,9 @@ TEST_F(GlEffects, EveryHookLeavesTheStateAsItFoundIt) {
             frame();  // makes the textures, so that each hook does all its work
             frame();
             ASSERT_NE(e().bloom->blurTexture, 0);
-            if (fullscreen) ASSERT_NE(e().bloom->screenTexture, 0);
+            if (fullscreen) {
+                ASSERT_NE(e().bloom->screenTexture, 0);
+            }
             ASSERT_NE(e().blur->texture, 0);
             ASSERT_NE(e().glow->texture, 0);
             for (const Hook& h : hooks) {
