@@ -13,6 +13,7 @@
 #include "effects/effect_passes.h"
 #include "effects/glow.h"
 #include "platform/platform.h"
+#include "resources/texture_bank.h"
 #include "tests/models/gl_object_fixture.h"
 #include "tests/support/failing_allocator.h"
 #include "tests/support/handled_command.h"
@@ -218,6 +219,67 @@ TEST_F(GlEffects, FullScreenBloomAddsTheBlurOfThePreviousFrame) {
     }
     EXPECT_NEAR(centre[0], 204, 2) << "nothing blurred yet";
     EXPECT_GT(centre[1], 240) << "the previous frame's bloom";
+}
+
+// The blur captures every duration-th frame into a texture that grows with
+// the window and never shrinks.
+TEST_F(GlEffects, BlurCapturesEveryDurationthFrameIntoATextureThatOnlyGrows) {
+    activate(CATEGORY_BLUR, "cBlur");
+    runHandled(e(), CATEGORY_BLUR, "duration", 0, {3});
+    cBlur& blur = *e().blur;
+    for (int frameNumber = 1; frameNumber <= 3; ++frameNumber) {
+        render();
+        blurEndPass(e());
+        EXPECT_EQ(blur.texture != 0, frameNumber == 3) << frameNumber;
+        EXPECT_EQ(blur.frameCounter, frameNumber % 3) << frameNumber;
+    }
+    ASSERT_NE(blur.texture, 0);
+    const TextureSlot& t = e().textures[blur.texture];
+    EXPECT_EQ(t.width, 2048);
+    EXPECT_EQ(t.height, 1024);
+    runHandled(e(), CATEGORY_BLUR, "duration", 0, {0});
+    const int16_t width = e().windowWidth, height = e().windowHeight;
+    const struct {
+        int16_t windowWidth, windowHeight, width, height;
+    } sizes[] = {{600, 400, 2048, 1024}, {1200, 1100, 2048, 2048}, {800, 600, 2048, 2048}};
+    for (const auto& s : sizes) {
+        e().windowWidth = s.windowWidth;
+        e().windowHeight = s.windowHeight;
+        blurEndPass(e());
+        EXPECT_EQ(e().textures[blur.texture].width, s.width) << s.windowWidth << " x " << s.windowHeight;
+        EXPECT_EQ(e().textures[blur.texture].height, s.height) << s.windowWidth << " x " << s.windowHeight;
+    }
+    e().windowWidth = width;
+    e().windowHeight = height;
+    endFrame();
+}
+
+// A window no texture can hold (wider than 4096) switches the blur and the
+// full-screen bloom off at their next end pass.
+TEST_F(GlEffects, AWindowTooLargeToFitSwitchesOffBlurAndFullScreenBloom) {
+    activate(CATEGORY_BLUR, "cBlur");
+    activate(CATEGORY_BLOOM, "cBloom");
+    runHandled(e(), CATEGORY_BLOOM, "fullscreen", 0, {1});
+    render();
+    const int16_t width = e().windowWidth;
+    e().windowWidth = 5000;
+    bloomEndPass(e());
+    blurEndPass(e());
+    e().windowWidth = width;
+    EXPECT_FALSE(e().bloom->active);
+    EXPECT_FALSE(e().blur->active);
+    EXPECT_EQ(e().bloom->screenTexture, 0);
+    EXPECT_EQ(e().blur->texture, 0);
+    endFrame();
+}
+
+TEST_F(GlEffects, TheGlowEndPassCountsItsQuad) {
+    activate(CATEGORY_GLOW, "cGlow");
+    render();
+    const int32_t before = e().trianglesDrawn;
+    glowEndPass(e());
+    EXPECT_EQ(e().trianglesDrawn, before + 2);
+    endFrame();
 }
 
 // In stereo mode the bloom's pre-pass renders both eyes side by side into
