@@ -120,9 +120,7 @@ int runBloomCommand(Engine& e, cBloom& b, const Command& c, int32_t& out) {
             b.fullscreen = p.nonzero(0);
             break;
         case K_SETTINGS:
-            b.textureSize = effectTextureSide(p.f(0), driverMaxTextureSize());
-            b.numElems = effectCopyCount(p.f(1));
-            b.offset = p.i(2);
+            applyBlurSettings(p, b.textureSize, b.numElems, b.offset);
             break;
         case K_NUMELEMS:
             b.numElems = effectCopyCount(p.f(0));

@@ -38,13 +38,23 @@ void leaveEffectPass(const EffectPass& pass) {
     if (pass.multisampleOff) glEnable(GL_MULTISAMPLE_ARB);
 }
 
-void addTextureOverFrame(const Engine& e, int32_t slot) {
+namespace {
+
+// Textured quads added to what is there, untested in depth, clockwise.
+PassState additiveQuads() {
     PassState s;
     s.texture2D = Switch::on;
     s.depthTest = Switch::off;
     s.blend = Switch::on;
     s.blendFunc = {GL_SRC_ALPHA, GL_ONE};
     s.frontFace = GL_CW;
+    return s;
+}
+
+}  // namespace
+
+void addTextureOverFrame(const Engine& e, int32_t slot) {
+    PassState s = additiveQuads();
     s.cullFace = Switch::on;
     PassScope scope(s);
     glColor4f(1, 1, 1, 1);
@@ -74,13 +84,7 @@ void drawCopies(Engine& e, const BlurCopies& blur, float step, bool horizontal) 
 void blurIntoTexture(Engine& e, int32_t slot, const BlurCopies& blur) {
     if (slot <= 0 || slot >= textureSlotCapacity || !e.textures[slot].used) return;
     const int w = e.textures[slot].width, h = e.textures[slot].height;
-    PassState s;
-    s.texture2D = Switch::on;
-    s.depthTest = Switch::off;
-    s.blend = Switch::on;
-    s.blendFunc = {GL_SRC_ALPHA, GL_ONE};
-    s.frontFace = GL_CW;
-    PassScope scope(s);
+    PassScope scope(additiveQuads());
     glViewport(0, 0, w, h);
     glBindTexture(GL_TEXTURE_2D, e.textures[slot].glId);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);

@@ -78,9 +78,7 @@ int runGlowCommand(Engine&, cGlow& g, const Command& c, int32_t& out) {
             for (int i = 0; i < 4; ++i) g.color[i] = p.f(i);
             break;
         case K_SETTINGS:
-            g.textureSize = effectTextureSide(p.f(0), driverMaxTextureSize());
-            g.numElems = effectCopyCount(p.f(1));
-            g.offset = p.i(2);
+            applyBlurSettings(p, g.textureSize, g.numElems, g.offset);
             break;
         case K_NUMELEMS:
             g.numElems = effectCopyCount(p.f(0));

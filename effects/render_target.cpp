@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <new>
 
+#include "core/command_args.h"
 #include "core/numbers.h"
 #include "engine/engine.h"
 #include "resources/texture_bank.h"
@@ -28,6 +29,12 @@ int driverMaxTextureSize() {
     GLint limit = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
     return limit;
+}
+
+void applyBlurSettings(const CommandArgs& p, int32_t& textureSize, int32_t& numElems, int32_t& offset) {
+    textureSize = effectTextureSide(p.f(0), driverMaxTextureSize());
+    numElems = effectCopyCount(p.f(1));
+    offset = p.i(2);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct Engine;
+struct CommandArgs;
 
 // Smallest and largest side of an effect's texture.
 constexpr int32_t effectTextureMinSide = 64;
@@ -24,6 +25,9 @@ int32_t effectTextureSide(float requested, int driverMax);
 int32_t effectCopyCount(float requested);
 // GL_MAX_TEXTURE_SIZE of the current context, 0 without one.
 int driverMaxTextureSize();
+// "settings" (s, n, o) of a bloom or glow: the side of its texture, its
+// copies per direction (both clamped as above) and its copy spacing.
+void applyBlurSettings(const CommandArgs& p, int32_t& textureSize, int32_t& numElems, int32_t& offset);
 
 // A side x side RGB texture made from a zero-filled buffer with GL_CLAMP
 // under the current filter mode. Its slot (1 or more), or 0 when the buffer
