@@ -254,6 +254,23 @@ TEST_F(GlEffects, BlurCapturesEveryDurationthFrameIntoATextureThatOnlyGrows) {
     endFrame();
 }
 
+// One negative scale mirrors the drawn-back picture; the mirrored quad
+// winds the other way and must still be drawn.
+TEST_F(GlEffects, ANegativeBlurScaleMirrorsThePicture) {
+    quad->position[0] = 3;
+    updateMatrix(*quad);
+    activate(CATEGORY_BLUR, "cBlur");
+    runHandled(e(), CATEGORY_BLUR, "color", 0, {1, 1, 1, 1});
+    runHandled(e(), CATEGORY_BLUR, "scale", 0, {-1, 1});
+    frame();
+    const int cx = e().windowWidth / 2, cy = e().windowHeight / 2, shift = 150;
+    quad->active = false;
+    render();
+    EXPECT_GT(pixel(cx - shift, cy)[0], 200) << "the quad's mirror image on the left";
+    EXPECT_LT(pixel(cx + shift, cy)[0], 50) << "nothing left on the right";
+    endFrame();
+}
+
 // A window no texture can hold (wider than 4096) switches the blur and the
 // full-screen bloom off at their next end pass.
 TEST_F(GlEffects, AWindowTooLargeToFitSwitchesOffBlurAndFullScreenBloom) {
