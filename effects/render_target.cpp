@@ -52,7 +52,13 @@ unsigned char* zeroBuffer(int32_t width, int32_t height) {
 int32_t createSquareTarget(Engine& e, int32_t side) {
     unsigned char* pixels = zeroBuffer(side, side);
     if (!pixels) return 0;
+    // Linear, without mipmaps or anisotropy, as a rebuilt render target is:
+    // only level 0 is ever copied into, and anisotropic sampling of a
+    // full-window quad costs a software rasteriser many times the copy.
+    const int savedMode = e.filterMode;
+    setTextureFilter(e, 1);
     int32_t slot = createBufferTexture(e, pixels, side, side, GL_CLAMP);
+    setTextureFilter(e, savedMode);
     delete[] pixels;
     return slot;
 }

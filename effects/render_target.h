@@ -30,7 +30,7 @@ int driverMaxTextureSize();
 void applyBlurSettings(const CommandArgs& p, int32_t& textureSize, int32_t& numElems, int32_t& offset);
 
 // A side x side RGB texture made from a zero-filled buffer with GL_CLAMP
-// under the current filter mode. Its slot (1 or more), or 0 when the buffer
+// under filter mode 1 (the filter mode is put back afterwards). Its slot (1 or more), or 0 when the buffer
 // cannot be allocated or the table is full; nothing else changes then.
 int32_t createSquareTarget(Engine& e, int32_t side);
 // Rebuilds the target in `slot` when it is wider or taller than the window,

@@ -7,7 +7,7 @@
 // bloom and glow on the object scene also the second render of the objects
 // at texture size); the effect's extra time is compared with the floor's.
 //
-//   effects_bench [seconds per run]
+//   effects_bench [seconds per run] [empty]   ("empty": the empty scene only)
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL.h>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "bench/support/engine_frames.h"
@@ -267,7 +268,9 @@ int main(int argc, char** argv) {
         const char* name;
         const Mesh* mesh;
     } scenes[] = {{"empty scene", nullptr}, {"100 objects", &grid}};
+    const bool emptyOnly = argc > 2 && std::string(argv[2]) == "empty";
     for (const auto& scene : scenes) {
+        if (emptyOnly && scene.mesh) continue;
         double engineFps[effectCount] = {}, floorFps[effectCount] = {};
         runFloor(seconds, scene.mesh, floorFps);
         runEngine(seconds, pattern, scene.mesh, engineFps);
