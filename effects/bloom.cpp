@@ -145,7 +145,7 @@ void bloomPrePass(Engine& e) {
     glBindTexture(GL_TEXTURE_2D, t.glId);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, t.width, t.height);
     glViewport(0, 0, t.width, t.height);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    clearRectangle(t.width, t.height);
     brightPass(b, t.glId, 1, 1);
     blurIntoTexture(e, b.blurTexture, copiesOf(b));
     leaveEffectPass(pass);
@@ -181,10 +181,8 @@ void bloomPostSwap(Engine& e) {
     const EffectPass pass = enterEffectPass(e, false);
     const TextureSlot& screen = e.textures[b.screenTexture];
     const TextureSlot& t = e.textures[b.blurTexture];
-    glBindTexture(GL_TEXTURE_2D, t.glId);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, t.width, t.height);
     glViewport(0, 0, t.width, t.height);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    clearRectangle(t.width, t.height);
     brightPass(b, screen.glId, static_cast<float>(e.windowWidth) / screen.width,
                static_cast<float>(e.windowHeight) / screen.height);
     blurIntoTexture(e, b.blurTexture, copiesOf(b));

@@ -38,6 +38,13 @@ void leaveEffectPass(const EffectPass& pass) {
     if (pass.multisampleOff) glEnable(GL_MULTISAMPLE_ARB);
 }
 
+void clearRectangle(int width, int height) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, width, height);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
 namespace {
 
 // Textured quads added to what is there, untested in depth, clockwise.
@@ -90,7 +97,7 @@ void blurIntoTexture(Engine& e, int32_t slot, const BlurCopies& blur) {
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
     const float step = static_cast<float>(blur.offset) / static_cast<float>(w);
     for (bool horizontal : {true, false}) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        clearRectangle(w, h);
         drawCopies(e, blur, step, horizontal);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
     }
@@ -118,7 +125,11 @@ void renderSceneInto(Engine& e, int32_t slot, void (*draw)(Engine&)) {
         s.cullFace = Switch::on;
         s.lighting = Switch::off;
         PassScope scope(s);
+        // The scene's clear and drawing stay inside the texture's rectangle.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, t.width, t.height);
         drawFrameView(e, draw);
+        glDisable(GL_SCISSOR_TEST);
     }
     e.windowWidth = saved.windowWidth;
     e.windowHeight = saved.windowHeight;

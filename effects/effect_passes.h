@@ -21,6 +21,11 @@ EffectPass enterEffectPass(Engine& e, bool wholeWindow);
 // Undoes enterEffectPass: matrices, viewport, multisampling.
 void leaveEffectPass(const EffectPass& pass);
 
+// Clears colour, depth and stencil in the rectangle (0, 0, width, height)
+// only: the small pictures of the effects need no clear of the whole
+// (multisampled) window, which the frame clears itself.
+void clearRectangle(int width, int height);
+
 // Adds the 2D texture in `slot` over the viewport: (GL_SRC_ALPHA, GL_ONE)
 // blending, no depth test, white, clockwise faces culled. The GL state is
 // as it was afterwards. Counts nothing.
