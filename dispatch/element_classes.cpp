@@ -9,6 +9,9 @@
 #include "core/slots.h"
 #include "effects/csg.h"
 #include "effects/shadow.h"
+#include "effects/bloom.h"
+#include "effects/blur.h"
+#include "effects/glow.h"
 #include "elements/deform.h"
 #include "elements/flare.h"
 #include "elements/fluid.h"
@@ -76,10 +79,38 @@ int runSkybox(Engine& e, int32_t, const Command& c, int32_t& out) {
     return runSkyboxCommand(e, *e.skybox, c, out);
 }
 
+// The full-screen effects: single classes like the sky box.
+template <auto Member>
+bool singleExists(const Engine& e, int32_t) {
+    return e.*Member != nullptr;
+}
+template <auto Member>
+bool singleActive(const Engine& e, int32_t) {
+    return e.*Member && (e.*Member)->active;
+}
+template <int (*Create)(Engine&)>
+int32_t createSingle(Engine& e, float, float) {
+    return Create(e);
+}
+template <void (*Delete)(Engine&)>
+void removeSingle(Engine& e, int32_t) {
+    Delete(e);
+}
+template <auto Member, typename Element, int (*Run)(Engine&, Element&, const Command&, int32_t&)>
+int runSingle(Engine& e, int32_t, const Command& c, int32_t& out) {
+    return Run(e, *(e.*Member), c, out);
+}
+
 // In the order in which removing everything removes the classes: the single
 // classes first, then the slot classes.
 const ElementClass classes[] = {
     {CATEGORY_SKYBOX, skyboxExists, newSkybox, removeSkybox, deleteSkybox, skyboxActive, runSkybox},
+    {CATEGORY_BLUR, singleExists<&Engine::blur>, createSingle<createBlur>, removeSingle<deleteBlur>,
+     deleteBlur, singleActive<&Engine::blur>, runSingle<&Engine::blur, cBlur, runBlurCommand>},
+    {CATEGORY_GLOW, singleExists<&Engine::glow>, createSingle<createGlow>, removeSingle<deleteGlow>,
+     deleteGlow, singleActive<&Engine::glow>, runSingle<&Engine::glow, cGlow, runGlowCommand>},
+    {CATEGORY_BLOOM, singleExists<&Engine::bloom>, createSingle<createBloom>, removeSingle<deleteBloom>,
+     deleteBloom, singleActive<&Engine::bloom>, runSingle<&Engine::bloom, cBloom, runBloomCommand>},
     {CATEGORY_TEXGFX, slotExists<&Engine::texViews, &Engine::texViewCount>, createWithIndex<createTexView>,
      deleteTexView, removeEverySlot<&Engine::texViews, &Engine::texViewCount, deleteTexView>,
      slotActive<&Engine::texViews, &Engine::texViewCount>,

@@ -27,6 +27,7 @@ CapabilityReport detectCapabilities(Engine& e, const char* ext, bool swapControl
     e.driverAnisotropy = has(ext, "GL_EXT_texture_filter_anisotropic");
     if (e.cubeMaps) e.cubeMaps = has(ext, "GL_ARB_texture_cube_map");
     if (e.stencilWrap) e.stencilWrap = has(ext, "GL_EXT_stencil_wrap");
+    if (e.textureCombine) e.textureCombine = r.multitexture && has(ext, "GL_ARB_texture_env_combine");
     if (e.anisotropic) {
         e.anisotropic = has(ext, "GL_EXT_texture_filter_anisotropic");
         if (!e.anisotropic) e.anisotropyLevel = 0;

@@ -230,6 +230,9 @@ struct Engine {
     bool driverAnisotropy = true;
     // The driver has cube-map textures ("GL_ARB_texture_cube_map").
     bool cubeMaps = true;
+    // The driver has multitexture and texture combine ("GL_ARB_multitexture",
+    // "GL_ARB_texture_env_combine"): the bloom's bright pass needs both.
+    bool textureCombine = true;
     // Screenshots asked for since the last frame end.
     int32_t screenshotsPending = 0;
 

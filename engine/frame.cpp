@@ -11,6 +11,7 @@
 #include "core/lockstep.h"
 #include "core/numbers.h"
 #include "core/slots.h"
+#include "effects/bloom.h"
 #include "elements/deform.h"
 #include "elements/fluid.h"
 #include "elements/framer.h"
@@ -127,6 +128,7 @@ void frameEnd() {
     finishFrame(e);
     outputFrame(e, int64_t{e.framesRendered} + 1);
     platformSwapBuffers(e.hdc);
+    bloomPostSwap(e);
     slotsOf(e.objects, e.objectCount).each([](cObject& o) { o.update = false; });
     ++e.framesRendered;
     if (e.options.frameLimit > 0 && e.framesRendered >= e.options.frameLimit) e.running = false;

@@ -8,6 +8,9 @@
 #include "core/slots.h"
 #include "effects/csg.h"
 #include "effects/shadow.h"
+#include "effects/bloom.h"
+#include "effects/blur.h"
+#include "effects/glow.h"
 #include "elements/flare.h"
 #include "elements/light.h"
 #include "elements/particle.h"
@@ -98,12 +101,18 @@ void runPass(Engine& e, const FramePass& pass) {
 
 const FramePass passes[] = {
     {"texture views", STAGE_VIEWS, renderTextureViews},
+    {"glow pre-pass", STAGE_VIEWS, glowPrePass},
+    {"bloom pre-pass", STAGE_VIEWS, bloomPrePass},
     {"clear", STAGE_VIEWS, clearFrame},
+    {"blur pre-pass", STAGE_VIEWS, blurPrePass},
     {"lights", STAGE_LIGHTS, placeLights},
     {"sky box", STAGE_SKY, drawSkybox},
     {"objects", STAGE_OPAQUE, drawObjects},
     {"flares", STAGE_TRANSPARENT, drawFlares},
     {"particles", STAGE_TRANSPARENT, drawParticleSystems},
+    {"glow", STAGE_EFFECTS, glowEndPass},
+    {"bloom", STAGE_EFFECTS, bloomEndPass},
+    {"blur", STAGE_EFFECTS, blurEndPass},
     {"viewport", STAGE_OVERLAY, fullViewport},
     {"fade", STAGE_OVERLAY, fade},
     {"screenshots", STAGE_OVERLAY, takePendingScreenshots},

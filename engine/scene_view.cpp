@@ -48,3 +48,26 @@ void drawSceneView(Engine& e) {
     drawTransparentPass(e);
     e.renderingView = false;
 }
+
+namespace {
+void drawBothPasses(Engine& e) {
+    drawScenePass(e);
+    drawTransparentPass(e);
+}
+}  // namespace
+
+void drawFrameView(Engine& e, void (*draw)(Engine&)) {
+    if (!draw) draw = drawBothPasses;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (!e.stereo) {
+        applyMonoView(e);
+        captureView(e);
+        draw(e);
+        return;
+    }
+    applyRightEyeView(e);
+    draw(e);
+    applyLeftEyeView(e);
+    draw(e);
+    glViewport(0, 0, e.windowWidth, e.windowHeight);
+}

@@ -32,3 +32,11 @@ void placeCamera(Engine& e, const float position[3], const float rotation[3]);
 // buffers cleared, the mono view captured for its own frustum, the scene and
 // transparent passes drawn with renderingView set.
 void drawSceneView(Engine& e);
+
+// The scene as the frame's camera sees it, at the current window size:
+// buffers cleared, then the mono view, or in stereo mode the right eye in
+// the right half and the left eye in the left half, the viewport being the
+// whole window afterwards. `draw` draws one view (null: the scene and
+// transparent passes). The view is captured for each eye; renderingView is
+// left as it is.
+void drawFrameView(Engine& e, void (*draw)(Engine&) = nullptr);

@@ -41,6 +41,9 @@ EXCEPTIONS=(
   # Texture views render the scene into a texture with the frame's own
   # passes, under a camera and projection of their own.
   "elements/texgfx.cpp: engine/camera.h engine/scene_view.h"
+  # Bloom and glow render the scene into their texture under the frame's
+  # camera, at the texture's size.
+  "effects/effect_passes.cpp: engine/camera.h engine/scene_view.h"
 )
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}

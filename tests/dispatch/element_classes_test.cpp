@@ -25,8 +25,9 @@ struct ClassNames {
     const char* newName;  // null: created by "load" only
     const char* statusName;
     const char* deleteName;
-    const char* command;  // a command that switches the element on
-    bool single = false;  // "new" gives 1 (0 when one exists); the slot is ignored
+    const char* command;       // a command that switches the element on
+    bool single = false;       // "new" gives 1 (0 when one exists); the slot is ignored
+    bool valueInArgs = false;  // a single class whose values follow the ignored index
     // What the element needs before the command switches it on, or null.
     void (*prepare)(Engine& e) = nullptr;
 };
@@ -47,8 +48,11 @@ const ClassNames classNames[] = {
     {CATEGORY_FLUIDE, "cFluide", "cFluide", "cFluide", "active"},
     {CATEGORY_TEXGFX, "cTexgfx", "cTextgfx", "cTexgfx", "active"},
     {CATEGORY_SKYBOX, "cSkybox", "cSkybox", "cSkybox", "active", true},
-    {CATEGORY_SHADOW, "cShadow", "cShadow", "cShadow", "active", false, objectsAndLight},
-    {CATEGORY_CSG, "cCSG", "cCSG", "cCSG", "active", false, objectsAndLight},
+    {CATEGORY_SHADOW, "cShadow", "cShadow", "cShadow", "active", false, false, objectsAndLight},
+    {CATEGORY_CSG, "cCSG", "cCSG", "cCSG", "active", false, false, objectsAndLight},
+    {CATEGORY_BLOOM, "cBloom", "cBloom", "cBloom", "active", true, true},
+    {CATEGORY_GLOW, "cGlow", "cGlow", "cGlow", "active", true, true},
+    {CATEGORY_BLUR, "cBlur", "cBlur", "cBlur", "active", true, true},
 };
 
 TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
@@ -80,9 +84,11 @@ TEST(ElementClasses, EveryRowHasNamesAndEveryRowAnswersThroughTheDispatcher) {
         }
         ASSERT_EQ(slot, 0);
         EXPECT_EQ(runNamed(*e, CATEGORY_STATUS, names->statusName, slot).out, 0) << "created inactive";
-        // A single class takes its first value in the index.
-        const Result on = names->single ? runNamed(*e, rows[r].category, names->command, 1)
-                                        : runNamed(*e, rows[r].category, names->command, slot, 1);
+        // A single class takes its first value in the index (the effects
+        // ignore the index and take their values after it).
+        const Result on = names->single && !names->valueInArgs
+                              ? runNamed(*e, rows[r].category, names->command, 1)
+                              : runNamed(*e, rows[r].category, names->command, slot, 1);
         EXPECT_EQ(on.code, 0);
         EXPECT_EQ(runNamed(*e, CATEGORY_STATUS, names->statusName, slot).out, 1);
         EXPECT_EQ(runNamed(*e, rows[r].category, "nokeyword", slot).code, 1)
@@ -106,12 +112,10 @@ TEST(ElementClasses, CategoriesWithoutARowReadAsEmptyClasses) {
         const char* name;
         Result expected;
     } cases[] = {
-        {"new of a single class", CATEGORY_NEW, "cBloom", {0, -1}},
         {"new of the baker", CATEGORY_NEW, "cRadio", {0, -1}},
-        {"status", CATEGORY_STATUS, "cBlur", {0, 0}},
+        {"status", CATEGORY_STATUS, "cRadio", {0, 0}},
         {"delete of the baker", CATEGORY_DELETE, "cRadio", {0, 1}},
         {"a command of the class", CATEGORY_RADIO, "anything", {0, 0}},
-        {"a command of a single class", CATEGORY_GLOW, "anything", {0, 0}},
     };
     for (const Case& c : cases) {
         Result r = runNamed(*e, c.category, c.name);

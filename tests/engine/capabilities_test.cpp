@@ -39,8 +39,8 @@ TEST(Capabilities, EverythingPresentKeepsTheWantedSwitches) {
 TEST(Capabilities, MissingExtensionsClearTheirSwitches) {
     struct Case {
         const char* missing;
-        bool programs, multisample, anisotropic, normalMaps, multitexture, cubeMaps = true,
-                                                                           stencilWrap = true;
+        bool programs, multisample, anisotropic, normalMaps, multitexture, cubeMaps = true;
+        bool stencilWrap = true, textureCombine = true;
     };
     const Case cases[] = {
         {"GL_ARB_multisample", true, false, true, true, true},
@@ -49,7 +49,8 @@ TEST(Capabilities, MissingExtensionsClearTheirSwitches) {
         {"GL_EXT_texture_filter_anisotropic", true, true, false, true, true},
         {"GL_ARB_texture_env_dot3", true, true, true, false, true},
         {"GL_EXT_secondary_color", true, true, true, false, true},
-        {"GL_ARB_multitexture", true, true, true, true, false},
+        {"GL_ARB_multitexture", true, true, true, true, false, true, true, false},
+        {"GL_ARB_texture_env_combine", true, true, true, false, true, true, true, false},
         {"GL_ARB_texture_cube_map", true, true, true, true, true, false},
         {"GL_EXT_stencil_wrap", true, true, true, true, true, true, false},
     };
@@ -69,6 +70,7 @@ TEST(Capabilities, MissingExtensionsClearTheirSwitches) {
         EXPECT_EQ(r.multitexture, c.multitexture);
         EXPECT_EQ(e->cubeMaps, c.cubeMaps);
         EXPECT_EQ(e->stencilWrap, c.stencilWrap);
+        EXPECT_EQ(e->textureCombine, c.textureCombine) << "the bloom needs multitexture and combine";
         EXPECT_FALSE(r.swapControl);
     }
 }

@@ -1,0 +1,191 @@
+// cBloom; see bloom.h.
+//
+// The bright pass subtracts the threshold colour in a texture-combine stage
+// and doubles the rest (GL_RGB_SCALE_ARB 2), so the framebuffer holds
+// 2 * max(0, source - color) per channel; the shared blur then spreads it.
+// Whatever the clears leave (the scene's clear colour) is part of the
+// picture, as it is of the glow's.
+#include "effects/bloom.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <new>
+
+#include "core/command_args.h"
+#include "core/keywords.h"
+#include "core/pass_state.h"
+#include "core/quads.h"
+#include "effects/effect_passes.h"
+#include "effects/render_target.h"
+#include "engine/engine.h"
+#include "resources/texture_bank.h"
+#include "script/command.h"
+
+namespace {
+
+// clang-format off
+#define BLOOM_KEYWORDS(X)                                                                         \
+    X(K_ACTIVE, "active") X(K_COLOR, "color") X(K_FULLSCREEN, "fullscreen")                      \
+    X(K_SETTINGS, "settings") X(K_NUMELEMS, "numelems") X(K_OFFSET, "offset")
+// clang-format on
+KEYWORD_TABLE(BloomKeyword, bloomKeywords, BLOOM_KEYWORDS);
+
+BlurCopies copiesOf(const cBloom& b) { return {b.numElems, b.offset, b.copyAlpha}; }
+
+// Draws the part (0, 0)..(s, t) of the texture `glId` over the viewport as
+// 2 * max(0, texel - color).
+void brightPass(const cBloom& b, GLuint glId, float s, float t) {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glFrontFace(GL_CW);
+    glColor4f(1, 1, 1, 1);
+    glBindTexture(GL_TEXTURE_2D, glId);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_SUBTRACT_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_CONSTANT_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, b.color);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
+    drawScreenTexture(s, t);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 1.0f);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glPopAttrib();
+}
+
+// Makes the blur texture at textureSize when there is none, else rebuilds
+// it when it is larger than the window. False (the bloom switched off) when
+// it cannot be had.
+bool readyBlurTexture(Engine& e, cBloom& b) {
+    if (b.blurTexture == 0)
+        b.blurTexture = createSquareTarget(e, b.textureSize);
+    else
+        fitSquareTarget(e, b.blurTexture);
+    if (b.blurTexture == 0) b.active = false;
+    return b.active;
+}
+
+// The full-screen textures: the window copy holding at least the window and
+// the blur texture no larger than it. False (switched off) when the window
+// copy cannot be fitted or made.
+bool readyFullScreenTextures(Engine& e, cBloom& b) {
+    if (targetHoldsWindow(e, b.screenTexture) && targetInsideWindow(e, b.blurTexture)) return true;
+    releaseTarget(e, b.screenTexture);
+    b.screenTexture = createWindowTarget(e, GL_CLAMP);
+    if (b.screenTexture == 0) {
+        b.active = false;
+        return false;
+    }
+    return readyBlurTexture(e, b);
+}
+
+bool activeBloom(const Engine& e) { return e.bloom && e.bloom->active; }
+
+}  // namespace
+
+int createBloom(Engine& e) {
+    if (e.bloom) return 0;
+    auto* b = new (std::nothrow) cBloom;
+    if (!b) return 0;
+    b->engine = &e;
+    e.bloom = b;
+    return 1;
+}
+
+void deleteBloom(Engine& e) {
+    cBloom* b = e.bloom;
+    if (!b) return;
+    b->active = false;
+    releaseTarget(e, b->blurTexture);
+    releaseTarget(e, b->screenTexture);
+    e.bloom = nullptr;
+    delete b;
+}
+
+int runBloomCommand(Engine& e, cBloom& b, const Command& c, int32_t& out) {
+    out = 0;
+    const CommandArgs p = elementArgs(c);
+    switch (matchKeyword(c.name, bloomKeywords)) {
+        case K_ACTIVE:
+            b.active = p.nonzero(0) && e.textureCombine;
+            break;
+        case K_COLOR:
+            for (int i = 0; i < 4; ++i) b.color[i] = p.f(i);
+            break;
+        case K_FULLSCREEN:
+            b.fullscreen = p.nonzero(0);
+            break;
+        case K_SETTINGS:
+            applyBlurSettings(p, b.textureSize, b.numElems, b.offset);
+            break;
+        case K_NUMELEMS:
+            b.numElems = effectCopyCount(p.f(0));
+            break;
+        case K_OFFSET:
+            b.offset = p.i(0);
+            break;
+        default:
+            return 1;
+    }
+    return 0;
+}
+
+void bloomPrePass(Engine& e) {
+    if (!activeBloom(e) || e.bloom->fullscreen) return;
+    cBloom& b = *e.bloom;
+    if (!readyBlurTexture(e, b)) return;
+    glPushAttrib(GL_VIEWPORT_BIT);
+    const EffectPass pass = enterEffectPass(e, false);
+    renderSceneInto(e, b.blurTexture, nullptr);
+    const TextureSlot& t = e.textures[b.blurTexture];
+    glBindTexture(GL_TEXTURE_2D, t.glId);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, t.width, t.height);
+    glViewport(0, 0, t.width, t.height);
+    clearRectangle(t.width, t.height);
+    brightPass(b, t.glId, 1, 1);
+    blurIntoTexture(e, b.blurTexture, copiesOf(b));
+    leaveEffectPass(pass);
+    glPopAttrib();
+}
+
+void bloomEndPass(Engine& e) {
+    if (!activeBloom(e)) return;
+    cBloom& b = *e.bloom;
+    if (!b.fullscreen) {
+        // Without a pre-pass yet there is nothing to add: texture 0 would
+        // add plain white.
+        if (b.blurTexture == 0) return;
+        const EffectPass pass = enterEffectPass(e, true);
+        addTextureOverFrame(e, b.blurTexture);
+        leaveEffectPass(pass);
+        return;
+    }
+    if (!readyFullScreenTextures(e, b)) return;
+    const EffectPass pass = enterEffectPass(e, true);
+    glBindTexture(GL_TEXTURE_2D, e.textures[b.screenTexture].glId);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, e.windowWidth, e.windowHeight);
+    glViewport(0, 0, e.windowWidth, e.windowHeight);
+    addTextureOverFrame(e, b.blurTexture);
+    leaveEffectPass(pass);
+}
+
+void bloomPostSwap(Engine& e) {
+    if (!activeBloom(e) || !e.bloom->fullscreen) return;
+    cBloom& b = *e.bloom;
+    if (!targetHoldsWindow(e, b.screenTexture) || !targetInsideWindow(e, b.blurTexture)) return;
+    glPushAttrib(GL_VIEWPORT_BIT);
+    const EffectPass pass = enterEffectPass(e, false);
+    const TextureSlot& screen = e.textures[b.screenTexture];
+    const TextureSlot& t = e.textures[b.blurTexture];
+    glViewport(0, 0, t.width, t.height);
+    clearRectangle(t.width, t.height);
+    brightPass(b, screen.glId, static_cast<float>(e.windowWidth) / screen.width,
+               static_cast<float>(e.windowHeight) / screen.height);
+    blurIntoTexture(e, b.blurTexture, copiesOf(b));
+    leaveEffectPass(pass);
+    glPopAttrib();
+}

@@ -1,0 +1,44 @@
+// cBloom: the single bloom. Bright parts of the picture glow: a combine
+// pass keeps twice what lies above a threshold colour, the shared blur
+// spreads it, and the result is added over the finished frame.
+//
+// Normal mode renders the scene a second time at frame begin into the small
+// square texture and adds it at frame end, in the same frame. Full-screen
+// mode copies the finished frame into a window-sized texture at frame end,
+// adds the blur of the previous frame and, after the swap, brightens and
+// blurs the copy for the next frame: one render, one frame of lag.
+#pragma once
+#include <cstdint>
+
+struct Engine;
+struct Command;
+
+struct cBloom {
+    Engine* engine = nullptr;
+    int32_t textureSize = 512;                  // side of blurTexture when it is made
+    float color[4] = {0.5f, 0.5f, 0.5f, 1.0f};  // threshold taken off in the bright pass
+    int32_t numElems = 4;                       // copies per blur direction, 0..64
+    int32_t offset = 2;                         // copy spacing: offset / 2 texels
+    float copyAlpha = 0.3f;                     // alpha of each copy
+    bool active = false;
+    bool fullscreen = false;
+    int32_t blurTexture = 0;    // square texture of the blurred bright picture; 0: none yet
+    int32_t screenTexture = 0;  // full-screen mode: copy of the finished frame; 0: none yet
+};
+
+// Creates the bloom, inactive. 1, or 0 (nothing changed) when one exists or
+// memory runs out.
+int createBloom(Engine& e);
+// Switches it off, deletes its textures, frees it; nothing without one.
+void deleteBloom(Engine& e);
+// Runs a bloom command ("active", "color", "fullscreen", "settings",
+// "numelems", "offset"). 0 when handled (out := 0), 1 for any other name.
+int runBloomCommand(Engine& e, cBloom& bloom, const Command& c, int32_t& out);
+
+// Frame hooks; each returns at once without an active bloom. The pre-pass
+// runs at frame begin before the clear, in normal mode only; the end pass at
+// frame end (the variant of the mode); the post-swap step after the swap,
+// in full-screen mode only.
+void bloomPrePass(Engine& e);
+void bloomEndPass(Engine& e);
+void bloomPostSwap(Engine& e);

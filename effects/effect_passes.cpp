@@ -1,0 +1,141 @@
+// Shared effect passes; see effect_passes.h.
+//
+// The copies of one blur direction go out as one batch of quads: copy i is
+// the full-viewport quad moved by (i - k) steps, k = (copies - 1) / 2, so
+// four copies sit at -1, 0, 1 and 2 steps.
+#include "effects/effect_passes.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <initializer_list>
+
+#include "core/pass_state.h"
+#include "core/quads.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/scene_view.h"
+#include "resources/texture_bank.h"
+
+EffectPass enterEffectPass(Engine& e, bool wholeWindow) {
+    EffectPass pass;
+    if (e.multisample) {
+        glDisable(GL_MULTISAMPLE_ARB);
+        pass.multisampleOff = true;
+    }
+    if (wholeWindow && e.stereo) {
+        glPushAttrib(GL_VIEWPORT_BIT);
+        glViewport(0, 0, e.windowWidth, e.windowHeight);
+        pass.viewportPushed = true;
+    }
+    pushScreenMatrices();
+    return pass;
+}
+
+void leaveEffectPass(const EffectPass& pass) {
+    popScreenMatrices();
+    if (pass.viewportPushed) glPopAttrib();
+    if (pass.multisampleOff) glEnable(GL_MULTISAMPLE_ARB);
+}
+
+void clearRectangle(int width, int height) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, width, height);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+namespace {
+
+// Textured quads added to what is there, untested in depth, clockwise.
+PassState additiveQuads() {
+    PassState s;
+    s.texture2D = Switch::on;
+    s.depthTest = Switch::off;
+    s.blend = Switch::on;
+    s.blendFunc = {GL_SRC_ALPHA, GL_ONE};
+    s.frontFace = GL_CW;
+    return s;
+}
+
+}  // namespace
+
+void addTextureOverFrame(const Engine& e, int32_t slot) {
+    PassState s = additiveQuads();
+    s.cullFace = Switch::on;
+    PassScope scope(s);
+    glColor4f(1, 1, 1, 1);
+    glBindTexture(GL_TEXTURE_2D, elementTexture(e, slot));
+    drawScreenTexture(1, 1);
+}
+
+namespace {
+
+// Draws the copies of one direction, moved along x (horizontal) or y.
+void drawCopies(Engine& e, const BlurCopies& blur, float step, bool horizontal) {
+    QuadBatch batch;
+    int32_t triangles = 0;  // the blur's quads are not counted as scene triangles
+    beginQuadBatch(batch, triangles, e.drawCalls);
+    const float colour[4] = {1, 1, 1, blur.alpha};
+    const int32_t k = (blur.copies - 1) / 2;
+    for (int32_t i = 0; i < blur.copies; ++i) {
+        const float shift = static_cast<float>(i - k) * step;
+        const float dx = horizontal ? shift : 0.0f, dy = horizontal ? 0.0f : shift;
+        addScreenQuad(batch, -1 + dx, -1 + dy, 1 + dx, 1 + dy, colour, QuadTexCoords{});
+    }
+    flushQuadBatch(batch);
+}
+
+}  // namespace
+
+void blurIntoTexture(Engine& e, int32_t slot, const BlurCopies& blur) {
+    if (slot <= 0 || slot >= textureSlotCapacity || !e.textures[slot].used) return;
+    const int w = e.textures[slot].width, h = e.textures[slot].height;
+    PassScope scope(additiveQuads());
+    glViewport(0, 0, w, h);
+    glBindTexture(GL_TEXTURE_2D, e.textures[slot].glId);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+    const float step = static_cast<float>(blur.offset) / static_cast<float>(w);
+    for (bool horizontal : {true, false}) {
+        clearRectangle(w, h);
+        drawCopies(e, blur, step, horizontal);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+    }
+}
+
+void renderSceneInto(Engine& e, int32_t slot, void (*draw)(Engine&)) {
+    if (slot <= 0 || slot >= textureSlotCapacity || !e.textures[slot].used) return;
+    const TextureSlot& t = e.textures[slot];
+    const SavedView saved = saveView(e);
+    const float aspect = saved.windowHeight > 0
+                             ? static_cast<float>(saved.windowWidth) / static_cast<float>(saved.windowHeight)
+                             : 1.0f;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    resizeView(e, t.width, t.height, aspect);
+    {
+        PassState s;
+        s.vertexArray = s.texCoordArray = s.normalArray = Switch::on;
+        s.texture2D = Switch::on;
+        s.blend = Switch::off;
+        s.blendFunc = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+        s.frontFace = GL_CW;
+        s.cullFace = Switch::on;
+        s.lighting = Switch::off;
+        PassScope scope(s);
+        // The scene's clear and drawing stay inside the texture's rectangle.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, t.width, t.height);
+        drawFrameView(e, draw);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    e.windowWidth = saved.windowWidth;
+    e.windowHeight = saved.windowHeight;
+    restoreView(e, saved);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}

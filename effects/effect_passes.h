@@ -1,0 +1,58 @@
+// What the full-screen effects share: entering and leaving an effect pass,
+// the scene rendered into a small texture, the texture added over the
+// finished frame, and the two-direction blur made of shifted copies. Bloom and glow blur with the same
+// function; each effect enters and leaves its passes with the same pair.
+#pragma once
+#include <cstdint>
+
+struct Engine;
+
+// What enterEffectPass changed, for leaveEffectPass to give back.
+struct EffectPass {
+    bool multisampleOff = false;  // GL_MULTISAMPLE_ARB was switched off
+    bool viewportPushed = false;  // the viewport attribute was pushed
+};
+
+// Switches multisampling off when the engine has it on; with `wholeWindow`
+// in stereo mode, pushes the viewport attribute and sets the viewport to the
+// whole window; saves the projection and modelview matrices and loads
+// identity into both, so that -1..1 spans the viewport.
+EffectPass enterEffectPass(Engine& e, bool wholeWindow);
+// Undoes enterEffectPass: matrices, viewport, multisampling.
+void leaveEffectPass(const EffectPass& pass);
+
+// Clears colour, depth and stencil in the rectangle (0, 0, width, height)
+// only: the small pictures of the effects need no clear of the whole
+// (multisampled) window, which the frame clears itself.
+void clearRectangle(int width, int height);
+
+// Adds the 2D texture in `slot` over the viewport: (GL_SRC_ALPHA, GL_ONE)
+// blending, no depth test, white, clockwise faces culled. The GL state is
+// as it was afterwards. Counts nothing.
+void addTextureOverFrame(const Engine& e, int32_t slot);
+
+// The blur of an effect: `copies` shifted copies a direction, `offset` / W
+// apart in device units (W the texture's width, so offset / 2 texels), each
+// of alpha `alpha`, centred about the unshifted image.
+struct BlurCopies {
+    int32_t copies = 4;
+    int32_t offset = 2;
+    float alpha = 0.3f;
+};
+
+// Blurs the picture in the framebuffer rectangle (0, 0, W, H) into the
+// texture in `slot` of size W x H: copies the rectangle into it, then twice
+// (horizontally, then vertically) clears the buffers, draws the shifted
+// copies of the texture additively and copies the result back. The
+// viewport is (0, 0, W, H) afterwards and the buffers hold the blur. Expects
+// identity matrices (enterEffectPass); the other GL state is as it was.
+void blurIntoTexture(Engine& e, int32_t slot, const BlurCopies& blur);
+
+// Renders the scene as the frame's camera sees it (both eyes side by side
+// in stereo mode) at the size of the target in `slot`, with the window's
+// aspect; `draw` draws one view (null: the scene and transparent passes).
+// The picture is left in the framebuffer rectangle (0, 0, W, H), where
+// blurIntoTexture takes it. The engine's view is as before
+// (window size, projection, modelview, view matrix, frustum, viewport) and
+// marked changed, so the frame captures it again.
+void renderSceneInto(Engine& e, int32_t slot, void (*draw)(Engine&));

@@ -1,0 +1,113 @@
+// cGlow; see glow.h.
+#include "effects/glow.h"
+
+#include <GL/gl.h>
+
+#include <new>
+
+#include "core/command_args.h"
+#include "core/keywords.h"
+#include "core/slots.h"
+#include "effects/effect_passes.h"
+#include "effects/render_target.h"
+#include "engine/engine.h"
+#include "models/object.h"
+#include "models/object_drawing.h"
+#include "resources/texture_bank.h"
+#include "script/command.h"
+
+namespace {
+
+// clang-format off
+#define GLOW_KEYWORDS(X)                                                                          \
+    X(K_ACTIVE, "active") X(K_COLOR, "color") X(K_SETTINGS, "settings")                          \
+    X(K_NUMELEMS, "numelems") X(K_OFFSET, "offset")
+// clang-format on
+KEYWORD_TABLE(GlowKeyword, glowKeywords, GLOW_KEYWORDS);
+
+// One view of the glow picture: every object with its light maps only.
+void drawLightMaps(Engine& e) {
+    slotsOf(e.objects, e.objectCount).each([&](cObject& o) { drawSingleTexture(e, o, TEXTURE_KIND_LIGHT); });
+}
+
+// Makes the texture at textureSize (lowered to a set maxTextureSize) when
+// there is none, else rebuilds it when it is larger than the window. False
+// (the glow switched off) when it cannot be had.
+bool readyTexture(Engine& e, cGlow& g) {
+    if (g.texture == 0) {
+        int32_t side = g.textureSize;
+        if (e.maxTextureSize > 0 && e.maxTextureSize < side) side = e.maxTextureSize;
+        g.texture = createSquareTarget(e, side);
+    } else {
+        fitSquareTarget(e, g.texture);
+    }
+    if (g.texture == 0) g.active = false;
+    return g.active;
+}
+
+bool activeGlow(const Engine& e) { return e.glow && e.glow->active; }
+
+}  // namespace
+
+int createGlow(Engine& e) {
+    if (e.glow) return 0;
+    auto* g = new (std::nothrow) cGlow;
+    if (!g) return 0;
+    g->engine = &e;
+    e.glow = g;
+    return 1;
+}
+
+void deleteGlow(Engine& e) {
+    cGlow* g = e.glow;
+    if (!g) return;
+    g->active = false;
+    releaseTarget(e, g->texture);
+    e.glow = nullptr;
+    delete g;
+}
+
+int runGlowCommand(Engine&, cGlow& g, const Command& c, int32_t& out) {
+    out = 0;
+    const CommandArgs p = elementArgs(c);
+    switch (matchKeyword(c.name, glowKeywords)) {
+        case K_ACTIVE:
+            g.active = p.nonzero(0);
+            break;
+        case K_COLOR:
+            for (int i = 0; i < 4; ++i) g.color[i] = p.f(i);
+            break;
+        case K_SETTINGS:
+            applyBlurSettings(p, g.textureSize, g.numElems, g.offset);
+            break;
+        case K_NUMELEMS:
+            g.numElems = effectCopyCount(p.f(0));
+            break;
+        case K_OFFSET:
+            g.offset = p.i(0);
+            break;
+        default:
+            return 1;
+    }
+    return 0;
+}
+
+void glowPrePass(Engine& e) {
+    if (!activeGlow(e)) return;
+    cGlow& g = *e.glow;
+    if (!readyTexture(e, g)) return;
+    glPushAttrib(GL_VIEWPORT_BIT);
+    const EffectPass pass = enterEffectPass(e, false);
+    renderSceneInto(e, g.texture, drawLightMaps);
+    blurIntoTexture(e, g.texture, {g.numElems, g.offset, g.color[3]});
+    leaveEffectPass(pass);
+    glPopAttrib();
+}
+
+void glowEndPass(Engine& e) {
+    if (!activeGlow(e) || e.glow->texture == 0) return;
+    const EffectPass pass = enterEffectPass(e, true);
+    addTextureOverFrame(e, e.glow->texture);
+    e.trianglesDrawn += 2;
+    leaveEffectPass(pass);
+}

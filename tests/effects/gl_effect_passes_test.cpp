@@ -1,0 +1,335 @@
+// The effects on a real context: every hook leaves the GL state as it found
+// it, mono and stereo; the textures are made at the clamped sizes and
+// released without touching slots the effects did not make; a failed
+// allocation leaves an effect off; in stereo the pre-pass holds both eyes.
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <vector>
+
+#include "core/pass_state.h"
+#include "effects/bloom.h"
+#include "effects/blur.h"
+#include "effects/effect_passes.h"
+#include "effects/glow.h"
+#include "platform/platform.h"
+#include "resources/texture_bank.h"
+#include "tests/models/gl_object_fixture.h"
+#include "tests/support/failing_allocator.h"
+#include "tests/support/handled_command.h"
+
+namespace {
+
+// What a hook must give back besides the pass-state snapshot.
+struct FullState {
+    GlSnapshot snapshot;
+    GLint viewport[4];
+    bool multisample;
+    GLint textureEnvMode;
+
+    bool operator==(const FullState& o) const {
+        return snapshot == o.snapshot && multisample == o.multisample && textureEnvMode == o.textureEnvMode &&
+               viewport[0] == o.viewport[0] && viewport[1] == o.viewport[1] && viewport[2] == o.viewport[2] &&
+               viewport[3] == o.viewport[3];
+    }
+};
+
+FullState readFullState() {
+    FullState s{};
+    s.snapshot = readGlSnapshot();
+    glGetIntegerv(GL_VIEWPORT, s.viewport);
+    s.multisample = glIsEnabled(GL_MULTISAMPLE_ARB);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &s.textureEnvMode);
+    return s;
+}
+
+class GlEffects : public GlObjects {
+protected:
+    void SetUp() override {
+        GlObjects::SetUp();
+        if (HasFatalFailure()) return;
+        quad = &addQuad(0, 0, 0, -10);
+    }
+    cObject* quad = nullptr;
+    void activate(uint8_t category, const char* className) {
+        runHandled(e(), CATEGORY_NEW, className, 0);
+        runHandled(e(), category, "active", 0, {1});
+    }
+    void frame() {
+        render();
+        endFrame();
+    }
+    int usedSlots() {
+        int n = 0;
+        for (const TextureSlot& t : e().textures) n += t.used;
+        return n;
+    }
+};
+
+TEST_F(GlEffects, EveryHookLeavesTheStateAsItFoundIt) {
+    struct Hook {
+        const char* name;
+        void (*run)(Engine&);
+        bool fullscreen;
+    } hooks[] = {
+        {"glow pre-pass", glowPrePass, false},
+        {"bloom pre-pass", bloomPrePass, false},
+        {"blur pre-pass", blurPrePass, false},
+        {"glow end pass", glowEndPass, false},
+        {"bloom end pass", bloomEndPass, false},
+        {"blur end pass", blurEndPass, false},
+        {"bloom full-screen end pass", bloomEndPass, true},
+        {"bloom post-swap step", bloomPostSwap, true},
+    };
+    activate(CATEGORY_GLOW, "cGlow");
+    activate(CATEGORY_BLOOM, "cBloom");
+    activate(CATEGORY_BLUR, "cBlur");
+    for (bool stereo : {false, true}) {
+        e().stereo = stereo;
+        for (bool fullscreen : {false, true}) {
+            e().bloom->fullscreen = fullscreen;
+            frame();  // makes the textures, so that each hook does all its work
+            frame();
+            ASSERT_NE(e().bloom->blurTexture, 0);
+            if (fullscreen) {
+                ASSERT_NE(e().bloom->screenTexture, 0);
+            }
+            ASSERT_NE(e().blur->texture, 0);
+            ASSERT_NE(e().glow->texture, 0);
+            for (const Hook& h : hooks) {
+                if (h.fullscreen != fullscreen) continue;
+                // A stereo frame leaves the left eye's viewport; the hooks must
+                // give back whatever they find.
+                if (stereo) glViewport(0, 0, e().windowWidth / 2, e().windowHeight);
+                const FullState before = readFullState();
+                h.run(e());
+                const FullState after = readFullState();
+                char text[512] = "";
+                describeGlDifference(before.snapshot, after.snapshot, text, sizeof text);
+                EXPECT_TRUE(after == before) << h.name << (stereo ? " (stereo)" : " (mono)") << ": " << text
+                                             << " viewport " << after.viewport[2] << "x" << after.viewport[3];
+                EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << h.name;
+            }
+        }
+    }
+    EXPECT_EQ(e().glStateFaults, 0) << (e().glStateCulprit ? e().glStateCulprit : "");
+}
+
+// "settings" sizes take effect when the texture is made; a texture larger
+// than the window is rebuilt to fit at the next pre-pass.
+TEST_F(GlEffects, TexturesAreMadeAtTheClampedSize) {
+    struct Case {
+        float requested;
+        int first, second;  // side after the first and the second pre-pass (window 1200 x 800)
+    } cases[] = {{10, 64, 64}, {300, 512, 512}, {512, 512, 512}, {700, 1024, 512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested);
+        activate(CATEGORY_BLOOM, "cBloom");
+        activate(CATEGORY_GLOW, "cGlow");
+        runHandled(e(), CATEGORY_BLOOM, "settings", 0, {c.requested, 2, 2});
+        runHandled(e(), CATEGORY_GLOW, "settings", 0, {c.requested, 2, 2});
+        for (int side : {c.first, c.second}) {
+            frame();
+            EXPECT_EQ(e().textures[e().bloom->blurTexture].width, side);
+            EXPECT_EQ(e().textures[e().bloom->blurTexture].height, side);
+            EXPECT_EQ(e().textures[e().glow->texture].width, side);
+        }
+        runHandled(e(), CATEGORY_DELETE, "cBloom", 0);
+        runHandled(e(), CATEGORY_DELETE, "cGlow", 0);
+    }
+    e().maxTextureSize = 128;
+    activate(CATEGORY_GLOW, "cGlow");
+    frame();
+    EXPECT_EQ(e().textures[e().glow->texture].width, 128) << "the glow keeps to a set size limit";
+}
+
+// Slot 0 holds the font; the blur starts with no texture and deletes only
+// the one it made.
+TEST_F(GlEffects, DeletingEffectsFreesOnlyTheirOwnTextures) {
+    TextureSlot& font = e().textures[0];
+    if (!font.used) {
+        glGenTextures(1, &font.glId);
+        font.used = true;
+    }
+    const GLuint fontId = font.glId;
+    const int other = solidTexture(200);
+    ASSERT_GT(other, 0);
+    activate(CATEGORY_BLUR, "cBlur");
+    runHandled(e(), CATEGORY_DELETE, "cBlur", 0);  // before any capture
+    EXPECT_TRUE(e().textures[0].used);
+    EXPECT_EQ(e().textures[0].glId, fontId);
+    EXPECT_TRUE(e().textures[other].used);
+    const int before = usedSlots();
+
+    const struct {
+        const char* name;
+        uint8_t category;
+    } effects[] = {{"cBlur", CATEGORY_BLUR}, {"cGlow", CATEGORY_GLOW}, {"cBloom", CATEGORY_BLOOM}};
+    for (const auto& [name, category] : effects) {
+        SCOPED_TRACE(name);
+        activate(category, name);
+        frame();
+        EXPECT_EQ(usedSlots(), before + 1) << "one texture made";
+        runHandled(e(), CATEGORY_DELETE, name, 0);
+        EXPECT_EQ(usedSlots(), before);
+        EXPECT_TRUE(e().textures[0].used && e().textures[0].glId == fontId);
+        EXPECT_TRUE(e().textures[other].used);
+    }
+    activate(CATEGORY_BLOOM, "cBloom");
+    runHandled(e(), CATEGORY_BLOOM, "fullscreen", 0, {1});
+    frame();
+    EXPECT_EQ(usedSlots(), before + 2) << "full screen: the window copy and the blur texture";
+    runHandled(e(), CATEGORY_DELETE, "all", 0);
+    EXPECT_TRUE(e().textures[other].used) << "removing everything deletes the effects' textures only";
+    EXPECT_EQ(usedSlots(), before) << "the font in slot 0 stays";
+}
+
+TEST_F(GlEffects, AFailedAllocationLeavesTheEffectOffAndNothingElseChanged) {
+    const struct {
+        const char* name;
+        uint8_t category;
+        void (*prePass)(Engine&);
+    } effects[] = {{"cBloom", CATEGORY_BLOOM, bloomPrePass}, {"cGlow", CATEGORY_GLOW, glowPrePass}};
+    for (const auto& [name, category, prePass] : effects) {
+        SCOPED_TRACE(name);
+        activate(category, name);
+        const int before = usedSlots();
+        failing_allocator::arm(1);
+        prePass(e());
+        EXPECT_TRUE(failing_allocator::disarm()) << "the texture's buffer was asked for";
+        EXPECT_EQ(usedSlots(), before);
+        EXPECT_EQ(runHandled(e(), CATEGORY_STATUS, name, 0), 0);
+    }
+}
+
+// Full-screen mode: the first frame adds the still empty blur texture; the
+// step after its swap blurs the copied frame, which the next frame adds.
+TEST_F(GlEffects, FullScreenBloomAddsTheBlurOfThePreviousFrame) {
+    for (float& c : material(*quad).diffuse) c = 0.8f;
+    activate(CATEGORY_BLOOM, "cBloom");
+    runHandled(e(), CATEGORY_BLOOM, "fullscreen", 0, {1});
+    const int cx = e().windowWidth / 2, cy = e().windowHeight / 2;
+    int centre[2];
+    for (int& c : centre) {
+        render();
+        bloomEndPass(e());
+        c = pixel(cx, cy)[0];
+        platformSwapBuffers(e().hdc);
+        bloomPostSwap(e());
+    }
+    EXPECT_NEAR(centre[0], 204, 2) << "nothing blurred yet";
+    EXPECT_GT(centre[1], 240) << "the previous frame's bloom";
+}
+
+// The blur captures every duration-th frame into a texture that grows with
+// the window and never shrinks.
+TEST_F(GlEffects, BlurCapturesEveryDurationthFrameIntoATextureThatOnlyGrows) {
+    activate(CATEGORY_BLUR, "cBlur");
+    runHandled(e(), CATEGORY_BLUR, "duration", 0, {3});
+    cBlur& blur = *e().blur;
+    for (int frameNumber = 1; frameNumber <= 3; ++frameNumber) {
+        render();
+        blurEndPass(e());
+        EXPECT_EQ(blur.texture != 0, frameNumber == 3) << frameNumber;
+        EXPECT_EQ(blur.frameCounter, frameNumber % 3) << frameNumber;
+    }
+    ASSERT_NE(blur.texture, 0);
+    const TextureSlot& t = e().textures[blur.texture];
+    EXPECT_EQ(t.width, 2048);
+    EXPECT_EQ(t.height, 1024);
+    runHandled(e(), CATEGORY_BLUR, "duration", 0, {0});
+    const int16_t width = e().windowWidth, height = e().windowHeight;
+    const struct {
+        int16_t windowWidth, windowHeight, width, height;
+    } sizes[] = {{600, 400, 2048, 1024}, {1200, 1100, 2048, 2048}, {800, 600, 2048, 2048}};
+    for (const auto& s : sizes) {
+        e().windowWidth = s.windowWidth;
+        e().windowHeight = s.windowHeight;
+        blurEndPass(e());
+        EXPECT_EQ(e().textures[blur.texture].width, s.width) << s.windowWidth << " x " << s.windowHeight;
+        EXPECT_EQ(e().textures[blur.texture].height, s.height) << s.windowWidth << " x " << s.windowHeight;
+    }
+    e().windowWidth = width;
+    e().windowHeight = height;
+    endFrame();
+}
+
+// One negative scale mirrors the drawn-back picture; the mirrored quad
+// winds the other way and must still be drawn.
+TEST_F(GlEffects, ANegativeBlurScaleMirrorsThePicture) {
+    quad->position[0] = 3;
+    updateMatrix(*quad);
+    activate(CATEGORY_BLUR, "cBlur");
+    runHandled(e(), CATEGORY_BLUR, "color", 0, {1, 1, 1, 1});
+    runHandled(e(), CATEGORY_BLUR, "scale", 0, {-1, 1});
+    frame();
+    const int cx = e().windowWidth / 2, cy = e().windowHeight / 2, shift = 150;
+    quad->active = false;
+    render();
+    EXPECT_GT(pixel(cx - shift, cy)[0], 200) << "the quad's mirror image on the left";
+    EXPECT_LT(pixel(cx + shift, cy)[0], 50) << "nothing left on the right";
+    endFrame();
+}
+
+// A window no texture can hold (wider than 4096) switches the blur and the
+// full-screen bloom off at their next end pass.
+TEST_F(GlEffects, AWindowTooLargeToFitSwitchesOffBlurAndFullScreenBloom) {
+    activate(CATEGORY_BLUR, "cBlur");
+    activate(CATEGORY_BLOOM, "cBloom");
+    runHandled(e(), CATEGORY_BLOOM, "fullscreen", 0, {1});
+    render();
+    const int16_t width = e().windowWidth;
+    e().windowWidth = 5000;
+    bloomEndPass(e());
+    blurEndPass(e());
+    e().windowWidth = width;
+    EXPECT_FALSE(e().bloom->active);
+    EXPECT_FALSE(e().blur->active);
+    EXPECT_EQ(e().bloom->screenTexture, 0);
+    EXPECT_EQ(e().blur->texture, 0);
+    endFrame();
+}
+
+TEST_F(GlEffects, TheGlowEndPassCountsItsQuad) {
+    activate(CATEGORY_GLOW, "cGlow");
+    render();
+    const int32_t before = e().trianglesDrawn;
+    glowEndPass(e());
+    EXPECT_EQ(e().trianglesDrawn, before + 2);
+    endFrame();
+}
+
+// In stereo mode the bloom's pre-pass renders both eyes side by side into
+// its texture, and its end pass covers the whole window.
+TEST_F(GlEffects, StereoPrePassHoldsBothEyesAndTheEndPassCoversTheWindow) {
+    e().stereo = true;
+    activate(CATEGORY_BLOOM, "cBloom");
+    runHandled(e(), CATEGORY_BLOOM, "color", 0, {0, 0, 0, 0});
+    runHandled(e(), CATEGORY_BLOOM, "numelems", 0, {1});
+    frame();
+    const TextureSlot& t = e().textures[e().bloom->blurTexture];
+    std::vector<unsigned char> pixels(static_cast<size_t>(t.width) * t.height * 3);
+    glBindTexture(GL_TEXTURE_2D, t.glId);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    auto red = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * t.width + x) * 3]; };
+    const int w = t.width, h = t.height;
+    // White at 2 * (1 - 0), one copy of alpha 0.3 each way: about 23.
+    EXPECT_GT(red(w / 4, h / 2), 15) << "left eye's quad";
+    EXPECT_GT(red(3 * w / 4, h / 2), 15) << "right eye's quad";
+    EXPECT_EQ(red(w / 2, h / 2), 0) << "between the eyes";
+    EXPECT_EQ(red(2, h / 2), 0);
+
+    // A grey background leaks into the bloom image: the end pass brightens
+    // the whole window, both halves.
+    runHandled(e(), CATEGORY_SCENE, "color", 0.2f, {0.2f, 0.2f});
+    frame();
+    render();
+    const int grey = static_cast<int>(0.2f * 255);
+    for (int x : {5, e().windowWidth / 2, e().windowWidth - 5}) EXPECT_LE(pixel(x, 5)[0], grey + 1) << x;
+    bloomEndPass(e());
+    for (int x : {5, e().windowWidth / 2, e().windowWidth - 5}) EXPECT_GT(pixel(x, 5)[0], grey + 10) << x;
+    endFrame();
+}
+
+}  // namespace
