@@ -38,6 +38,7 @@ struct cDeform;
 struct cFramer;
 struct FontChar;
 struct FontKerning;
+struct FontIndex;
 
 // Capacities of the element slot arrays. A full array makes creation return -1.
 constexpr int objectCapacity = 999;
@@ -274,6 +275,9 @@ struct Engine {
     // scene as it stands.
     int32_t frameDraws = 0;
     bool frameOwnDraw = false;
+    // The font's lookup tables from character code to its glyph and kerning
+    // records (resources/font.h); null while the font has no characters.
+    FontIndex* fontIndex = nullptr;
 };
 
 // The one Engine of the process; null before start-up and after shutdown.

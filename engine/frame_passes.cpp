@@ -11,8 +11,10 @@
 #include "elements/particle.h"
 #include "elements/skybox.h"
 #include "elements/texgfx.h"
+#include "engine/debug_overlays.h"
 #include "engine/engine.h"
 #include "engine/fade.h"
+#include "engine/hud.h"
 #include "engine/screenshot.h"
 #include "models/object.h"
 #include "models/object_drawing.h"
@@ -99,8 +101,10 @@ const FramePass passes[] = {
     {"objects", STAGE_OPAQUE, drawObjects},
     {"flares", STAGE_TRANSPARENT, drawFlares},
     {"particles", STAGE_TRANSPARENT, drawParticleSystems},
+    {"debug overlays", STAGE_OVERLAY, debugOverlayPass},
     {"viewport", STAGE_OVERLAY, fullViewport},
     {"fade", STAGE_OVERLAY, fade},
+    {"hud", STAGE_OVERLAY, hudPass},
     {"screenshots", STAGE_OVERLAY, takePendingScreenshots},
     {"pick depth", STAGE_OVERLAY, pickDepth},
 };

@@ -11,6 +11,7 @@ TESSARK_PACKAGES=(
   xvfb xdotool x11-utils
   lua5.4
   clang-format
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()
