@@ -73,7 +73,7 @@ TEST_F(GlOverlays, GeometryOneOutlinesAnObjectsScreenRectangleInYellow) {
     addQuad(0, 0, 0, -10);
     Frame plain = frame();
     EXPECT_EQ(count(plain, yellow), 0);
-    runHandled(e(), CATEGORY_SCENE, "geometry", 0, {1});
+    runHandled(e(), CATEGORY_SCENE, "geometry", 1);  // a scene argument comes in the index
     ASSERT_EQ(e().debugView, 1);
     Frame boxed = frame();
     // Along the row and the column through the centre: yellow at the four

@@ -4,6 +4,9 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -65,7 +68,9 @@ TEST(MakeFont, TheGeneratedFontHasEveryPrintableCharacterInsideItsImage) {
                 EXPECT_EQ(p.rgbRed + p.rgbGreen + p.rgbBlue, 3 * 255) << "glyphs are white";
                 inked |= p.rgbReserved > 0;
             }
-        if (c.id != ' ') EXPECT_TRUE(inked) << "the glyph's coverage lies in its rectangle";
+        if (c.id != ' ') {
+            EXPECT_TRUE(inked) << "the glyph's coverage lies in its rectangle";
+        }
     }
     for (int c = 32; c <= 126; ++c) EXPECT_EQ(records[c], 1) << "character " << c;
     int stray = 0;
