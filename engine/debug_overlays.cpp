@@ -39,8 +39,8 @@ void drawBoxes(Engine& e) {
             drawWireBox(s.worldBox);
             char label[labelCapacity];
             std::snprintf(label, sizeof label, "%d", k);
-            drawText(e, s.worldBox[0][0], s.worldBox[0][1], s.worldBox[0][2], labelScale, labelScale, label, 0.5f,
-                     0.5f, 0.5f, 1);
+            drawText(e, s.worldBox[0][0], s.worldBox[0][1], s.worldBox[0][2], labelScale, labelScale, label,
+                     0.5f, 0.5f, 0.5f, 1);
         }
         glColor3f(1, 1, 0);
         drawWireBox(o.worldBox);

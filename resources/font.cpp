@@ -23,7 +23,8 @@ constexpr int codeCount = 256;
 // Counting sort of `count` keys into start (codeCount + 1 offsets) and
 // order (the positions of the keys below codeCount, stable).
 template <typename Record>
-void bucketByCode(const Record* records, int32_t count, uint16_t Record::*key, int32_t* start, int32_t* order) {
+void bucketByCode(const Record* records, int32_t count, uint16_t Record::*key, int32_t* start,
+                  int32_t* order) {
     for (int c = 0; c <= codeCount; ++c) start[c] = 0;
     for (int32_t i = 0; i < count; ++i)
         if (records[i].*key < codeCount) ++start[records[i].*key + 1];
@@ -114,8 +115,8 @@ void loadFont(Engine& e) {
 }
 
 bool fontReady(const Engine& e) {
-    return e.fontChars && e.fontIndex && e.textures[fontTextureSlot].used && e.textures[fontTextureSlot].width > 0 &&
-           e.textures[fontTextureSlot].height > 0;
+    return e.fontChars && e.fontIndex && e.textures[fontTextureSlot].used &&
+           e.textures[fontTextureSlot].width > 0 && e.textures[fontTextureSlot].height > 0;
 }
 
 bool beginText(Engine& e) {
@@ -156,8 +157,8 @@ void addTextQuads(const Engine& e, QuadBatch& batch, const float origin[3], floa
     }
 }
 
-void drawText(Engine& e, float x, float y, float z, float scaleX, float scaleY, const char* text, float r, float g,
-              float b, float a) {
+void drawText(Engine& e, float x, float y, float z, float scaleX, float scaleY, const char* text, float r,
+              float g, float b, float a) {
     if (!text || !beginText(e)) return;
     glPushMatrix();
     glColor4f(r, g, b, a);

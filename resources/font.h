@@ -41,8 +41,8 @@ bool fontReady(const Engine& e);
 // function (GL_SRC_ALPHA, GL_ONE) and the current colour, which stay set;
 // the caller sets texturing, blending and depth state. Adds 2 to
 // trianglesDrawn per glyph. Draws nothing when !fontReady(e).
-void drawText(Engine& e, float x, float y, float z, float scaleX, float scaleY, const char* text, float r, float g,
-              float b, float a);
+void drawText(Engine& e, float x, float y, float z, float scaleX, float scaleY, const char* text, float r,
+              float g, float b, float a);
 
 // For callers that draw many lines at once: binds the font texture and sets
 // the blend function as drawText does; false (nothing set) when

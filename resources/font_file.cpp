@@ -88,7 +88,7 @@ bool readRecords(FontCursor& c, size_t payload, size_t recordBytes, void (*readO
     if (n > 0 && !read) return false;
     for (size_t i = 0; i < n; ++i) readOne(c, read[i]);
     c.skip(payload - n * recordBytes);
-    delete[] *records;
+    delete[] * records;
     *records = read;
     *count = static_cast<int32_t>(n);
     return true;

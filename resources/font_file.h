@@ -9,10 +9,10 @@
 
 // One glyph: where it lies in the font image and where it goes from the pen.
 struct FontChar {
-    uint16_t id = 0;      // character code
-    uint16_t x = 0;       // top-left texel in the image, y counted from the top
+    uint16_t id = 0;  // character code
+    uint16_t x = 0;   // top-left texel in the image, y counted from the top
     uint16_t y = 0;
-    uint16_t width = 0;   // texels
+    uint16_t width = 0;  // texels
     uint16_t height = 0;
     int16_t xOffset = 0;  // glyph quad relative to the pen, y downward
     int16_t yOffset = 0;

@@ -35,9 +35,9 @@ constexpr uint8_t kerningBlock = 5;
 
 struct Glyph {
     int width = 0, height = 0;
-    int left = 0, top = 0;  // bitmap origin relative to the pen, y upward
-    int advance = 0;        // pixels
-    int x = 0, y = 0;       // place in the image, y from the top
+    int left = 0, top = 0;          // bitmap origin relative to the pen, y upward
+    int advance = 0;                // pixels
+    int x = 0, y = 0;               // place in the image, y from the top
     std::vector<uint8_t> coverage;  // width * height, rows from the top
 };
 
@@ -54,7 +54,8 @@ bool fail(const char* what, const char* detail = "") {
 bool renderGlyphs(FT_Face face, std::vector<Glyph>& glyphs) {
     glyphs.resize(glyphCount);
     for (int i = 0; i < glyphCount; ++i) {
-        if (FT_Load_Char(face, static_cast<FT_ULong>(firstCode + i), FT_LOAD_RENDER)) return fail("cannot render a glyph");
+        if (FT_Load_Char(face, static_cast<FT_ULong>(firstCode + i), FT_LOAD_RENDER))
+            return fail("cannot render a glyph");
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& b = slot->bitmap;
         if (b.pixel_mode != FT_PIXEL_MODE_GRAY && b.width > 0) return fail("glyphs are not grey bitmaps");
@@ -66,7 +67,8 @@ bool renderGlyphs(FT_Face face, std::vector<Glyph>& glyphs) {
         g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
         g.coverage.resize(static_cast<size_t>(g.width) * g.height);
         for (int row = 0; row < g.height; ++row)
-            std::memcpy(g.coverage.data() + static_cast<size_t>(row) * g.width, b.buffer + row * b.pitch, g.width);
+            std::memcpy(g.coverage.data() + static_cast<size_t>(row) * g.width, b.buffer + row * b.pitch,
+                        g.width);
     }
     return true;
 }
@@ -120,7 +122,8 @@ std::vector<Kerning> kerningPairs(FT_Face face) {
             const long v = delta.x;
             const long amount = v >= 0 ? (v + 32) >> 6 : -((-v + 32) >> 6);
             if (amount != 0)
-                pairs.push_back({static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<int16_t>(amount)});
+                pairs.push_back(
+                    {static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<int16_t>(amount)});
         }
     }
     return pairs;
@@ -135,7 +138,8 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-std::vector<uint8_t> glyphFile(const std::vector<Glyph>& glyphs, const std::vector<Kerning>& pairs, int ascender) {
+std::vector<uint8_t> glyphFile(const std::vector<Glyph>& glyphs, const std::vector<Kerning>& pairs,
+                               int ascender) {
     std::vector<uint8_t> out(headerBytes, headerBytes + sizeof headerBytes);
     out.push_back(charBlock);
     put32(out, static_cast<uint32_t>(4 + 18 * glyphs.size()));

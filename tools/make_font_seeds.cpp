@@ -28,10 +28,13 @@ int main(int argc, char** argv) {
     const FontChar a = glyph('A', 0, 0, 8, 16, 1, 2, 10), b = glyph('B', 8, 0, 8, 16, -1, 0, 9);
     const std::string one = FontFileWriter::charPayload({a});
     const bool ok =
-        write(folder, "valid", FontFileWriter().block(1, "info").chars({a, b, a}).kerning({{'A', 'B', -2}}).bytes()) &&
+        write(folder, "valid",
+              FontFileWriter().block(1, "info").chars({a, b, a}).kerning({{'A', 'B', -2}}).bytes()) &&
         write(folder, "header_only", FontFileWriter().bytes()) &&
-        write(folder, "partial_record", FontFileWriter().block(4, one + "xyz").kerning({{'A', 'A', 1}}).bytes()) &&
-        write(folder, "repeated_blocks", FontFileWriter().chars({a}).chars({b}).kerning({}).kerning({{1, 2, 3}}).bytes()) &&
+        write(folder, "partial_record",
+              FontFileWriter().block(4, one + "xyz").kerning({{'A', 'A', 1}}).bytes()) &&
+        write(folder, "repeated_blocks",
+              FontFileWriter().chars({a}).chars({b}).kerning({}).kerning({{1, 2, 3}}).bytes()) &&
         write(folder, "small_size", FontFileWriter().blockSized(4, 2, one).bytes()) &&
         write(folder, "long_size", FontFileWriter().blockSized(4, 4 + 2 * 18, one).bytes()) &&
         write(folder, "cut_header", FontFileWriter().chars({a}).raw("\x05\x10").bytes());

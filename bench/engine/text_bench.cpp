@@ -36,7 +36,8 @@ constexpr float textScale = 0.5f;
 // Every printable character is an 8 x 16 glyph at texel (0, 0) advancing 9.
 constexpr int glyphWidth = 8, glyphHeight = 16, glyphAdvance = 9, fontSide = 64;
 
-int32_t send(Engine& e, uint8_t category, const char* name, float index, std::initializer_list<float> args = {}) {
+int32_t send(Engine& e, uint8_t category, const char* name, float index,
+             std::initializer_list<float> args = {}) {
     Command command;
     setCommand(command, category, name, index, args);
     int32_t out = 0;
@@ -59,11 +60,13 @@ void writeFiles(const std::string& folder) {
     // A 100 x 100 grid of vertices, 19,602 triangles, facing the camera.
     std::ofstream obj(folder + "/grid.obj");
     for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) obj << "v " << (x - 49.5f) * 0.2f << ' ' << (y - 49.5f) * 0.2f << " 0\n";
+        for (int x = 0; x < 100; ++x)
+            obj << "v " << (x - 49.5f) * 0.2f << ' ' << (y - 49.5f) * 0.2f << " 0\n";
     for (int y = 0; y < 99; ++y)
         for (int x = 0; x < 99; ++x) {
             const int a = y * 100 + x + 1;
-            obj << "f " << a << ' ' << a + 1 << ' ' << a + 101 << "\nf " << a << ' ' << a + 101 << ' ' << a + 100 << '\n';
+            obj << "f " << a << ' ' << a + 1 << ' ' << a + 101 << "\nf " << a << ' ' << a + 101 << ' '
+                << a + 100 << '\n';
         }
 }
 
@@ -182,11 +185,13 @@ int main(int argc, char** argv) {
             for (int j = 0; j < lineCount; ++j)
                 drawText(e, 10, 8.0f * j, 0, textScale, textScale, lines[j].c_str(), 1, 1, 1, 1);
         }));
-        std::printf("round %d: frame %.2f ms, with overlay 2 %.2f ms; text floor %.2f ms, drawText %.2f ms\n", r + 1,
-                    plain.back(), overlay.back(), floor.back(), text.back());
+        std::printf("round %d: frame %.2f ms, with overlay 2 %.2f ms; text floor %.2f ms, drawText %.2f ms\n",
+                    r + 1, plain.back(), overlay.back(), floor.back(), text.back());
     }
-    std::printf("overlay 2 on 10,000 vertices / no overlay = %.3f (goal <= 1.5)\n", median(overlay) / median(plain));
-    std::printf("10,000 characters: drawText / ready array = %.3f (goal <= 1.5)\n", median(text) / median(floor));
+    std::printf("overlay 2 on 10,000 vertices / no overlay = %.3f (goal <= 1.5)\n",
+                median(overlay) / median(plain));
+    std::printf("10,000 characters: drawText / ready array = %.3f (goal <= 1.5)\n",
+                median(text) / median(floor));
     destroyEngine();
     std::filesystem::remove_all(pattern);
     return 0;

@@ -1,8 +1,6 @@
 // Debug overlays drawn over a real frame and read back before the swap.
 // The camera looks down engine -z; a 2 x 2 quad ten units ahead spans
 // window pixels 531 .. 669 by 331 .. 469 (69.3 pixels a unit).
-#include "engine/debug_overlays.h"
-
 #include <GL/gl.h>
 
 #include <fstream>
@@ -12,6 +10,7 @@
 
 #include "core/pass_state.h"
 #include "elements/framer.h"
+#include "engine/debug_overlays.h"
 #include "engine/frame_passes.h"
 #include "resources/font.h"
 #include "script/command.h"
@@ -37,7 +36,9 @@ protected:
         glReadPixels(0, 0, e().windowWidth, e().windowHeight, GL_RGB, GL_UNSIGNED_BYTE, f.data());
         return f;
     }
-    const unsigned char* at(const Frame& f, int x, int y) { return f.data() + 3 * (size_t(y) * e().windowWidth + x); }
+    const unsigned char* at(const Frame& f, int x, int y) {
+        return f.data() + 3 * (size_t(y) * e().windowWidth + x);
+    }
     // Pixels of the frame for which `test` holds, within a rectangle.
     int count(const Frame& f, const std::function<bool(const unsigned char*)>& test, int x0 = 0, int y0 = 0,
               int x1 = -1, int y1 = -1) {
@@ -67,7 +68,9 @@ bool yellow(const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] < 
 bool green(const unsigned char* p) { return p[0] < 60 && p[1] > 200 && p[2] < 60; }
 bool darkGreen(const unsigned char* p) { return p[0] < 20 && p[1] > 110 && p[1] < 145 && p[2] < 20; }
 // The face label colour, or brighter where labels overlap (they add).
-bool olive(const unsigned char* p) { return p[0] > 110 && p[1] > 110 && p[0] - p[1] < 10 && p[1] - p[0] < 10 && p[2] < 20; }
+bool olive(const unsigned char* p) {
+    return p[0] > 110 && p[1] > 110 && p[0] - p[1] < 10 && p[1] - p[0] < 10 && p[2] < 20;
+}
 
 TEST_F(GlOverlays, GeometryOneOutlinesAnObjectsScreenRectangleInYellow) {
     addQuad(0, 0, 0, -10);

@@ -57,9 +57,9 @@ struct Case {
     const char* name;
     std::string bytes;
     bool ok;
-    int chars;      // records read
+    int chars;  // records read
     int kerning;
-    int firstId;    // id of the first character, when there is one
+    int firstId;  // id of the first character, when there is one
 };
 
 std::string header() { return FontFileWriter().bytes(); }
@@ -74,25 +74,26 @@ std::vector<Case> cases() {
         {"header only", header(), true, 0, 0, 0},
         {"a type byte without its size", header() + "\x04", false, 0, 0, 0},
         {"a size cut after two bytes", header() + std::string("\x04\x20\x00", 3), false, 0, 0, 0},
-        {"size past the end by one", FontFileWriter().blockSized(4, 4 + 18 + 1, oneRecord).bytes(), false, 0, 0, 0},
+        {"size past the end by one", FontFileWriter().blockSized(4, 4 + 18 + 1, oneRecord).bytes(), false, 0,
+         0, 0},
         {"huge size", FontFileWriter().blockSized(4, 0x7fffffff, oneRecord).bytes(), false, 0, 0, 0},
         {"negative size", FontFileWriter().blockSized(4, 0xfffffff0u, oneRecord).bytes(), false, 0, 0, 0},
-        {"truncated records", FontFileWriter().blockSized(4, 4 + 2 * 18, oneRecord + "123456789").bytes(), false, 0,
-         0, 0},
-        {"a skipped block past the end", FontFileWriter().chars({one}).blockSized(2, 100, "x").bytes(), false, 0, 0,
-         0},
+        {"truncated records", FontFileWriter().blockSized(4, 4 + 2 * 18, oneRecord + "123456789").bytes(),
+         false, 0, 0, 0},
+        {"a skipped block past the end", FontFileWriter().chars({one}).blockSized(2, 100, "x").bytes(), false,
+         0, 0, 0},
         {"a partial record does not shift the next block",
          FontFileWriter().block(4, oneRecord + "partial").kerning({{1, 2, 3}}).bytes(), true, 1, 1, 10},
         {"a payload shorter than one record", FontFileWriter().block(4, "short").bytes(), true, 0, 0, 0},
-        {"a repeated character block replaces the first", FontFileWriter().chars({one, one}).chars({two}).bytes(),
-         true, 1, 0, 20},
+        {"a repeated character block replaces the first",
+         FontFileWriter().chars({one, one}).chars({two}).bytes(), true, 1, 0, 20},
         {"a repeated kerning block replaces the first",
          FontFileWriter().chars({one}).block(5, pair + pair).block(5, pair).bytes(), true, 1, 1, 10},
         {"kerning without characters", FontFileWriter().block(5, pair).bytes(), true, 0, 1, 0},
     };
     for (uint32_t size = 0; size < 4; ++size) {
-        c.push_back({"block size below its own field", FontFileWriter().blockSized(4, size, oneRecord).bytes(), false,
-                     0, 0, 0});
+        c.push_back({"block size below its own field",
+                     FontFileWriter().blockSized(4, size, oneRecord).bytes(), false, 0, 0, 0});
     }
     return c;
 }

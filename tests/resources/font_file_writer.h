@@ -79,7 +79,8 @@ inline FontChar glyph(uint16_t id, uint16_t x, uint16_t y, uint16_t width, uint1
 // A glyph file in which each of `codes` is a width x height glyph at texel
 // (0, 0) with no offset, advancing `advance`: with an image that is opaque
 // white there, each draws a solid rectangle.
-inline std::string solidGlyphFile(const std::string& codes, uint16_t width, uint16_t height, int16_t advance) {
+inline std::string solidGlyphFile(const std::string& codes, uint16_t width, uint16_t height,
+                                  int16_t advance) {
     std::vector<FontChar> chars;
     for (char c : codes) chars.push_back(glyph(static_cast<uint8_t>(c), 0, 0, width, height, 0, 0, advance));
     return FontFileWriter().chars(chars).bytes();

@@ -3,8 +3,6 @@
 // from there draws a solid white rectangle of its own size and one read
 // from the wrong rows of the image draws nothing. Lines are drawn at scale
 // 1 under the HUD's projection (window pixels, y downward from the top).
-#include "resources/font.h"
-
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +13,7 @@
 
 #include "dispatch/registry.h"
 #include "engine/engine.h"
+#include "resources/font.h"
 #include "resources/texture_bank.h"
 #include "tests/resources/font_file_writer.h"
 #include "tests/resources/test_images.h"
@@ -99,8 +98,10 @@ protected:
         Runs out;
         for (int x = 0; x < e().windowWidth; ++x) {
             bool lit = row[3 * x] > 250;
-            if (lit && (out.empty() || out.back().second != x)) out.push_back({x, x + 1});
-            else if (lit) out.back().second = x + 1;
+            if (lit && (out.empty() || out.back().second != x))
+                out.push_back({x, x + 1});
+            else if (lit)
+                out.back().second = x + 1;
         }
         return out;
     }
@@ -129,10 +130,13 @@ TEST_F(GlFont, PenKerningDuplicatesAndSkippedCharacters) {
     };
     const Case cases[] = {
         {"AA", {{100, 108}, {112, 120}}, 4},
-        {"AB", {{100, 108}, {110, 114}}, 4},           // the first A-B pair only
-        {"BA", {{100, 104}, {113, 121}}, 4},           // B-A +7
-        {"A B", {{100, 108}, {112, 116}}, 4},          // no record for space: no advance, no A-B kerning
-        {"A\xc2" "B", {{100, 108}, {112, 116}}, 4},    // codes above 127 are never drawn
+        {"AB", {{100, 108}, {110, 114}}, 4},   // the first A-B pair only
+        {"BA", {{100, 104}, {113, 121}}, 4},   // B-A +7
+        {"A B", {{100, 108}, {112, 116}}, 4},  // no record for space: no advance, no A-B kerning
+        {"A\xc2"
+         "B",
+         {{100, 108}, {112, 116}},
+         4},                                              // codes above 127 are never drawn
         {"CA", {{100, 102}, {105, 107}, {110, 118}}, 6},  // both C records, the pen moving after each
         {"", {}, 0},
     };

@@ -41,7 +41,8 @@ TEST_F(GlMadeFont, AHudLineLightsPixelsInsideTheTextsBoxOnly) {
             }
             pen += c.xAdvance;
             for (int32_t k = 0; p[1] && k < e().fontKerningCount; ++k)
-                if (e().fontKerning[k].first == c.id && e().fontKerning[k].second == static_cast<unsigned char>(p[1])) {
+                if (e().fontKerning[k].first == c.id &&
+                    e().fontKerning[k].second == static_cast<unsigned char>(p[1])) {
                     pen += e().fontKerning[k].amount;
                     break;
                 }

@@ -3,7 +3,6 @@
 // again on the same input and on bad input.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -104,10 +103,10 @@ TEST(MakeFont, BadInputFailsWithOneLine) {
     TempFolder out("tessark-font");
     const std::string cases[] = {
         out.path() + "/none.ttf 48 " + out.path(),  // no such font
-        dejaVu + " 0 " + out.path(),                 // no pixel size
+        dejaVu + " 0 " + out.path(),                // no pixel size
         dejaVu + " 48x " + out.path(),
         dejaVu + " 48 " + out.path() + "/missing",  // no such folder
-        dejaVu + " 48",                              // too few arguments
+        dejaVu + " 48",                             // too few arguments
     };
     for (const std::string& arguments : cases) {
         SCOPED_TRACE(arguments);
