@@ -19,13 +19,12 @@
 
 #include "bench/support/cpu_time.h"
 #include "bench/support/engine_frames.h"
-#include "core/pass_state.h"
-#include "engine/command_entry.h"
 #include "engine/engine.h"
+#include "engine/hud.h"
 #include "engine/main_loop.h"
+#include "models/object.h"
 #include "platform/platform.h"
 #include "resources/font.h"
-#include "script/command.h"
 #include "tests/resources/font_file_writer.h"
 
 namespace {
@@ -35,15 +34,6 @@ constexpr int lineLength = 100;
 constexpr float textScale = 0.5f;
 // Every printable character is an 8 x 16 glyph at texel (0, 0) advancing 9.
 constexpr int glyphWidth = 8, glyphHeight = 16, glyphAdvance = 9, fontSide = 64;
-
-int32_t send(Engine& e, uint8_t category, const char* name, float index,
-             std::initializer_list<float> args = {}) {
-    Command command;
-    setCommand(command, category, name, index, args);
-    int32_t out = 0;
-    runCommand(e, command, out);
-    return out;
-}
 
 void writeFiles(const std::string& folder) {
     std::string printable;
@@ -68,38 +58,6 @@ void writeFiles(const std::string& folder) {
             obj << "f " << a << ' ' << a + 1 << ' ' << a + 101 << "\nf " << a << ' ' << a + 101 << ' '
                 << a + 100 << '\n';
         }
-}
-
-// The state and projection the HUD draws with, for both sides of the text
-// comparison.
-struct TextState {
-    PassScope scope;
-    explicit TextState(const PassState& s) : scope(s) {
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0, 1200, 800, 0, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-    }
-    ~TextState() {
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-    }
-};
-
-PassState hudState() {
-    PassState s;
-    s.depthTest = Switch::off;
-    s.cullFace = Switch::off;
-    s.texture2D = Switch::on;
-    s.blend = Switch::on;
-    s.depthMask = Switch::off;
-    s.blendFunc = {GL_SRC_ALPHA, GL_ONE};
-    return s;
 }
 
 // Milliseconds per frame of `draw`, each frame cleared and finished.
@@ -136,9 +94,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "text_bench: the font did not load\n");
         return 1;
     }
-    const float grid = static_cast<float>(send(e, CATEGORY_LOAD, "grid", -1));
-    send(e, CATEGORY_OBJECT, "position", grid, {0, 0, 25});
-    send(e, CATEGORY_OBJECT, "active", grid, {1});
+    const int grid = createObject(e, "grid");
+    if (grid < 0 || e.objects[grid]->surfaceCount == 0) {
+        std::fprintf(stderr, "text_bench: the grid model did not load\n");
+        return 1;
+    }
+    e.objects[grid]->position[2] = -25;  // 25 ahead of the camera
+    updateMatrix(*e.objects[grid]);
+    e.objects[grid]->active = true;
 
     // The lines, and the floor's quads: what drawText makes of them.
     std::vector<std::string> lines;
@@ -167,7 +130,7 @@ int main(int argc, char** argv) {
         e.debugView = 0;
         platformMakeCurrent(e.hwnd, e.hglrc);
         floor.push_back(msPerFrame(seconds, [&] {
-            TextState state(hudState());
+            HudScope scope(e);
             glBindTexture(GL_TEXTURE_2D, e.textures[0].glId);
             glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
             glDisableClientState(GL_NORMAL_ARRAY);
@@ -181,7 +144,7 @@ int main(int argc, char** argv) {
             glPopClientAttrib();
         }));
         text.push_back(msPerFrame(seconds, [&] {
-            TextState state(hudState());
+            HudScope scope(e);
             for (int j = 0; j < lineCount; ++j)
                 drawText(e, 10, 8.0f * j, 0, textScale, textScale, lines[j].c_str(), 1, 1, 1, 1);
         }));

@@ -3,25 +3,14 @@
 // opaque everywhere: each glyph draws a solid white rectangle. The first
 // HUD line of an empty scene starts with "0" (no triangles).
 #include <chrono>
-#include <cstdio>
 #include <string>
-#include <thread>
 
 #include "tests/resources/font_file_writer.h"
 #include "tests/resources/test_images.h"
 #include "tests/support/engine_process.h"
+#include "tests/support/shell_command.h"
 
 namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
 
 // '0' is 20 x 30 texels with no offset: at the HUD's (10, 10) and scale 0.6
 // it covers x 10 .. 21 and y 10 .. 27 from the top of the window.
@@ -34,14 +23,9 @@ protected:
     // both screenshots and the exit status 0.
     void grabWithoutAndWithHud() {
         start();
-        std::string window;
-        for (int i = 0; i < 200 && window.empty(); ++i) {
-            window = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
-            if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_FALSE(window.empty()) << "no window";
-        window.erase(window.find_first_of('\n'));
-        run("xdotool windowfocus --sync " + window + " 2>/dev/null");
+        unsigned long window = findWindow(pid);
+        ASSERT_NE(window, 0u) << "no window";
+        run("xdotool windowfocus --sync " + std::to_string(window) + " 2>/dev/null");
         run("xdotool key g");
         ASSERT_TRUE(waitForFile("screen1.png", std::chrono::seconds(20)));
         run("xdotool key f g");

@@ -1,5 +1,6 @@
 // End to end: the real binary under the X display, driven like a user would.
 #include "tests/support/engine_process.h"
+#include "tests/support/shell_command.h"
 // Xlib's macros (None, Status ...) must come after gtest.
 #include <X11/Xlib.h>
 #include <signal.h>
@@ -20,26 +21,6 @@ constexpr std::chrono::milliseconds exitLimit{10000};
 #else
 constexpr std::chrono::milliseconds exitLimit{1000};
 #endif
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-// The engine's mapped window, found by its process id; 0 after 10 s.
-unsigned long findWindow(pid_t pid) {
-    for (int i = 0; i < 200; ++i) {
-        std::string id = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
-        if (!id.empty()) return std::stoul(id);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
-}
 
 TEST_F(EngineProcess, WindowIsTitledTessarkWithAClientAreaOf1200By800) {
     start();
