@@ -3,6 +3,7 @@
 // window pixels 531 .. 669 by 331 .. 469 (69.3 pixels a unit).
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -123,6 +124,22 @@ TEST_F(GlOverlays, ViewsTwoAndThreeLabelVerticesAndFacesNearTheCamera) {
     EXPECT_GT(count(faces, olive, 254, 54, 290, 100), 500) << "the label of face 0";
     EXPECT_EQ(count(faces, darkGreen), 0);
     EXPECT_TRUE(checkGlStateAtFrameEnd(e()));
+}
+
+TEST_F(GlOverlays, OverlaysGoUnderTheFadeAndTheHudOverIt) {
+    loadSolidFont();
+    addQuad(0, 0, 0, -10);
+    e().debugView = 1;
+    e().hud = true;
+    e().fadeActive = true;
+    const float black[4] = {0, 0, 0, 0.999f};
+    std::copy(black, black + 4, e().fadeColor);
+    e().fadeStep = 0;
+    Frame f = frame();
+    EXPECT_EQ(count(f, yellow), 0) << "the box lies under the fade";
+    // The HUD's first glyph, a digit 8 x 16 texels at scale 0.6, from (10, 10).
+    const unsigned char* glyph = at(f, 12, e().windowHeight - 1 - 14);
+    EXPECT_GT(glyph[0] + glyph[1] + glyph[2], 3 * 200) << "the HUD lies over it";
 }
 
 TEST_F(GlOverlays, AnyOtherViewGivesThePictureOfViewZero) {
