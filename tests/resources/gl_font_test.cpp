@@ -23,13 +23,14 @@ namespace {
 
 using Runs = std::vector<std::pair<int, int>>;  // [first, end) of lit columns
 
+// 'H' takes the image's rows 8 to 23, white above row 16 and clear below;
 // 'A' 8 x 16 advancing 12, 'B' 4 x 16 advancing 6, 'C' twice (2 wide,
 // advancing 5); kerning A-B -2 (and a later A-B pair that must not count).
 std::string testFontFile() {
     return FontFileWriter()
         .chars({glyph('A', 0, 0, 8, 16, 0, 0, 12), glyph('B', 8, 0, 4, 16, 0, 0, 6),
                 glyph('C', 12, 0, 2, 16, 0, 0, 5), glyph('C', 14, 0, 2, 16, 0, 0, 5),
-                glyph('P', 16, 0, 8, 16, 2, 3, 12)})
+                glyph('P', 16, 0, 8, 16, 2, 3, 12), glyph('H', 24, 8, 8, 16, 0, 0, 12)})
         .kerning({{'A', 'B', -2}, {'A', 'B', 20}, {'B', 'A', 7}})
         .bytes();
 }
@@ -121,6 +122,15 @@ TEST_F(GlFont, AGlyphIsItsRectangleBelowAndRightOfThePen) {
     EXPECT_EQ(level(105, 119), 0) << "below the glyph";
 }
 
+TEST_F(GlFont, AGlyphShowsItsTexelsUpright) {
+    writeFont(testFontFile());
+    drawLine("H");
+    EXPECT_TRUE(white(104, 101)) << "the glyph's upper half is the image's white rows";
+    EXPECT_TRUE(white(104, 106));
+    EXPECT_EQ(level(104, 109), 0) << "its lower half the clear rows below them";
+    EXPECT_EQ(level(104, 114), 0);
+}
+
 TEST_F(GlFont, PenKerningDuplicatesAndSkippedCharacters) {
     writeFont(testFontFile());
     struct Case {
@@ -182,7 +192,7 @@ TEST_F(GlFont, TheFontTakesSlotZeroAndCleanupFreesIt) {
     writeFont(testFontFile());
     EXPECT_TRUE(e().textures[0].used);
     EXPECT_EQ(e().fontTexture, 0);
-    EXPECT_EQ(e().fontCharCount, 5);
+    EXPECT_EQ(e().fontCharCount, 6);
     EXPECT_EQ(e().fontKerningCount, 3);
     std::vector<unsigned char> grey(64 * 64 * 3, 128);
     EXPECT_EQ(createBufferTexture(e(), grey.data(), 64, 64, GL_REPEAT), 1) << "numbering from 1 is unchanged";
