@@ -18,6 +18,7 @@
 #include "models/model_files.h"
 #include "models/object.h"
 #include "models/picking.h"
+#include "resources/font.h"
 #include "resources/programs.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
@@ -205,9 +206,8 @@ int removeAllElements(Engine& e) {
     e.objectCount = e.shadowCount = e.csgCount = e.lightCount = e.flareCount = 0;
     e.waterCount = e.fluidCount = e.texViewCount = e.particleCount = 0;
     e.deformCount = e.framerCount = 0;
-    if (e.fontTexture != 0) deleteTexture(e, e.fontTexture);
+    freeFont(e);
     if (e.cubeMapSlot != 0) deleteTexture(e, e.cubeMapSlot);
-    e.fontTexture = 0;
     e.cubeMapSlot = 0;
     return 1;
 }

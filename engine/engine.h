@@ -39,6 +39,7 @@ struct cDeform;
 struct cFramer;
 struct FontChar;
 struct FontKerning;
+struct FontIndex;
 
 // Capacities of the element slot arrays. A full array makes creation return -1.
 constexpr int objectCapacity = 999;
@@ -284,6 +285,9 @@ struct Engine {
     // ("GL_EXT_stencil_wrap"): shadow volumes count with them, so that more
     // than 255 overlapping volumes do not lose counts.
     bool stencilWrap = true;
+    // The font's lookup tables from character code to its glyph and kerning
+    // records (resources/font.h); null while the font has no characters.
+    FontIndex* fontIndex = nullptr;
 };
 
 // The one Engine of the process; null before start-up and after shutdown.

@@ -16,8 +16,10 @@
 #include "elements/particle.h"
 #include "elements/skybox.h"
 #include "elements/texgfx.h"
+#include "engine/debug_overlays.h"
 #include "engine/engine.h"
 #include "engine/fade.h"
+#include "engine/hud.h"
 #include "engine/screenshot.h"
 #include "models/object.h"
 #include "models/object_drawing.h"
@@ -113,8 +115,10 @@ const FramePass passes[] = {
     {"glow", STAGE_EFFECTS, glowEndPass},
     {"bloom", STAGE_EFFECTS, bloomEndPass},
     {"blur", STAGE_EFFECTS, blurEndPass},
+    {"debug overlays", STAGE_OVERLAY, debugOverlayPass},
     {"viewport", STAGE_OVERLAY, fullViewport},
     {"fade", STAGE_OVERLAY, fade},
+    {"hud", STAGE_OVERLAY, hudPass},
     {"screenshots", STAGE_OVERLAY, takePendingScreenshots},
     {"pick depth", STAGE_OVERLAY, pickDepth},
 };

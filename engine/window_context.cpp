@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/fog.h"
 #include "resources/builtin_programs.h"
+#include "resources/font.h"
 #include "resources/texture_bank.h"
 
 void applyDefaultGlState() {
@@ -68,6 +69,7 @@ bool createWindowAndContext(Engine& e) {
     applyFog(e);
     resizeView(e, -1, -1, 0);
     deleteAllTextures(e);
+    loadFont(e);
     e.glBaseline = readGlSnapshot();
     e.frameDelay = 0;
     e.frameCount = 0;

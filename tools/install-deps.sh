@@ -12,6 +12,7 @@ TESSARK_PACKAGES=(
   lua5.4
   python3
   clang-format
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

@@ -21,11 +21,13 @@
 #include "models/native_format.h"
 #include "models/reader_3ds.h"
 #include "models/reader_obj.h"
+#include "resources/font_file.h"
 #include "resources/image_file.h"
 #include "script/parser.h"
 #include "tests/models/mesh_builder.h"
 #include "tests/models/model_fixtures.h"
 #include "tests/models/native_file_builder.h"
+#include "tests/resources/font_file_writer.h"
 #include "tests/resources/test_images.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/failing_allocator.h"
@@ -308,6 +310,31 @@ TEST(DeformOutOfMemory, ScaleStepsAllocateNothingOnceTheirScratchExists) {
     deleteDeform(*e, 0);
     releaseMesh(*o);
     delete o;
+}
+
+TEST(FontFileOutOfMemory, RefusesWithNothingKeptOrReadsEverything) {
+    const FontChar a = glyph('A', 0, 0, 8, 16, 0, 0, 10);
+    const std::string file = FontFileWriter().chars({a, a}).kerning({{'A', 'A', -1}}).chars({a}).bytes();
+    const std::vector<uint8_t> bytes(file.begin(), file.end());
+    long made = failEachAllocation([&](long n) {
+        FontTables t;
+        const char* reason = nullptr;
+        failing_allocator::arm(n);
+        const bool read = readFontFile(bytes.data(), bytes.size(), t, &reason);
+        const bool reached = failing_allocator::disarm();
+        if (reached) {
+            EXPECT_FALSE(read) << n;
+            EXPECT_STREQ(reason, "out of memory") << n;
+            EXPECT_TRUE(!t.chars && !t.kerning && t.charCount == 0 && t.kerningCount == 0) << n;
+        } else {
+            EXPECT_TRUE(read);
+            EXPECT_EQ(t.charCount, 1);
+            EXPECT_EQ(t.kerningCount, 1);
+        }
+        freeFontTables(t);
+        return reached;
+    });
+    EXPECT_EQ(made, 3) << "one array per block";
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+// The head-up display; see hud.h.
+#include "engine/hud.h"
+
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "resources/font.h"
+
+namespace {
+
+constexpr float hudScale = 0.6f;
+constexpr float hudLeft = 10.0f;
+constexpr float hudFirstLine = 10.0f;
+constexpr float hudStereoLine = 45.0f;
+
+PassState hudState() {
+    PassState s;
+    s.depthTest = Switch::off;
+    s.cullFace = Switch::off;
+    s.texture2D = Switch::on;
+    s.blend = Switch::on;
+    s.depthMask = Switch::off;
+    s.blendFunc = {GL_SRC_ALPHA, GL_ONE};
+    return s;
+}
+
+}  // namespace
+
+HudScope::HudScope(const Engine& e) : state_(hudState()) {
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode_);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, e.windowWidth, e.windowHeight, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+HudScope::~HudScope() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(static_cast<GLenum>(matrixMode_));
+}
+
+void drawHud(Engine& e) {
+    HudScope scope(e);
+    char line[64];
+    std::snprintf(line, sizeof line, "%d @%d", e.trianglesDrawn, e.fps);
+    drawText(e, hudLeft, hudFirstLine, 0, hudScale, hudScale, line, 1, 1, 1, 1);
+    if (e.stereo) {
+        std::snprintf(line, sizeof line, "Eye %.2f Len %.2f", e.stereoEye, e.stereoLens);
+        drawText(e, hudLeft, hudStereoLine, 0, hudScale, hudScale, line, 1, 1, 1, 1);
+    }
+}
+
+void hudPass(Engine& e) {
+    if (e.hud) drawHud(e);
+}

@@ -1,0 +1,30 @@
+// The head-up display: the frame's triangle count and the frame rate, and
+// the stereo settings while stereo is on, in white at the top left.
+#pragma once
+#include <GL/gl.h>
+
+#include "core/pass_state.h"
+
+struct Engine;
+
+// What the HUD draws in: depth test, culling and depth writes off, blending
+// (additive, as text draws) and 2D texturing on, an orthographic projection
+// of window pixels with y downward from the top left and an identity
+// modelview, selected. When it ends, the state, both matrices and the
+// matrix mode are as they were.
+class HudScope {
+public:
+    explicit HudScope(const Engine& e);
+    ~HudScope();
+    HudScope(const HudScope&) = delete;
+    HudScope& operator=(const HudScope&) = delete;
+
+private:
+    PassScope state_;
+    GLint matrixMode_ = GL_MODELVIEW;
+};
+
+// Draws the HUD lines inside a HudScope.
+void drawHud(Engine& e);
+// The frame end's HUD pass: drawHud when `hud` is set.
+void hudPass(Engine& e);
