@@ -7,11 +7,11 @@
 
 #include "core/numbers.h"
 #include "core/slots.h"
-#include "effects/csg.h"
-#include "effects/shadow.h"
 #include "effects/bloom.h"
 #include "effects/blur.h"
+#include "effects/csg.h"
 #include "effects/glow.h"
+#include "effects/shadow.h"
 #include "elements/deform.h"
 #include "elements/flare.h"
 #include "elements/fluid.h"

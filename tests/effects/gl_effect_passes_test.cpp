@@ -180,8 +180,11 @@ TEST_F(GlEffects, DeletingEffectsFreesOnlyTheirOwnTextures) {
     frame();
     EXPECT_EQ(usedSlots(), before + 2) << "full screen: the window copy and the blur texture";
     runHandled(e(), CATEGORY_DELETE, "all", 0);
-    EXPECT_TRUE(e().textures[other].used) << "removing everything deletes the effects' textures only";
-    EXPECT_EQ(usedSlots(), before) << "the font in slot 0 stays";
+    EXPECT_TRUE(e().textures[other].used) << "removing everything keeps the other texture";
+    // Removing everything also frees the font: the effects' two textures
+    // and slot 0 go, nothing else.
+    EXPECT_FALSE(e().textures[0].used);
+    EXPECT_EQ(usedSlots(), before - 1);
 }
 
 TEST_F(GlEffects, AFailedAllocationLeavesTheEffectOffAndNothingElseChanged) {
