@@ -32,3 +32,7 @@ void placeCamera(Engine& e, const float position[3], const float rotation[3]);
 // buffers cleared, the mono view captured for its own frustum, the scene and
 // transparent passes drawn with renderingView set.
 void drawSceneView(Engine& e);
+
+// The same picture from `eye` looking at `target` with the y axis up
+// (gluLookAt on an identity modelview), whatever the engine's camera holds.
+void drawSceneLookingAt(Engine& e, const float eye[3], const float target[3]);

@@ -1,16 +1,15 @@
 // Screenshots; see screenshot.h.
 #include "engine/screenshot.h"
 
-#include <FreeImage.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <new>
 
 #include "engine/engine.h"
+#include "resources/png_file.h"
 
 namespace {
 
@@ -34,9 +33,8 @@ void takePendingScreenshots(Engine& e) {
 }
 
 bool saveScreenshot(Engine& e) {
-    char path[pathCapacity], temporary[pathCapacity + 8];
+    char path[pathCapacity];
     if (!freeScreenshotName(e, path, sizeof path)) return false;
-    std::snprintf(temporary, sizeof temporary, "%s.part", path);
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
     int w = vp[2], h = vp[3];
@@ -48,14 +46,8 @@ bool saveScreenshot(Engine& e) {
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, w, h, GL_BGR_EXT, GL_UNSIGNED_BYTE, pixels);
-    FIBITMAP* image = FreeImage_ConvertFromRawBits(pixels, w, h, pitch, 24, FI_RGBA_RED_MASK,
-                                                   FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
-    bool ok = image && FreeImage_Save(FIF_PNG, image, temporary, PNG_Z_BEST_COMPRESSION);
-    if (image) FreeImage_Unload(image);
+    // An existing file is never replaced.
+    bool ok = writePng24(path, pixels, w, h, pitch, PixelOrder::bgr, false);
     delete[] pixels;
-    // Written under a temporary name, then moved into place: a failed write
-    // leaves nothing, and an existing file is never replaced.
-    ok = ok && link(temporary, path) == 0;
-    unlink(temporary);
     return ok;
 }

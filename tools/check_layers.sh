@@ -41,6 +41,10 @@ EXCEPTIONS=(
   # Texture views render the scene into a texture with the frame's own
   # passes, under a camera and projection of their own.
   "elements/texgfx.cpp: engine/camera.h engine/scene_view.h"
+  # The light-map baker renders the scene from points on the surfaces with
+  # the frame's own passes and puts the script's projection back after.
+  "lightmaps/bake.cpp: engine/camera.h engine/scene_view.h"
+  "lightmaps/radio.cpp: engine/camera.h"
 )
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
