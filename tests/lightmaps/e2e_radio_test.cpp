@@ -60,6 +60,7 @@ protected:
         return std::string(
                    "r = load(\"recv\");\n"
                    "object r lighted 1;\n"
+                   "object r diffuse(1, 1, 1);\n"
                    "object r cull 2;\n"
                    "object r position(0, 0, 10);\n"
                    "object r active 1;\n"

@@ -163,18 +163,23 @@ TEST_F(GlRadio, ASharedBaseTextureSurvivesRepeatedBakesDestructionAndReset) {
     keepsShared("after texreset and the destruction");
 }
 
-// Each bake frees the map the bake before it made: many bakes do not fill
-// the texture table.
+// Each bake frees the map the bake before it made: repeated bakes do not
+// fill the texture table.
 TEST_F(GlRadio, RepeatedBakesReplaceOnlyTheLastMap) {
     Material& m = material(litQuad(0, 0, -10));
     newBaker();
     radio("savemode", 0);
     radio("lmsize", 16);
     radio("scrsize", 16);
-    for (int i = 0; i < 300; ++i) radio("calc");
-    int used = 0;
-    for (const TextureSlot& t : e().textures) used += t.used ? 1 : 0;
-    EXPECT_LT(used, 5);
+    auto texturesUsed = [&] {
+        int used = 0;
+        for (const TextureSlot& t : e().textures) used += t.used ? 1 : 0;
+        return used;
+    };
+    radio("calc");
+    const int afterOne = texturesUsed();
+    for (int i = 0; i < 4; ++i) radio("calc");
+    EXPECT_EQ(texturesUsed(), afterOne);
     EXPECT_TRUE(e().textures[m.baseTexture].used);
 }
 
