@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/command_entry.h"
 #include "engine/engine.h"
 #include "lightmaps/bake.h"
 #include "lightmaps/radio.h"
@@ -51,6 +52,10 @@ TEST_F(GlRadio, WithoutABakerCommandsDoNothingAndNewOnesReplaceTheOld) {
 
     EXPECT_EQ(newBaker(), 1);
     ASSERT_NE(e().radio, nullptr);
+    Command unknown;
+    setCommand(unknown, CATEGORY_RADIO, "nokeyword", 0);
+    int32_t out = -1;
+    EXPECT_EQ(runCommand(e(), unknown, out), 1);
     radio("lmangle", 30);
     radio("polydiv", 2);
     radio("savemode", 0);
