@@ -10,6 +10,7 @@
 
 #include "core/debug_message.h"
 #include "core/pass_state.h"
+#include "core/quads.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/scene_view.h"
@@ -105,12 +106,7 @@ void setUpSampleView(Engine& e, const cObject& o, int32_t viewSize) {
 
 // Blends the weighting image over the view by its alpha.
 void drawLambertOverlay(Engine& e, const cRadio& r) {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushScreenMatrices();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, elementTexture(e, r.lambertTexture));
     glDisable(GL_DEPTH_TEST);  // over the whole view, whatever lies near
@@ -119,10 +115,7 @@ void drawLambertOverlay(Engine& e, const cRadio& r) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glCallList(r.quadList);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    popScreenMatrices();
 }
 
 // Renders the view from `eye` towards `target` and stores it as sample
@@ -178,12 +171,8 @@ void paintLightMap(const cRadio& r, const cObject& o, const Material& m, uint8_t
     wanted.blend = wanted.depthTest = wanted.cullFace = wanted.texture2D = Switch::off;
     wanted.lighting = wanted.fog = Switch::off;
     PassScope scope(wanted);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushScreenMatrices();
     glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
     glOrtho(0, size, 0, size, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glViewport(0, 0, size, size);
@@ -201,10 +190,7 @@ void paintLightMap(const cRadio& r, const cObject& o, const Material& m, uint8_t
         });
     }
     glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    popScreenMatrices();
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size, size, GL_RGB, GL_UNSIGNED_BYTE, pixels);
