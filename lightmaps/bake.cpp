@@ -164,8 +164,8 @@ bool sampleMaterial(Engine& e, cRadio& r, const cObject& o, const Material& m, c
     return true;
 }
 
-// Paints the material's samples into `pixels` at their light-map points,
-// in the order they were taken.
+}  // namespace
+
 void paintLightMap(const cRadio& r, const cObject& o, const Material& m, uint8_t* pixels, int32_t size) {
     PassState wanted;
     wanted.blend = wanted.depthTest = wanted.cullFace = wanted.texture2D = Switch::off;
@@ -195,6 +195,8 @@ void paintLightMap(const cRadio& r, const cObject& o, const Material& m, uint8_t
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size, size, GL_RGB, GL_UNSIGNED_BYTE, pixels);
 }
+
+namespace {
 
 // Takes the plan over: the images and names become the baker's, every
 // planned material shows its black map and gets its new layout.

@@ -11,9 +11,12 @@
 // for the bake. The script's camera, projection and viewport are put back
 // when the bake ends.
 #pragma once
+#include <cstdint>
 
 struct Engine;
 struct cRadio;
+struct cObject;
+struct Material;
 
 // False when nothing was baked (no memory, a drawable under 16 pixels).
 bool bakeLightMaps(Engine& e, cRadio& r);
@@ -21,3 +24,7 @@ bool bakeLightMaps(Engine& e, cRadio& r);
 // light-map size and the sample-view size, each within 16..2048 and not
 // above the drawable's smaller side.
 void bakeSizes(const cRadio& r, int width, int height, int* mapSize, int* viewSize);
+// Paints the material's samples (r.samples, in the order they were taken)
+// at their points of its light-map coordinates into `pixels`, an image of
+// size x size RGB, through the back buffer.
+void paintLightMap(const cRadio& r, const cObject& o, const Material& m, uint8_t* pixels, int32_t size);

@@ -5,14 +5,16 @@
 //             sample (goal >= 0.9);
 //   bake      a depth-1 bake of 1,000 triangles against its sample count
 //             times the floor's time per sample (goal <= 1.1);
-//   maps      painting and writing 254 light maps of 256 x 256 (the bake of
-//             254 quads less its samples at the floor's cost, plus storing)
-//             against 254 read-backs and PNG encodings of the same images
-//             at the same compression (goal <= 1.2).
+//   maps      painting 254 light maps of 256 x 256 (two triangles each,
+//             samples of a depth-4 walk) and storing them (254 PNG files
+//             and 254 models) against 254 read-backs and PNG encodings of
+//             the same images at the same compression (goal <= 1.2).
+// The floor renders without multisampling, as the baker's samples do.
 //
 //   lightmap_bake_bench [rounds]
 #include <FreeImage.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <chrono>
@@ -28,6 +30,7 @@
 #include "engine/engine.h"
 #include "engine/main_loop.h"
 #include "engine/scene_view.h"
+#include "lightmaps/bake.h"
 #include "lightmaps/lightmap_materials.h"
 #include "lightmaps/radio.h"
 #include "models/object.h"
@@ -94,6 +97,7 @@ void buildScene(Engine& e, const std::vector<std::string>& names) {
 // per sample.
 double floorPerSample(Engine& e, int depthSamples) {
     std::vector<uint8_t> pixels(64 * 64 * 3);
+    glDisable(GL_MULTISAMPLE);
     glViewport(0, 0, 64, 64);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -119,6 +123,7 @@ double floorPerSample(Engine& e, int depthSamples) {
     glFinish();
     const double ms = msSince(t0);
     glViewport(0, 0, e.windowWidth, e.windowHeight);
+    glEnable(GL_MULTISAMPLE);
     return samples > 0 ? ms / samples : 0.0;
 }
 
@@ -174,15 +179,26 @@ int main(int argc, char** argv) {
         const double gridFloorMs = 1000 * 3 * floorGrid;
         bakeRatio.push_back(gridMs / gridFloorMs);
 
-        // 254 maps: the bake less its samples, plus storing; against read-backs
-        // and encodings of the same images.
+        // 254 maps painted from samples of a depth-4 walk, then stored,
+        // against read-backs and encodings of the same images.
         buildScene(e, maps);
-        const double floorMaps = floorPerSample(e, 3);
-        const double mapsMs = bake(e, 1);
+        bake(e, 1);
         cRadio& r = *e.radio;
-        std::vector<uint8_t> readBack(256 * 256 * 3);
+        std::vector<uint8_t> samples(2 * 256 * 3);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 37);
+        r.samples = samples.data();
         glFinish();
         auto t0 = Clock::now();
+        forEachLightMapMaterial(e, [&](int32_t, cObject& o, int, int, Material& m, int32_t n) {
+            o.polyDiv = 4;
+            if (n < 255) paintLightMap(r, o, m, r.lightMapPixels[n], 256);
+        });
+        glFinish();
+        const double paintMs = msSince(t0);
+        r.samples = nullptr;
+        std::vector<uint8_t> readBack(256 * 256 * 3);
+        glFinish();
+        t0 = Clock::now();
         for (int n = 1; n <= 254; ++n) {
             glReadPixels(0, 0, 256, 256, GL_RGB, GL_UNSIGNED_BYTE, readBack.data());
             const std::string path = folder + "floor" + std::to_string(n) + ".png";
@@ -192,7 +208,7 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         send(e, CATEGORY_DELETE, "cRadio", 0);
         const double storeMs = msSince(t0);
-        const double paintAndWrite = mapsMs - 254 * 6 * floorMaps + storeMs;
+        const double paintAndWrite = paintMs + storeMs;
         mapRatio.push_back(paintAndWrite / floorWrite);
 
         std::printf(
