@@ -213,11 +213,10 @@ int main(int argc, char** argv) {
 
         std::printf(
             "round %d: samples %.0f/s against floor %.0f/s (%.3fx, goal >= 0.9); bake of 1,000 triangles "
-            "%.0f ms against %.0f ms (%.3fx, goal <= 1.1); 254 maps painted and written %.0f ms against %.0f "
-            "ms "
-            "(%.3fx, goal <= 1.2)\n",
-            round, bakeRate, floorRate, sampleRatio.back(), gridMs, gridFloorMs, bakeRatio.back(),
-            paintAndWrite, floorWrite, mapRatio.back());
+            "%.0f ms against %.0f ms (%.3fx, goal <= 1.1); 254 maps painted %.0f ms and stored %.0f ms "
+            "against %.0f ms (%.3fx, goal <= 1.2)\n",
+            round, bakeRate, floorRate, sampleRatio.back(), gridMs, gridFloorMs, bakeRatio.back(), paintMs,
+            paintAndWrite - paintMs, floorWrite, mapRatio.back());
     }
     std::printf("median: samples %.3fx (goal >= 0.9), bake %.3fx (goal <= 1.1), maps %.3fx (goal <= 1.2)\n",
                 median(sampleRatio), median(bakeRatio), median(mapRatio));
