@@ -107,6 +107,30 @@ TEST_F(GlRadio, SizesAndDepthsAreHeldToTheirBounds) {
     EXPECT_EQ(o.polyDiv, 4);
 }
 
+// An object loaded while a baker exists takes its defaults; without one,
+// 120 and 1.
+TEST_F(GlRadio, LaterObjectsTakeTheBakersDefaults) {
+    std::ofstream(dataFolder + "/tri.obj") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    auto load = [&] {
+        Command c;
+        setCommand(c, CATEGORY_LOAD, "tri", 0);
+        int32_t slot = -1;
+        EXPECT_EQ(runCommand(e(), c, slot), 0);
+        return e().objects[slot];
+    };
+    newBaker();
+    radio("lmangle", 30);
+    radio("polydiv", 3);
+    const cObject* during = load();
+    EXPECT_EQ(during->lmAngle, 30);
+    EXPECT_EQ(during->polyDiv, 3);
+    radio("savemode", 0);
+    deleteBaker();
+    const cObject* after = load();
+    EXPECT_EQ(after->lmAngle, 120);
+    EXPECT_EQ(after->polyDiv, 1);
+}
+
 TEST_F(GlRadio, PerObjectCommandsOnBadOrEmptySlotsChangeNothing) {
     cObject& a = litQuad(0, 0, -10);
     cObject& b = litQuad(2, 3, -10);  // slot 1 stays empty
