@@ -301,7 +301,7 @@ bool bakeLightMaps(Engine& e, cRadio& r) {
         for (const MapPlan& map : plan->maps)
             if (map.record)
                 showBakedMap(e, *map.record, *map.material, r.lightMapPixels[map.record->number], mapSize);
-        r.cancelled = r.cancelled || progress.cancelled;
+        r.cancelled = progress.cancelled;
         if (multisample) glEnable(GL_MULTISAMPLE);
         placeCamera(e, saved.cameraPos, saved.cameraRot);
         applyProjection(e, e.nearClip, e.farClip, saved.fov);

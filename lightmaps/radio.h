@@ -56,8 +56,8 @@ struct cRadio {
     // Materials exchanged, at most one per light-map number.
     BakedMaterial baked[lightMapLimit - 1];
     int32_t bakedCount = 0;
-    // A bake was broken off by a close or the quit key: its images are
-    // incomplete, so destroying the baker writes no file.
+    // The last bake was broken off by a close or the quit key: its images
+    // are incomplete, so destroying the baker writes no file.
     bool cancelled = false;
     // lambertTexture was loaded by the baker, which deletes it at its end.
     bool ownsLambert = false;

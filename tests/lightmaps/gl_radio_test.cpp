@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "engine/command_entry.h"
 #include "engine/engine.h"
@@ -17,6 +20,7 @@
 #include "platform/platform.h"
 #include "script/command.h"
 #include "tests/models/gl_object_fixture.h"
+#include "tests/resources/test_images.h"
 #include "tests/support/handled_command.h"
 
 namespace {
@@ -105,6 +109,46 @@ TEST_F(GlRadio, SizesAndDepthsAreHeldToTheirBounds) {
     EXPECT_EQ(o.polyDiv, 1);
     radio("polyodiv", 0, {50});
     EXPECT_EQ(o.polyDiv, 4);
+}
+
+// The weighting image darkens the borders of every sample view: the same
+// scene bakes darker with it. A "lambert" the scene loaded itself outlives
+// the baker; one the baker loaded goes with it.
+TEST_F(GlRadio, TheLambertImageWeightsTheSamplesAndIsFreedOnlyWhenTheBakersOwn) {
+    Material& m = material(litQuad(0, 0, -10));
+    cObject& emitter = addQuad(1, 0, 0, -8);
+    emitter.frontFace = cullingOff;
+    for (int i = 0; i < 12; ++i) emitter.surfaces[0].vertices[i] *= 4;  // 8 x 8: most of every view
+    computeBounds(emitter);
+    updateMatrix(emitter);
+    auto bakeCentre = [&] {
+        newBaker();
+        radio("savemode", 0);
+        radio("litpower", 1);
+        radio("calc");
+        const cRadio& r = *e().radio;
+        const int x = m.lightMapData[0] + 8, y = m.lightMapData[1] - 8;  // inside triangle 0
+        const int level = r.lightMapPixels[1][3 * (y * r.mapSize + x)];
+        const int16_t lambert = r.lambertTexture;
+        deleteBaker();
+        return std::make_pair(level, lambert);
+    };
+    const auto plain = bakeCentre();
+    EXPECT_EQ(plain.second, 0);
+    ASSERT_TRUE(writeImage(dataFolder + "/lambert.png", 64, 64, 32, [](int x, int y) {
+        const double u = (x + 0.5) / 32 - 1, v = (y + 0.5) / 32 - 1;
+        return Rgba{0, 0, 0, static_cast<uint8_t>(std::min(255.0, 180 * std::sqrt(u * u + v * v)))};
+    }));
+    const auto weighted = bakeCentre();
+    ASSERT_NE(weighted.second, 0);
+    EXPECT_GT(plain.first, 100);
+    EXPECT_LT(weighted.first, plain.first * 0.8);
+    EXPECT_FALSE(e().textures[weighted.second].used) << "the baker's own lambert is freed";
+
+    const int scenes = loadTexture(e(), "lambert", GL_REPEAT);
+    ASSERT_NE(scenes, 0);
+    EXPECT_EQ(bakeCentre().second, scenes);
+    EXPECT_TRUE(e().textures[scenes].used) << "the scene's lambert stays";
 }
 
 // An object loaded while a baker exists takes its defaults; without one,
