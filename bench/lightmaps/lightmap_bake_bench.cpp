@@ -33,6 +33,7 @@
 #include "lightmaps/bake.h"
 #include "lightmaps/lightmap_materials.h"
 #include "lightmaps/radio.h"
+#include "models/native_format.h"
 #include "models/object.h"
 #include "platform/platform.h"
 #include "resources/png_file.h"
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
     if (!createEngine(pattern)) return 1;
     Engine& e = *engine;
     platformSetSwapInterval(0);
-    std::vector<double> sampleRatio, bakeRatio, mapRatio;
+    std::vector<double> sampleRatio, bakeRatio, mapRatio, modelMs;
     for (int round = 1; round <= rounds; ++round) {
         // Samples: 2 triangles at depth 4.
         buildScene(e, {"pair"});
@@ -209,6 +210,12 @@ int main(int argc, char** argv) {
         send(e, CATEGORY_DELETE, "cRadio", 0);
         const double storeMs = msSince(t0);
         const double paintAndWrite = paintMs + storeMs;
+        // The models alone, written again as storing wrote them.
+        t0 = Clock::now();
+        forEachLightMapMaterial(e, [&](int32_t, cObject& o, int, int, Material&, int32_t) {
+            writeNativeModel(e, o, (folder + o.modelName + ".gfx").c_str());
+        });
+        modelMs.push_back(msSince(t0));
         mapRatio.push_back(paintAndWrite / floorWrite);
 
         std::printf(
@@ -218,8 +225,10 @@ int main(int argc, char** argv) {
             round, bakeRate, floorRate, sampleRatio.back(), gridMs, gridFloorMs, bakeRatio.back(), paintMs,
             paintAndWrite - paintMs, floorWrite, mapRatio.back());
     }
-    std::printf("median: samples %.3fx (goal >= 0.9), bake %.3fx (goal <= 1.1), maps %.3fx (goal <= 1.2)\n",
-                median(sampleRatio), median(bakeRatio), median(mapRatio));
+    std::printf(
+        "median: samples %.3fx (goal >= 0.9), bake %.3fx (goal <= 1.1), maps %.3fx (goal <= 1.2); "
+        "of storing, the 254 models take %.0f ms\n",
+        median(sampleRatio), median(bakeRatio), median(mapRatio), median(modelMs));
     destroyEngine();
     FreeImage_DeInitialise();
     std::filesystem::remove_all(pattern);
