@@ -124,6 +124,9 @@ void takeSample(Engine& e, cRadio& r, const SamplePoint& eye, const SamplePoint&
                 int32_t viewSize) {
     placeCamera(e, eye.v, target.v);  // the camera fields only hold the view here
     glPushMatrix();
+    // Clears touch only the view, not the whole window.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, viewSize, viewSize);
     drawSceneLookingAt(e, eye.v, target.v);
     if (r.lambertTexture != 0 && r.quadList != 0) drawLambertOverlay(e, r);
     glEnable(GL_TEXTURE_2D);
@@ -131,6 +134,7 @@ void takeSample(Engine& e, cRadio& r, const SamplePoint& eye, const SamplePoint&
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
     glPopMatrix();
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -177,7 +181,10 @@ void paintLightMap(const cRadio& r, const cObject& o, const Material& m, uint8_t
     glMatrixMode(GL_MODELVIEW);
     glViewport(0, 0, size, size);
     glShadeModel(GL_SMOOTH);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, size, size);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
     glLoadIdentity();
     glBegin(GL_TRIANGLES);
     const int32_t depth = clampPolyDiv(o.polyDiv);

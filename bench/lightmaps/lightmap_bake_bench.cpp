@@ -9,7 +9,8 @@
 //             samples of a depth-4 walk) and storing them (254 PNG files
 //             and 254 models) against 254 read-backs and PNG encodings of
 //             the same images at the same compression (goal <= 1.2).
-// The floor renders without multisampling, as the baker's samples do.
+// The floor renders without multisampling and clears only its view, as the
+// baker's samples do.
 //
 //   lightmap_bake_bench [rounds]
 #include <FreeImage.h>
@@ -115,7 +116,10 @@ double floorPerSample(Engine& e, int depthSamples) {
                 const float eye[3] = {v[0] + mm[12], v[1] + mm[13], v[2] + mm[14]};
                 const float target[3] = {eye[0], eye[1], 100000.0f};
                 glPushMatrix();
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(0, 0, 64, 64);
                 drawSceneLookingAt(e, eye, target);
+                glDisable(GL_SCISSOR_TEST);
                 glPopMatrix();
                 glReadPixels(0, 0, 64, 64, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
                 ++samples;

@@ -161,22 +161,30 @@ TEST_F(BakeScene, ALongBakeReportsItsProgressEverySecond) {
                 "f " + std::to_string(a) + " " + std::to_string(a + 8) + " " + std::to_string(a + 7) + "\n";
         }
     std::ofstream(folder + "recv.obj") << grid;
-    ASSERT_EQ(play(scene() + bake("radio savemode(0);\nradio scrsize(" + std::string(sampleViewSize) +
-                                  ");\nradio polydiv(3);\n"),
-                   std::chrono::seconds(120)),
-              0)
-        << standardOutput();
-    const std::string err = standardError();
-    const std::regex line(R"(bake: (\d+) / (\d+) samples, ([0-9.]+) s)");
+    // Depth 3 first; on a machine fast enough to finish it within three
+    // seconds, depth 4 (four times the samples).
     std::vector<double> seconds;
-    long long done = -1, total = -2;
-    for (auto it = std::sregex_iterator(err.begin(), err.end(), line); it != std::sregex_iterator(); ++it) {
-        done = std::stoll((*it)[1]);
-        total = std::stoll((*it)[2]);
-        seconds.push_back(std::stod((*it)[3]));
+    long long done = -1, total = -2, expected = 0;
+    for (int depth : {3, 4}) {
+        ASSERT_EQ(play(scene() + bake("radio savemode(0);\nradio scrsize(" + std::string(sampleViewSize) +
+                                      ");\nradio polydiv(" + std::to_string(depth) + ");\n"),
+                       std::chrono::seconds(150)),
+                  0)
+            << standardOutput();
+        const std::string err = standardError();
+        const std::regex line(R"(bake: (\d+) / (\d+) samples, ([0-9.]+) s)");
+        seconds.clear();
+        for (auto it = std::sregex_iterator(err.begin(), err.end(), line); it != std::sregex_iterator();
+             ++it) {
+            done = std::stoll((*it)[1]);
+            total = std::stoll((*it)[2]);
+            seconds.push_back(std::stod((*it)[3]));
+        }
+        ASSERT_GE(seconds.size(), 2u) << err;
+        expected = 72 * ((1LL << (2 * depth)) - 1);
+        if (seconds.back() >= 3.0) break;
     }
-    ASSERT_GE(seconds.size(), 2u) << err;
-    EXPECT_EQ(total, 72 * 63);
+    EXPECT_EQ(total, expected);
     EXPECT_EQ(done, total);
     EXPECT_GE(seconds.back(), 3.0) << "the bake was too short to show the reports";
     for (size_t i = 1; i < seconds.size(); ++i) EXPECT_LE(seconds[i] - seconds[i - 1], 1.0) << i;
