@@ -9,13 +9,18 @@ int64_t samplesPerTriangle(int32_t depth) { return sampleSlotsPerTriangle(depth)
 int64_t sampleSlotsPerTriangle(int32_t depth) { return int64_t{1} << (2 * clampPolyDiv(depth)); }
 
 void averageSample(const uint8_t* pixels, size_t count, int32_t darkLevel, float litPower, uint8_t out[3]) {
-    double sum[3] = {0, 0, 0};
-    for (size_t i = 0; i < count; ++i)
-        for (int k = 0; k < 3; ++k) sum[k] += pixels[3 * i + k];
+    // Whole sums are exact: 2048² pixels of 255 fit in 64 bits many times over.
+    uint64_t sum[3] = {0, 0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        sum[0] += pixels[3 * i];
+        sum[1] += pixels[3 * i + 1];
+        sum[2] += pixels[3 * i + 2];
+    }
     float average[3];
     bool lit = false;
     for (int k = 0; k < 3; ++k) {
-        average[k] = count > 0 ? static_cast<float>(sum[k] / static_cast<double>(count)) : 0.0f;
+        average[k] =
+            count > 0 ? static_cast<float>(static_cast<double>(sum[k]) / static_cast<double>(count)) : 0.0f;
         lit = lit || average[k] > static_cast<float>(darkLevel);
     }
     for (int k = 0; k < 3; ++k) {

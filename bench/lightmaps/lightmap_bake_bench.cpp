@@ -1,6 +1,6 @@
 // The light-map baker against its floor, in one process run:
-//   samples   sample renders per second of a bake (2 triangles at depth 4,
-//             510 samples) against a floor that renders the same scene at
+//   samples   sample renders per second of a bake (50 triangles of one
+//             material at depth 4, 12,750 samples) against a floor that renders the same scene at
 //             64 x 64 from the same points and reads it back once per
 //             sample (goal >= 0.9);
 //   bake      a depth-1 bake of 1,000 triangles against its sample count
@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
     FreeImage_Initialise(FALSE);
     std::ofstream(folder + "emit.obj") << "v -6 -6 0\nv 6 -6 0\nv 6 6 0\nv -6 6 0\nf 1 2 3\nf 1 3 4\n";
     writeGrid(folder + "pair.obj", 1);
+    writeGrid(folder + "grid5.obj", 5);
     writeGrid(folder + "grid.obj", 22);  // 968 triangles
     std::vector<std::string> maps;
     for (int k = 0; k < 254; ++k) {
@@ -165,13 +166,13 @@ int main(int argc, char** argv) {
     platformSetSwapInterval(0);
     std::vector<double> sampleRatio, bakeRatio, mapRatio, modelMs;
     for (int round = 1; round <= rounds; ++round) {
-        // Samples: 2 triangles at depth 4.
-        buildScene(e, {"pair"});
+        // Samples: 50 triangles of one material at depth 4.
+        buildScene(e, {"grid5"});
         const double floorPair = floorPerSample(e, 255);
         const double pairMs = bake(e, 4);
         send(e, CATEGORY_RADIO, "savemode", 0);
         send(e, CATEGORY_DELETE, "cRadio", 0);
-        const double bakeRate = 510 / pairMs * 1000, floorRate = 1000 / floorPair;
+        const double bakeRate = 50 * 255 / pairMs * 1000, floorRate = 1000 / floorPair;
         sampleRatio.push_back(bakeRate / floorRate);
 
         // A depth-1 bake of the grid and its 1,000 triangles' worth of samples.
