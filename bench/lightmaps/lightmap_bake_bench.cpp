@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/support/cpu_time.h"
+#include "bench/support/send_command.h"
 #include "engine/command_entry.h"
 #include "engine/engine.h"
 #include "engine/main_loop.h"
@@ -46,15 +47,6 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-int32_t send(Engine& e, uint8_t category, const char* name, float index,
-             std::initializer_list<float> args = {}) {
-    Command command;
-    setCommand(command, category, name, index, args);
-    int32_t out = 0;
-    runCommand(e, command, out);
-    return out;
 }
 
 // A grid of side x side quads (2 side² triangles) over [-4, 4]², facing +z.
