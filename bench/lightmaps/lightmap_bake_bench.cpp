@@ -9,8 +9,8 @@
 //             samples of a depth-4 walk) and storing them (254 PNG files
 //             and 254 models) against 254 read-backs and PNG encodings of
 //             the same images at the same compression (goal <= 1.2).
-// The floor renders without multisampling and clears only its view, as the
-// baker's samples do.
+// The floor renders without multisampling, clears only its view and tests
+// no object against the view, as the baker's samples do.
 //
 //   lightmap_bake_bench [rounds]
 #include <FreeImage.h>
@@ -91,6 +91,14 @@ void buildScene(Engine& e, const std::vector<std::string>& names) {
 // per sample.
 double floorPerSample(Engine& e, int depthSamples) {
     std::vector<uint8_t> pixels(64 * 64 * 3);
+    // A bake draws every object untested against the view (its `test` flag
+    // cleared), so the floor does too.
+    std::vector<bool> tested;
+    for (int slot = 0; slot < e.objectCount; ++slot)
+        if (cObject* o = e.objects[slot]) {
+            tested.push_back(o->test);
+            o->test = false;
+        }
     glDisable(GL_MULTISAMPLE);
     glViewport(0, 0, 64, 64);
     glMatrixMode(GL_PROJECTION);
@@ -121,6 +129,9 @@ double floorPerSample(Engine& e, int depthSamples) {
     const double ms = msSince(t0);
     glViewport(0, 0, e.windowWidth, e.windowHeight);
     glEnable(GL_MULTISAMPLE);
+    size_t next = 0;
+    for (int slot = 0; slot < e.objectCount; ++slot)
+        if (cObject* o = e.objects[slot]) o->test = tested[next++];
     return samples > 0 ? ms / samples : 0.0;
 }
 
