@@ -1,6 +1,9 @@
 // The bake on a real context: a bake that runs out of memory changes no
-// material, and materials past light-map number 254 get none.
+// material, light lands where the emitter is seen, and materials past
+// light-map number 254 get none.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "engine/engine.h"
 #include "lightmaps/bake.h"
@@ -44,6 +47,31 @@ TEST_F(GlBake, ABakeOutOfMemoryTouchesNoMaterial) {
     EXPECT_TRUE(bakeLightMaps(e(), r));
     EXPECT_NE(m.lightMapData, nullptr);
     EXPECT_EQ(m.lightTexture, texture);
+}
+
+// An emitter off to the right, one unit before the receiver, is seen from
+// the receiver's right corners only: the light map is lit at their points
+// and dark at the left corner's.
+TEST_F(GlBake, TheLightMapIsLitWhereTheEmitterIsSeen) {
+    cObject& receiver = addQuad(0, 0, 0, -10);
+    receiver.unlit = false;
+    addQuad(1, 2.5f, 0, -9).frontFace = cullingOff;
+    cRadio& r = newBaker();
+    ASSERT_TRUE(bakeLightMaps(e(), r));
+    const Material& m = material(receiver);
+    ASSERT_NE(m.lightMapData, nullptr);
+    // Triangle 0 has the corners (-1, -1), (1, -1), (1, 1); a pixel just
+    // inside each of its light-map corners.
+    const int32_t* d = m.lightMapData;
+    auto level = [&](int x, int y) {
+        const uint8_t* p = r.lightMapPixels[1] + 3 * (y * r.mapSize + x);
+        return std::max({p[0], p[1], p[2]});
+    };
+    const int left = level(d[0] + 1, d[1] - 3), rightLow = level(d[4] - 6, d[5] - 3),
+              rightHigh = level(d[8] + 2, d[9] + 5);
+    EXPECT_GT(rightLow, 30);
+    EXPECT_GT(rightHigh, 30);
+    EXPECT_LT(4 * left, std::min(rightLow, rightHigh)) << left;
 }
 
 TEST_F(GlBake, MaterialsPastNumber254GetNoLightMap) {
