@@ -22,6 +22,7 @@
 #include "elements/texgfx.h"
 #include "elements/water.h"
 #include "engine/engine.h"
+#include "lightmaps/radio.h"
 #include "models/object.h"
 #include "models/object_commands.h"
 #include "script/command.h"
@@ -99,6 +100,12 @@ void removeSingle(Engine& e, int32_t) {
 template <auto Member, typename Element, int (*Run)(Engine&, Element&, const Command&, int32_t&)>
 int runSingle(Engine& e, int32_t, const Command& c, int32_t& out) {
     return Run(e, *(e.*Member), c, out);
+// The light-map baker: a single class, so the slot of its lookups is ignored.
+bool radioExists(const Engine& e, int32_t) { return e.radio != nullptr; }
+int32_t newRadio(Engine& e, float, float) { return createRadio(e); }
+void removeRadio(Engine& e, int32_t) { deleteRadio(e); }
+int runRadio(Engine& e, int32_t, const Command& c, int32_t& out) {
+    return runRadioCommand(e, *e.radio, c, out);
 }
 
 // In the order in which removing everything removes the classes: the single
@@ -111,6 +118,8 @@ const ElementClass classes[] = {
      deleteGlow, singleActive<&Engine::glow>, runSingle<&Engine::glow, cGlow, runGlowCommand>},
     {CATEGORY_BLOOM, singleExists<&Engine::bloom>, createSingle<createBloom>, removeSingle<deleteBloom>,
      deleteBloom, singleActive<&Engine::bloom>, runSingle<&Engine::bloom, cBloom, runBloomCommand>},
+    // Before the objects: destroying the baker re-saves the lit models.
+    {CATEGORY_RADIO, radioExists, newRadio, removeRadio, deleteRadio, radioExists, runRadio},
     {CATEGORY_TEXGFX, slotExists<&Engine::texViews, &Engine::texViewCount>, createWithIndex<createTexView>,
      deleteTexView, removeEverySlot<&Engine::texViews, &Engine::texViewCount, deleteTexView>,
      slotActive<&Engine::texViews, &Engine::texViewCount>,

@@ -15,6 +15,7 @@
 #include "core/slots.h"
 #include "dispatch/element_classes.h"
 #include "engine/engine.h"
+#include "lightmaps/radio.h"
 #include "models/model_files.h"
 #include "models/object.h"
 #include "models/picking.h"
@@ -98,6 +99,7 @@ int loadResource(Engine& e, const char* name, int32_t& out) {
     ModelFile model;
     if (findModelFile(e.dataFolder, name, 0, &model)) {
         out = createObject(e, name, model);
+        if (cObject* o = slotsOf(e.objects, e.objectCount).at(out)) applyBakerDefaults(e, *o);
         return 0;
     }
     for (const LoadExtension& l : loadOrder) {

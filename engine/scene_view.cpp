@@ -1,6 +1,8 @@
 // Scene pictures from another view; see scene_view.h.
 #include "engine/scene_view.h"
 
+#include <GL/glu.h>
+
 #include <cstring>
 
 #include "core/slots.h"
@@ -38,10 +40,10 @@ void placeCamera(Engine& e, const float position[3], const float rotation[3]) {
     std::memcpy(e.cameraRot, rotation, sizeof e.cameraRot);
 }
 
-void drawSceneView(Engine& e) {
-    markSceneChanged(e);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    applyMonoView(e);
+namespace {
+
+// The passes under the modelview matrix the caller loaded.
+void drawCapturedView(Engine& e) {
     captureView(e);
     e.renderingView = true;
     drawScenePass(e);
@@ -49,12 +51,27 @@ void drawSceneView(Engine& e) {
     e.renderingView = false;
 }
 
-namespace {
 void drawBothPasses(Engine& e) {
     drawScenePass(e);
     drawTransparentPass(e);
 }
+
 }  // namespace
+
+void drawSceneView(Engine& e) {
+    markSceneChanged(e);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    applyMonoView(e);
+    drawCapturedView(e);
+}
+
+void drawSceneLookingAt(Engine& e, const float eye[3], const float target[3]) {
+    markSceneChanged(e);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glLoadIdentity();
+    gluLookAt(eye[0], eye[1], eye[2], target[0], target[1], target[2], 0, 1, 0);
+    drawCapturedView(e);
+}
 
 void drawFrameView(Engine& e, void (*draw)(Engine&)) {
     if (!draw) draw = drawBothPasses;

@@ -40,3 +40,6 @@ void drawSceneView(Engine& e);
 // transparent passes). The view is captured for each eye; renderingView is
 // left as it is.
 void drawFrameView(Engine& e, void (*draw)(Engine&) = nullptr);
+// The same picture from `eye` looking at `target` with the y axis up
+// (gluLookAt on an identity modelview), whatever the engine's camera holds.
+void drawSceneLookingAt(Engine& e, const float eye[3], const float target[3]);

@@ -1,16 +1,15 @@
 // Screenshots; see screenshot.h.
 #include "engine/screenshot.h"
 
-#include <FreeImage.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <new>
 
 #include "engine/engine.h"
+#include "resources/png_file.h"
 
 namespace {
 
@@ -40,27 +39,6 @@ void readBackBuffer(int x, int y, int w, int h, uint8_t* pixels) {
     glReadPixels(x, y, w, h, GL_BGR_EXT, GL_UNSIGNED_BYTE, pixels);
 }
 
-bool writePng(const char* path, const uint8_t* pixels, int w, int h, PngLevel level, bool replace) {
-    char temporary[pathCapacity + 8];
-    const int n = std::snprintf(temporary, sizeof temporary, "%s.part", path);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof temporary) return false;
-    const int pitch = (3 * w + 3) & ~3;
-    FIBITMAP* image =
-        FreeImage_ConvertFromRawBits(const_cast<uint8_t*>(pixels), w, h, pitch, 24, FI_RGBA_RED_MASK,
-                                     FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
-    bool ok = image && FreeImage_Save(FIF_PNG, image, temporary,
-                                      level == pngBest ? PNG_Z_BEST_COMPRESSION : PNG_Z_BEST_SPEED);
-    if (image) FreeImage_Unload(image);
-    if (replace) {
-        ok = ok && std::rename(temporary, path) == 0;
-    } else {
-        // link() fails on an existing file: it is never replaced.
-        ok = ok && link(temporary, path) == 0;
-    }
-    unlink(temporary);
-    return ok;
-}
-
 bool saveScreenshot(Engine& e) {
     char path[pathCapacity];
     if (!freeScreenshotName(e, path, sizeof path)) return false;
@@ -72,7 +50,8 @@ bool saveScreenshot(Engine& e) {
     auto* pixels = new (std::nothrow) uint8_t[static_cast<size_t>(pitch) * h];
     if (!pixels) return false;
     readBackBuffer(0, 0, w, h, pixels);
-    const bool ok = writePng(path, pixels, w, h, pngBest, false);
+    // An existing file is never replaced.
+    const bool ok = writePng24(path, pixels, w, h, pitch, PixelOrder::bgr, false);
     delete[] pixels;
     return ok;
 }

@@ -5,6 +5,7 @@
 // so a requested screenshot is taken from the back buffer of the next
 // finished frame, just before its swap.
 #pragma once
+#include <cstdint>
 
 struct Engine;
 
@@ -17,14 +18,6 @@ void takePendingScreenshots(Engine& e);
 // exists or the file cannot be written (nothing is left behind then).
 bool saveScreenshot(Engine& e);
 
-#include <cstdint>
-
-enum PngLevel { pngBest, pngFast };
-
 // Reads the rectangle of the back buffer as bottom-up BGR rows, each padded
 // to a multiple of 4 bytes: (3 * w + 3) & ~3 bytes a row.
 void readBackBuffer(int x, int y, int w, int h, uint8_t* pixels);
-// Writes such pixels as a 24-bit PNG: under a temporary name first, then
-// moved into place, so a failed write leaves nothing behind. With `replace`
-// an existing file is replaced, else it is kept and the write fails.
-bool writePng(const char* path, const uint8_t* pixels, int w, int h, PngLevel level, bool replace = true);

@@ -118,6 +118,10 @@ struct cObject {
     // to an object by slot number keep it to notice a slot that was reused.
     // 0 for an object not made by createObject.
     uint32_t serial = 0;
+    // Light-map baking: vertical field of view in degrees of the sample views
+    // taken on this object, and the subdivision depth of its triangles.
+    int32_t lmAngle = 120;
+    int32_t polyDiv = 1;
 };
 
 struct ModelFile;

@@ -44,6 +44,10 @@ EXCEPTIONS=(
   # Bloom and glow render the scene into their texture under the frame's
   # camera, at the texture's size.
   "effects/effect_passes.cpp: engine/camera.h engine/scene_view.h"
+  # The light-map baker renders the scene from points on the surfaces with
+  # the frame's own passes and puts the script's projection back after.
+  "lightmaps/bake.cpp: engine/camera.h engine/scene_view.h"
+  "lightmaps/radio.cpp: engine/camera.h"
 )
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}

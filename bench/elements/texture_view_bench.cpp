@@ -21,6 +21,7 @@
 
 #include "bench/support/cpu_time.h"
 #include "bench/support/gl_time.h"
+#include "bench/support/send_command.h"
 #include "elements/texgfx.h"
 #include "engine/camera.h"
 #include "engine/command_entry.h"
@@ -37,15 +38,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int textureSize = 256;
-
-int32_t send(Engine& e, uint8_t category, const char* name, float index,
-             std::initializer_list<float> args = {}) {
-    Command command;
-    setCommand(command, category, name, index, args);
-    int32_t out = 0;
-    runCommand(e, command, out);
-    return out;
-}
 
 void writeFiles(const std::string& folder) {
     std::ofstream(folder + "/cube.obj")

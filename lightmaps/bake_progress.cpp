@@ -1,0 +1,58 @@
+// Bake progress; see bake_progress.h.
+#include "lightmaps/bake_progress.h"
+
+#include <cstdio>
+
+#include "core/debug_message.h"
+#include "engine/engine.h"
+#include "platform/platform.h"
+
+namespace {
+
+void report(Engine& e, BakeProgress& p) {
+    p.lastReport = platformTicks();
+    char line[128];
+    std::snprintf(line, sizeof line, "bake: %lld / %lld samples, %.1f s", static_cast<long long>(p.done),
+                  static_cast<long long>(p.total), static_cast<double>(p.lastReport - p.started) / 1000.0);
+    debugMessage("%s", line);
+    showBakeProgress(e, line);
+}
+
+// Takes every pending message: a close or the quit key breaks the bake off.
+void drainMessages(Engine& e, BakeProgress& p) {
+    PlatformMessage m;
+    while (platformPeekMessage(&m)) {
+        const bool quitKey =
+            m.message == WM_KEYDOWN && e.keyboard != 0 && static_cast<int64_t>(m.wParam) == e.keys.keyQuit;
+        if (m.message == WM_CLOSE || m.message == WM_QUIT || quitKey) p.cancelled = true;
+    }
+}
+
+}  // namespace
+
+void beginBakeProgress(Engine& e, BakeProgress& p, int64_t total) {
+    p = BakeProgress{};
+    p.total = total;
+    p.started = platformTicks();
+    report(e, p);
+    drainMessages(e, p);
+}
+
+bool advanceBakeProgress(Engine& e, BakeProgress& p) {
+    ++p.done;
+    if (platformTicks() - p.lastReport >= bakeReportInterval) {
+        report(e, p);
+        drainMessages(e, p);
+    }
+    return !p.cancelled;
+}
+
+void endBakeProgress(Engine& e, BakeProgress& p) {
+    report(e, p);
+    if (p.cancelled) {
+        debugMessage("bake: broken off");
+        platformPostClose();
+    }
+}
+
+void showBakeProgress(Engine&, const char*) {}
