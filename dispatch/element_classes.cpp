@@ -80,7 +80,8 @@ int runSkybox(Engine& e, int32_t, const Command& c, int32_t& out) {
     return runSkyboxCommand(e, *e.skybox, c, out);
 }
 
-// The full-screen effects: single classes like the sky box.
+// The full-screen effects and the light-map baker: single classes like the
+// sky box, so the slot of their lookups is ignored.
 template <auto Member>
 bool singleExists(const Engine& e, int32_t) {
     return e.*Member != nullptr;
@@ -100,12 +101,6 @@ void removeSingle(Engine& e, int32_t) {
 template <auto Member, typename Element, int (*Run)(Engine&, Element&, const Command&, int32_t&)>
 int runSingle(Engine& e, int32_t, const Command& c, int32_t& out) {
     return Run(e, *(e.*Member), c, out);
-// The light-map baker: a single class, so the slot of its lookups is ignored.
-bool radioExists(const Engine& e, int32_t) { return e.radio != nullptr; }
-int32_t newRadio(Engine& e, float, float) { return createRadio(e); }
-void removeRadio(Engine& e, int32_t) { deleteRadio(e); }
-int runRadio(Engine& e, int32_t, const Command& c, int32_t& out) {
-    return runRadioCommand(e, *e.radio, c, out);
 }
 
 // In the order in which removing everything removes the classes: the single
@@ -119,7 +114,8 @@ const ElementClass classes[] = {
     {CATEGORY_BLOOM, singleExists<&Engine::bloom>, createSingle<createBloom>, removeSingle<deleteBloom>,
      deleteBloom, singleActive<&Engine::bloom>, runSingle<&Engine::bloom, cBloom, runBloomCommand>},
     // Before the objects: destroying the baker re-saves the lit models.
-    {CATEGORY_RADIO, radioExists, newRadio, removeRadio, deleteRadio, radioExists, runRadio},
+    {CATEGORY_RADIO, singleExists<&Engine::radio>, createSingle<createRadio>, removeSingle<deleteRadio>,
+     deleteRadio, singleExists<&Engine::radio>, runSingle<&Engine::radio, cRadio, runRadioCommand>},
     {CATEGORY_TEXGFX, slotExists<&Engine::texViews, &Engine::texViewCount>, createWithIndex<createTexView>,
      deleteTexView, removeEverySlot<&Engine::texViews, &Engine::texViewCount, deleteTexView>,
      slotActive<&Engine::texViews, &Engine::texViewCount>,

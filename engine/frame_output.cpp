@@ -59,7 +59,8 @@ void outputFrame(Engine& e, int64_t frame) {
     if (o.recordFolder) {
         char path[pathCapacity];
         const int n = std::snprintf(path, sizeof path, "%s/frame%06" PRId64 ".png", o.recordFolder, frame);
-        if (n <= 0 || static_cast<size_t>(n) >= sizeof path || !writePng24(path, pixels, w, h, static_cast<int>(pitch), PixelOrder::bgr, true, PngLevel::fast))
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof path ||
+            !writePng24(path, pixels, w, h, static_cast<int>(pitch), PixelOrder::bgr, true, PngLevel::fast))
             std::fprintf(stderr, "tessark: cannot write frame %" PRId64 " to %s\n", frame, o.recordFolder);
     }
 }

@@ -57,6 +57,11 @@ void drawHud(Engine& e) {
     }
 }
 
+void drawStatusLine(Engine& e, const char* text) {
+    HudScope scope(e);
+    drawText(e, hudLeft, hudFirstLine, 0, hudScale, hudScale, text, 1, 1, 1, 1);
+}
+
 void hudPass(Engine& e) {
     if (e.hud) drawHud(e);
 }

@@ -26,5 +26,8 @@ private:
 
 // Draws the HUD lines inside a HudScope.
 void drawHud(Engine& e);
+// One line of white text at the HUD's first line, inside a HudScope, for
+// messages drawn outside a frame (the light-map baker's progress).
+void drawStatusLine(Engine& e, const char* text);
 // The frame end's HUD pass: drawHud when `hud` is set.
 void hudPass(Engine& e);

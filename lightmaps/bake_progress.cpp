@@ -1,10 +1,13 @@
 // Bake progress; see bake_progress.h.
 #include "lightmaps/bake_progress.h"
 
+#include <GL/gl.h>
+
 #include <cstdio>
 
 #include "core/debug_message.h"
 #include "engine/engine.h"
+#include "engine/hud.h"
 #include "platform/platform.h"
 
 namespace {
@@ -55,4 +58,12 @@ void endBakeProgress(Engine& e, BakeProgress& p) {
     }
 }
 
-void showBakeProgress(Engine&, const char*) {}
+void showBakeProgress(Engine& e, const char* line) {
+    if (!e.hdc || e.windowWidth <= 0 || e.windowHeight <= 0) return;
+    // The next sample clears only its own square: the whole window is
+    // cleared here, the line drawn and shown at once.
+    glViewport(0, 0, e.windowWidth, e.windowHeight);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawStatusLine(e, line);
+    platformSwapBuffers(e.hdc);
+}

@@ -30,6 +30,6 @@ void beginBakeProgress(Engine& e, BakeProgress& p, int64_t total);
 bool advanceBakeProgress(Engine& e, BakeProgress& p);
 // The last report; posts the close again when the bake was broken off.
 void endBakeProgress(Engine& e, BakeProgress& p);
-// Shows the progress line on the window between samples. The window has no
-// text output yet, so this draws nothing.
+// Shows the progress line on the window between samples: the window
+// cleared, the line at the top left (nothing without a font), then swapped.
 void showBakeProgress(Engine& e, const char* line);

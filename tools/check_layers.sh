@@ -48,6 +48,8 @@ EXCEPTIONS=(
   # the frame's own passes and puts the script's projection back after.
   "lightmaps/bake.cpp: engine/camera.h engine/scene_view.h"
   "lightmaps/radio.cpp: engine/camera.h"
+  # A long bake shows its progress line on the window between samples.
+  "lightmaps/bake_progress.cpp: engine/hud.h"
 )
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
