@@ -256,7 +256,7 @@ TEST_F(RunnerTest, RunnerStaysInactiveWithoutAScriptThatParses) {
 
     CaptureStdout();
     r = start("object 0 a");
-    EXPECT_EQ(GetCapturedStdout(), "Script error\nline 1: syntax error\n");
+    EXPECT_EQ(GetCapturedStdout(), "Script error\nline 1: syntax error\n1 | object 0 a\n  |           ^\n");
     EXPECT_FALSE(r->active);
     EXPECT_EQ(r->run, nullptr);
 }
