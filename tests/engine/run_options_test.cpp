@@ -30,12 +30,13 @@ TEST(RunOptions, NoOptionsKeepTheWallClockWindowedRun) {
     EXPECT_EQ(o.recordFolder, nullptr);
     EXPECT_EQ(o.frameLimit, 0);
     EXPECT_FALSE(o.hashFrames);
+    EXPECT_FALSE(o.watch);
 }
 
 TEST(RunOptions, EveryOptionStoresItsValue) {
     RunOptions o;
     ASSERT_TRUE(parse({"--hash", "--data", "d/", "--headless", "--fixed-step", "20", "--seed", "4294967295",
-                       "--record", "out", "--frames", "60"},
+                       "--record", "out", "--frames", "60", "--watch"},
                       &o));
     EXPECT_STREQ(o.dataFolder, "d/");
     EXPECT_TRUE(o.headless);
@@ -45,6 +46,7 @@ TEST(RunOptions, EveryOptionStoresItsValue) {
     EXPECT_STREQ(o.recordFolder, "out");
     EXPECT_EQ(o.frameLimit, 60);
     EXPECT_TRUE(o.hashFrames);
+    EXPECT_TRUE(o.watch);
     ASSERT_TRUE(parse({"--seed", "0"}, &o));
     EXPECT_TRUE(o.hasSeed);
     EXPECT_EQ(o.seed, 0u);
@@ -70,6 +72,7 @@ TEST(RunOptions, BadCommandLinesAreRefusedWithAReason) {
         {"--bogus"},
         {"frames"},
         {"--hash", "--hash"},
+        {"--watch", "--watch"},
         {"--fixed-step", "99999999999999999999"},
     };
     for (const auto& words : cases) {
