@@ -19,6 +19,7 @@
 #include "script/command_ring.h"
 #include "script/parser.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -32,21 +33,15 @@ struct Executed {
 };
 Executed* executed = nullptr;
 
+// Generous: the machine may be loaded, and sanitizers slow the threads down.
+constexpr uint32_t waitLimit = 20000;
+
 int recordDispatch(Engine&, Command& c, int32_t& out) {
     out = 0;
     if (std::string(c.name) == "bogus") return 1;
     executed->names.push_back(c.name);
     executed->indices.push_back(c.index);
     return 0;
-}
-
-bool waitFor(const std::function<bool()>& condition, uint32_t ms = 10000) {
-    uint32_t start = platformTicks();
-    while (!condition()) {
-        if (platformTicks() - start > ms) return false;
-        platformSleep(1);
-    }
-    return true;
 }
 
 class WatchTest : public testing::Test {
@@ -110,10 +105,12 @@ TEST_F(WatchTest, ABurstOfSavesGivesOneReloadAfterTheQuietTime) {
     EXPECT_EQ(e().scriptWatch->reloads, 0) << "reloaded before the file was quiet";
     pollFor(400);
     EXPECT_EQ(e().scriptWatch->reloads, 1);
-    ASSERT_TRUE(waitFor([&] {
-        drain();
-        return !executed_.names.empty();
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            drain();
+            return !executed_.names.empty();
+        },
+        waitLimit));
     // The last text written is the one that runs.
     EXPECT_EQ(executed_.names, std::vector<std::string>{"second"});
     EXPECT_EQ(executed_.indices, std::vector<float>{2});
@@ -163,10 +160,12 @@ TEST_F(WatchTest, AnUnrecognisedCommandIsShownAndTheNextSaveRetries) {
     startScriptWatch(e());
     ASSERT_TRUE(reloadScriptFile(e()));
     CaptureStdout();
-    ASSERT_TRUE(waitFor([&] {
-        drain();
-        return !e().scriptRunner->active;
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            drain();
+            return !e().scriptRunner->active;
+        },
+        waitLimit));
     GetCapturedStdout();
     pollScriptWatch(e());
     EXPECT_STREQ(e().scriptWatch->errorText, "script error\nunrecognized command: <bogus>\n");
@@ -174,10 +173,12 @@ TEST_F(WatchTest, AnUnrecognisedCommandIsShownAndTheNextSaveRetries) {
     pollFor(300);
     EXPECT_EQ(e().scriptWatch->reloads, 2);
     EXPECT_EQ(e().scriptWatch->errorText[0], '\0');
-    ASSERT_TRUE(waitFor([&] {
-        drain();
-        return !executed_.names.empty();
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            drain();
+            return !executed_.names.empty();
+        },
+        waitLimit));
     EXPECT_EQ(executed_.names, std::vector<std::string>{"good"});
 }
 
@@ -195,10 +196,12 @@ TEST_F(WatchTest, FiftyReloadsOfABusyScriptLoseAndDoubleNothing) {
         ASSERT_EQ(script->errors, 0);
         executed_ = Executed{};
         reloadScene(e(), script);
-        ASSERT_TRUE(waitFor([&] {
-            drain();
-            return executed_.names.size() >= marks + 10;
-        }));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                drain();
+                return executed_.names.size() >= marks + 10;
+            },
+            waitLimit));
         for (size_t k = 0; k < executed_.names.size(); ++k) {
             if (k < marks) {
                 ASSERT_EQ(executed_.names[k], "mark") << k;
