@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/support/cpu_time.h"
+#include "core/slots.h"
 #include "engine/engine.h"
 #include "engine/main_loop.h"
 #include "engine/script_watch.h"
@@ -28,6 +29,10 @@ namespace {
 
 constexpr int modelCount = 10;
 std::string folder;
+// Whether the scripts switch their models on: shown, every frame draws them
+// (slow under a software renderer); hidden, frames cost next to nothing and
+// what remains is the reload and the ring.
+bool shown = true;
 
 // A 71 x 71 grid of vertices: 2 * 70 * 70 = 9,800 triangles, plus a fan of
 // 200 more, 10,000 in all; `shift` moves it so that each model differs.
@@ -52,7 +57,7 @@ std::string script(int round) {
     std::string s;
     for (int k = 0; k < modelCount; ++k)
         s += "m = load(\"model" + std::to_string(k) +
-             "\");\nobject m position(0, 0, 200);\nobject m active 1;\n";
+             "\");\nobject m position(0, 0, 200);\nobject m active " + (shown ? "1" : "0") + ";\n";
     return s + "scene color(" + std::to_string(marker(round)) + ", 0, 0);\n";
 }
 
@@ -74,6 +79,46 @@ double untilNewScene(int round, uint32_t t0) {
         if (e.framesRendered > framesBefore) return platformTicks() - t0;
     }
     return -1;
+}
+
+struct Figures {
+    std::vector<double> warm, cold, warmDirect, coldDirect, reloadCall, frames;
+};
+
+// Rounds of a warm and a cold save, each through the watch and started
+// directly; false when a round went wrong.
+bool measure(int rounds, int& round, Figures& f) {
+    Engine& e = *engine;
+    for (int r = 0; r < rounds; ++r) {
+        for (bool fresh : {false, true}) {
+            if (fresh)
+                for (int k = 0; k < modelCount; ++k) writeModel(k);
+            const int readBefore = e.modelFilesRead;
+            writeScript(round);
+            double ms = untilNewScene(round++, platformTicks());
+            if (ms < 0 || (e.modelFilesRead == readBefore) != !fresh) {
+                std::fprintf(stderr, "reload_bench: round %d went wrong\n", round);
+                return false;
+            }
+            (fresh ? f.cold : f.warm).push_back(ms);
+            // The same without the watch and its quiet time.
+            if (fresh)
+                for (int k = 0; k < modelCount; ++k) writeModel(k);
+            writeScript(round);
+            const uint32_t t0 = platformTicks();
+            const double cpu0 = threadCpuMs();
+            reloadScriptFile(e);
+            f.reloadCall.push_back(threadCpuMs() - cpu0);
+            const int framesBefore = e.framesRendered;
+            ms = untilNewScene(round++, t0);
+            f.frames.push_back(e.framesRendered - framesBefore);
+            (fresh ? f.coldDirect : f.warmDirect).push_back(ms);
+            // Let the watch see the writes of this round before the next.
+            for (uint32_t t = platformTicks(); platformTicks() - t < 300;) runMainLoopPass();
+        }
+    }
+
+    return true;
 }
 
 }  // namespace
@@ -98,31 +143,28 @@ int main(int argc, char** argv) {
     writeScript(round);
     if (untilNewScene(round++, platformTicks()) < 0) return 1;
 
-    std::vector<double> warm, cold, warmDirect, coldDirect;
-    for (int r = 0; r < rounds; ++r) {
-        for (bool fresh : {false, true}) {
-            if (fresh)
-                for (int k = 0; k < modelCount; ++k) writeModel(k);
-            const int readBefore = e.modelFilesRead;
-            writeScript(round);
-            double ms = untilNewScene(round++, platformTicks());
-            if (ms < 0 || (e.modelFilesRead == readBefore) != !fresh) {
-                std::fprintf(stderr, "reload_bench: round %d went wrong\n", round);
-                return 1;
-            }
-            (fresh ? cold : warm).push_back(ms);
-            // The same without the watch and its quiet time.
-            if (fresh)
-                for (int k = 0; k < modelCount; ++k) writeModel(k);
-            writeScript(round);
-            const uint32_t t0 = platformTicks();
-            reloadScriptFile(e);
-            ms = untilNewScene(round++, t0);
-            (fresh ? coldDirect : warmDirect).push_back(ms);
-            // Let the watch see the writes of this round before the next.
-            for (uint32_t t = platformTicks(); platformTicks() - t < 300;) runMainLoopPass();
-        }
+    for (bool show : {true, false}) {
+        shown = show;
+        Figures f;
+        if (!measure(rounds, round, f)) return 1;
+        std::printf("ten 10,000-triangle models, %s, median of %d rounds\n", show ? "shown" : "hidden",
+                    rounds);
+        std::printf(
+            "  saved, to the first frame:   warm %6.1f ms   cold %6.1f ms   (quiet time %u ms included)\n",
+            median(f.warm), median(f.cold), reloadQuietMilliseconds);
+        std::printf("  reload started directly:      warm %6.1f ms   cold %6.1f ms\n", median(f.warmDirect),
+                    median(f.coldDirect));
+        std::printf(
+            "  the reload call itself (parse, cleanup, font, start) %.2f ms; frames drawn meanwhile %.0f\n",
+            median(f.reloadCall), median(f.frames));
     }
+
+    // Frame time of the ten models shown, the script done.
+    slotsOf(e.objects, e.objectCount).each([](cObject& o) { o.active = true; });
+    const int framesAtStart = e.framesRendered;
+    const uint32_t frameStart = platformTicks();
+    while (e.framesRendered - framesAtStart < 20) runMainLoopPass();
+    const double frameMs = double(platformTicks() - frameStart) / (e.framesRendered - framesAtStart);
 
     // One model on the main thread: copied from the kept copy, and read.
     std::vector<double> copied, read;
@@ -136,12 +178,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("reload of ten 10,000-triangle models, median of %d rounds\n", rounds);
-    std::printf(
-        "  saved, to the first frame:   warm %6.1f ms   cold %6.1f ms   (quiet time %u ms included)\n",
-        median(warm), median(cold), reloadQuietMilliseconds);
-    std::printf("  reload started directly:      warm %6.1f ms   cold %6.1f ms\n", median(warmDirect),
-                median(coldDirect));
+    std::printf("a frame of the ten models shown: %.1f ms\n", frameMs);
     std::printf("  one model on the main thread: copied %6.2f ms   read %6.2f ms   ratio %.1f\n",
                 median(copied), median(read), median(read) / median(copied));
     destroyEngine();
