@@ -3,6 +3,7 @@
 // texture in the same slot); what the new script does not load again is
 // released one second after the reload; a model file saved in between is
 // read again. The camera and clear colour go back to their start-up values.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -18,9 +19,11 @@
 #include "engine/script_watch.h"
 #include "models/object.h"
 #include "platform/platform.h"
+#include "resources/font.h"
 #include "resources/png_file.h"
 #include "resources/texture_bank.h"
 #include "script/parser.h"
+#include "tests/resources/font_file_writer.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {
@@ -45,7 +48,7 @@ protected:
     void write(const std::string& name, const std::string& text) {
         FILE* f = std::fopen((dataFolder + "/" + name).c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        std::fputs(text.c_str(), f);
+        std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
 
@@ -124,6 +127,46 @@ TEST_F(WatchReuse, AModelLoadedAgainAfterAReloadIsCopiedNotRead) {
     EXPECT_EQ(e().modelFilesRead, 2);
     const Surface& read = object(0)->surfaces[0];
     EXPECT_NE(std::vector<float>(read.vertices, read.vertices + vertices.size()), vertices);
+}
+
+// The error text in the window: red, from the top left, and a caret line's
+// caret under the character of the line above, measured in that line's
+// glyphs: here "W" advances twice as far as the others, so counting
+// characters would put the caret too far left.
+TEST_F(WatchReuse, TheCaretIsDrawnUnderItsCharacterInAProportionalFont) {
+    std::vector<FontChar> chars;
+    for (char c : std::string("1|^b"))
+        chars.push_back(glyph(static_cast<uint8_t>(c), 0, 0, 20, 30, 0, 0, 25));
+    chars.push_back(glyph('W', 0, 0, 20, 30, 0, 0, 50));
+    chars.push_back(glyph(' ', 0, 0, 0, 0, 0, 0, 25));
+    write("font.fnt", FontFileWriter().chars(chars).bytes());
+    uint8_t white[64 * 64 * 3];
+    std::memset(white, 255, sizeof white);
+    ASSERT_TRUE(writePng24((dataFolder + "/font.png").c_str(), white, 64, 64, 64 * 3, PixelOrder::rgb, true));
+    loadFont(e());
+    ASSERT_TRUE(fontReady(e()));
+    std::snprintf(e().scriptWatch->errorText, sizeof e().scriptWatch->errorText, "1 | WWb\n  |   ^\n");
+
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawScriptErrors(e());
+    // (x, y) from the top of the window is red, or black.
+    auto red = [&](int x, int y) {
+        unsigned char rgb[3];
+        readPixel(x, e().windowHeight - 1 - y, rgb);
+        return rgb[0] > 200 && rgb[1] < 100 && rgb[2] < 100;
+    };
+    auto black = [&](int x, int y) {
+        unsigned char rgb[3];
+        readPixel(x, e().windowHeight - 1 - y, rgb);
+        return rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
+    };
+    // Scale 0.6: "1 | WW" advances 200 units, 120 pixels from x = 10.
+    EXPECT_TRUE(red(15, 19)) << "the first character";
+    EXPECT_TRUE(red(135, 19)) << "the b";
+    EXPECT_TRUE(red(135, 54)) << "the caret, one line lower, under the b";
+    EXPECT_TRUE(black(105, 54)) << "where counting characters would put it";
+    EXPECT_TRUE(black(15, 54)) << "the caret line's other characters are not drawn";
 }
 
 }  // namespace
