@@ -116,6 +116,22 @@ TEST_F(WatchTest, ABurstOfSavesGivesOneReloadAfterTheQuietTime) {
     EXPECT_EQ(executed_.indices, std::vector<float>{2});
 }
 
+// Editors often save by writing another file and renaming it over the
+// script; other files of the folder are not the script.
+TEST_F(WatchTest, ASaveByRenameIsSeenAndOtherFilesAreNot) {
+    writeScript("scene first 1;");
+    startScriptWatch(e());
+    FILE* f = std::fopen(temp_.file("notes.txt").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("scene other 1;", f);
+    std::fclose(f);
+    pollFor(300);
+    EXPECT_EQ(e().scriptWatch->reloads, 0);
+    ASSERT_EQ(std::rename(temp_.file("notes.txt").c_str(), temp_.file("script.txt").c_str()), 0);
+    pollFor(300);
+    EXPECT_EQ(e().scriptWatch->reloads, 1);
+}
+
 TEST_F(WatchTest, MissingEmptyAndBrokenTextsAreNotReloads) {
     writeScript("scene running 1;");
     startScriptWatch(e());
