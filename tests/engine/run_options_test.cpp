@@ -11,9 +11,11 @@
 
 namespace {
 
-bool parse(std::vector<std::string> words, RunOptions* out, std::string* error = nullptr) {
+// The texts the options keep point into `words`: a test that reads them
+// keeps its words in a variable.
+bool parse(const std::vector<std::string>& words, RunOptions* out, std::string* error = nullptr) {
     std::vector<char*> argv{const_cast<char*>("tessark")};
-    for (std::string& w : words) argv.push_back(w.data());
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     char text[256] = {};
     bool ok = parseRunOptions(static_cast<int>(argv.size()), argv.data(), out, text, sizeof text);
     if (error) *error = text;
@@ -35,9 +37,10 @@ TEST(RunOptions, NoOptionsKeepTheWallClockWindowedRun) {
 
 TEST(RunOptions, EveryOptionStoresItsValue) {
     RunOptions o;
-    ASSERT_TRUE(parse({"--hash", "--data", "d/", "--headless", "--fixed-step", "20", "--seed", "4294967295",
-                       "--record", "out", "--frames", "60", "--watch"},
-                      &o));
+    const std::vector<std::string> words = {"--hash",   "--data", "d/",         "--headless", "--fixed-step",
+                                            "20",       "--seed", "4294967295", "--record",   "out",
+                                            "--frames", "60",     "--watch"};
+    ASSERT_TRUE(parse(words, &o));
     EXPECT_STREQ(o.dataFolder, "d/");
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.fixedStep, 20u);
