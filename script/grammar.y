@@ -418,11 +418,11 @@ void logError(ParsedScript& script, const char* text) {
 // lines up in a terminal).
 void formatDetail(ParseState* s, const SCRIPTYYLTYPE& where, char* out, size_t capacity) {
     char line[256];
-    sourceLine(s->lexer, where.first_line, line, sizeof line);
+    const size_t length = sourceLine(s->lexer, where.first_line, line, sizeof line);
     char caret[sizeof line + 1];
     size_t n = 0;
     for (; n + 1 < static_cast<size_t>(where.first_column) && n < sizeof line - 1; ++n)
-        caret[n] = line[n] == '\t' ? '\t' : ' ';
+        caret[n] = n < length && line[n] == '\t' ? '\t' : ' ';
     caret[n++] = '^';
     caret[n] = '\0';
     char number[16];

@@ -37,4 +37,5 @@ int tokenColumn(const ScriptLexer* lexer);
 // Copies source line `line` (without its line feed, cut to capacity - 1
 // bytes) into out; returns its length, 0 for a line not in the source.
 // May read the rest of the current line ahead; the tokens are unchanged.
+// Nothing (0) once memory ran out for keeping the text.
 size_t sourceLine(ScriptLexer* lexer, int line, char* out, size_t capacity);
