@@ -12,6 +12,7 @@
 #include "dispatch/registry.h"
 #include "engine/main_loop.h"
 #include "engine/script_runner.h"
+#include "engine/script_watch.h"
 #include "engine/window_context.h"
 #include "resources/programs.h"
 #include "resources/texture_bank.h"
@@ -57,6 +58,7 @@ bool createEngine(const RunOptions& options) {
     }
     if (!createWindowAndContext(e)) return false;
     startScriptRunner(e);
+    startScriptWatch(e);
     e.running = true;
     return true;
 }
@@ -66,6 +68,7 @@ void destroyEngine() {
     Engine& e = *engine;
     e.running = false;
     removeAllElements(e);
+    stopScriptWatch(e);
     if (e.hglrc) {
         platformMakeCurrent(e.hwnd, e.hglrc);
         deleteAllPrograms(e);

@@ -40,6 +40,8 @@ struct cFramer;
 struct FontChar;
 struct FontKerning;
 struct FontIndex;
+struct ModelCache;
+struct ScriptWatch;
 
 // Capacities of the element slot arrays. A full array makes creation return -1.
 constexpr int objectCapacity = 999;
@@ -98,10 +100,11 @@ struct KeyBindings {
 struct ScriptRunner {
     bool thread = false;  // a script thread was started for this runner
     Engine* engine = nullptr;
-    bool active = false;         // the frame begin drains the ring while set
-    int32_t nextDrain = 0;       // engine clock at or after which the next drain may run
-    int32_t drainInterval = 10;  // ms between two drains
-    ScriptRun* run = nullptr;    // the script the thread runs, or null
+    bool active = false;          // the frame begin drains the ring while set
+    int32_t nextDrain = 0;        // engine clock at or after which the next drain may run
+    int32_t drainInterval = 10;   // ms between two drains
+    ScriptRun* run = nullptr;     // the script the thread runs, or null
+    char failedCommand[24] = {};  // the name of the unrecognised command that stopped it, or ""
 };
 
 struct Engine {
@@ -288,6 +291,14 @@ struct Engine {
     // The font's lookup tables from character code to its glyph and kerning
     // records (resources/font.h); null while the font has no characters.
     FontIndex* fontIndex = nullptr;
+    // Under --watch: the watch on script.txt with its error text, and the
+    // models kept for reuse across reloads (models/model_cache.h); null
+    // otherwise.
+    ScriptWatch* scriptWatch = nullptr;
+    ModelCache* modelCache = nullptr;
+    // Model files read from disk since start-up (a kept model copied is not
+    // counted).
+    int32_t modelFilesRead = 0;
 };
 
 // The one Engine of the process; null before start-up and after shutdown.

@@ -21,6 +21,7 @@
 #include "engine/fade.h"
 #include "engine/hud.h"
 #include "engine/screenshot.h"
+#include "engine/script_watch.h"
 #include "models/object.h"
 #include "models/object_drawing.h"
 #include "models/picking.h"
@@ -119,6 +120,7 @@ const FramePass passes[] = {
     {"viewport", STAGE_OVERLAY, fullViewport},
     {"fade", STAGE_OVERLAY, fade},
     {"hud", STAGE_OVERLAY, hudPass},
+    {"script errors", STAGE_OVERLAY, drawScriptErrors},
     {"screenshots", STAGE_OVERLAY, takePendingScreenshots},
     {"pick depth", STAGE_OVERLAY, pickDepth},
 };

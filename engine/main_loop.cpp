@@ -8,9 +8,11 @@
 #include "engine/frame.h"
 #include "engine/input.h"
 #include "engine/script_runner.h"
+#include "engine/script_watch.h"
 
 void runMainLoopPass() {
     endProcessIfScriptExited();  // "exit" in the script: status 0, no orderly shutdown
+    pollScriptWatch(*engine);
     PlatformMessage message;
     if (platformPeekMessage(&message)) {
         windowProcedure(message);

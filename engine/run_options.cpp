@@ -23,7 +23,7 @@ bool readWhole(const char* text, int64_t low, int64_t high, int64_t* out) {
     return true;
 }
 
-enum Option { O_DATA, O_HEADLESS, O_FIXED_STEP, O_SEED, O_RECORD, O_FRAMES, O_HASH, O_COUNT };
+enum Option { O_DATA, O_HEADLESS, O_FIXED_STEP, O_SEED, O_RECORD, O_FRAMES, O_HASH, O_WATCH, O_COUNT };
 
 struct OptionSpec {
     const char* name;
@@ -31,7 +31,7 @@ struct OptionSpec {
 };
 constexpr OptionSpec optionSpecs[] = {
     {"--data", true},   {"--headless", false}, {"--fixed-step", true}, {"--seed", true},
-    {"--record", true}, {"--frames", true},    {"--hash", false},
+    {"--record", true}, {"--frames", true},    {"--hash", false},      {"--watch", false},
 };
 static_assert(sizeof optionSpecs / sizeof optionSpecs[0] == O_COUNT, "one spec per option");
 
@@ -93,6 +93,9 @@ bool parseRunOptions(int argc, char** argv, RunOptions* out, char* error, size_t
                 break;
             case O_HASH:
                 out->hashFrames = true;
+                break;
+            case O_WATCH:
+                out->watch = true;
                 break;
         }
         if (!ok) {

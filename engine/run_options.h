@@ -1,7 +1,7 @@
 // Command-line options of the engine binary.
 //
 //   tessark [--data DIR] [--headless] [--fixed-step MS] [--seed N]
-//           [--record DIR] [--frames N] [--hash]
+//           [--record DIR] [--frames N] [--hash] [--watch]
 //
 // Without any of the options after --data the engine runs as it always has:
 // a window, the wall clock, generators seeded from the time.
@@ -18,11 +18,12 @@ struct RunOptions {
     const char* recordFolder = nullptr;  // every frame as frame%06d.png there
     int64_t frameLimit = 0;              // stop after this many frames; 0: no limit
     bool hashFrames = false;             // one line per frame on standard output
+    bool watch = false;                  // reload script.txt whenever it is saved
 };
 
 constexpr const char* runUsage =
     "usage: tessark [--data DIR] [--headless] [--fixed-step MS] [--seed N] [--record DIR] [--frames N] "
-    "[--hash]";
+    "[--hash] [--watch]";
 
 // Reads argv[1..argc-1] into *out. False with a reason in `error` for an
 // unknown option, a missing value, a value that is not a whole number in

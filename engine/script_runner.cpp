@@ -1,9 +1,10 @@
-// The script runner; see runner.h.
+// The script runner; see script_runner.h.
 #include "engine/script_runner.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "core/data_files.h"
@@ -65,6 +66,20 @@ void scriptThread(void* argument) {
 }  // namespace
 
 ScriptRunner* startScriptRunner(Engine& e) {
+    char path[pathCapacity];
+    FILE* file =
+        findDataFile(e.dataFolder, "script.txt", path, sizeof path) ? std::fopen(path, "r") : nullptr;
+    ParsedScript* script = nullptr;
+    if (file) {
+        ScriptSource source;
+        source.file = file;
+        script = parseScript(source);
+        std::fclose(file);
+    }
+    return startParsedScript(e, script);
+}
+
+ScriptRunner* startParsedScript(Engine& e, ParsedScript* script) {
     removeScriptRunner(e);
     auto* runner = new ScriptRunner;
     e.scriptRunner = runner;
@@ -76,14 +91,6 @@ ScriptRunner* startScriptRunner(Engine& e) {
     lockstepBeginScript(0);
     runner->nextDrain = static_cast<int32_t>(static_cast<int64_t>(e.clock) + runner->drainInterval);
     runner->thread = false;
-    char path[pathCapacity];
-    FILE* file =
-        findDataFile(e.dataFolder, "script.txt", path, sizeof path) ? std::fopen(path, "r") : nullptr;
-    if (!file) return runner;
-    ScriptSource source;
-    source.file = file;
-    ParsedScript* script = parseScript(source);
-    std::fclose(file);
     if (!script || script->errors != 0 || !script->root) {
         delete script;
         return runner;
@@ -121,6 +128,8 @@ bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
         int32_t out = 0;
         if (dispatch(e, slot, out) != 0) {
             runner.active = false;
+            static_assert(sizeof runner.failedCommand >= sizeof slot.name, "room for a command name");
+            std::memcpy(runner.failedCommand, slot.name, sizeof slot.name);
             std::printf("script error\nunrecognized command: <%s>\n", slot.name);
             std::fflush(stdout);
             return false;

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 
 struct Command;
+struct ParsedScript;
 
 // Script thread stack: enough for anything the parser accepts.
 constexpr uint32_t scriptThreadStackSize = 8u * 1024u * 1024u;
@@ -22,14 +23,18 @@ constexpr uint32_t scriptThreadStackSize = 8u * 1024u * 1024u;
 // and starts the script thread when the parse has no error; otherwise the new
 // runner stays inactive. Returns the new runner (owned by the engine).
 ScriptRunner* startScriptRunner(Engine& e);
+// The same with a script already parsed (the runner takes it over; null or
+// one with errors leaves the new runner inactive).
+ScriptRunner* startParsedScript(Engine& e, ParsedScript* script);
 
 using CommandDispatcher = int (*)(Engine& e, Command& c, int32_t& out);
 
 // Render thread, at frame begin: when the engine clock has reached nextDrain,
 // executes every command waiting in the ring through `dispatch`, writes each
 // result back and frees its slot. An unrecognised command prints
-// "script error\nunrecognized command: <name>\n", deactivates the runner and
-// leaves the ring frozen at that slot. A command that removes the runner ends
+// "script error\nunrecognized command: <name>\n", keeps the name in the
+// runner's failedCommand, deactivates the runner and leaves the ring frozen
+// at that slot. A command that removes the runner ends
 // the drain (the runner is gone then). While a screenshot is pending nothing
 // is drained, so commands after a "save" wait until its frame is taken. Returns false when nothing was
 // drained because of the interval, an inactive runner or an unrecognised command.

@@ -35,6 +35,7 @@ int readModelFile(Engine& e, cObject& object, const char* name, const ModelFile&
     ModelFile next = file;
     while (next.kind >= 0 && next.kind < modelFileKindCount) {
         const char* reason = nullptr;
+        ++e.modelFilesRead;
         if (modelFileKinds[next.kind].read(e, object, next.path, &reason)) return 1;
         debugMessage("model %s refused: %s", next.path, reason ? reason : "unreadable");
         if (!findModelFile(e.dataFolder, name, next.kind + 1, &next)) break;

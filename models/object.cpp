@@ -9,6 +9,7 @@
 #include "core/slots.h"
 #include "engine/engine.h"
 #include "models/mesh.h"
+#include "models/model_cache.h"
 #include "models/model_files.h"
 #include "resources/cube_maps.h"
 #include "resources/programs.h"
@@ -73,7 +74,9 @@ int createObject(Engine& e, const char* name, const ModelFile& file) {
     o->drawMode = static_cast<GLenum>(e.drawMode);
     o->serial = ++e.objectSerials;
     int slot = objects.add(o);
-    loadModel(e, *o, name, file);
+    // Under --watch a model whose file has not changed is copied, not read.
+    if (e.modelCache && file.kind >= 0 && copyKeptModel(e, *e.modelCache, file, *o)) return slot;
+    if (loadModel(e, *o, name, file) && e.modelCache) keepModel(*e.modelCache, file, *o);
     return slot;
 }
 

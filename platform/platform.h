@@ -79,6 +79,16 @@ void platformDestroyMutex(PlatformMutex* mutex);
 void platformLock(PlatformMutex* mutex);
 void platformUnlock(PlatformMutex* mutex);
 
+// Watching a file for changes. The watch sees the file named `name` in
+// `folder` (matched without regard to case) being written, made, renamed or
+// removed. Null when the watch cannot be set up.
+struct PlatformFileWatch;
+PlatformFileWatch* platformWatchFile(const char* folder, const char* name);
+// True when the file changed since the last call; never blocks.
+bool platformFileChanged(PlatformFileWatch* watch);
+// Ends the watch; null is ignored.
+void platformStopWatch(PlatformFileWatch* watch);
+
 // Folder of the running executable with a trailing "/", written to out;
 // false when it does not fit in capacity bytes.
 bool platformExecutableFolder(char* out, uint32_t capacity);

@@ -126,10 +126,13 @@ bool beginText(Engine& e) {
     return true;
 }
 
-void addTextQuads(const Engine& e, QuadBatch& batch, const float origin[3], float scaleX, float scaleY,
-                  const char* text, const float colour[4]) {
+namespace {
+
+// Calls visit(glyph, pen) for every glyph record of `text` in drawing order,
+// the pen in font units from 0; returns the pen after the last character.
+template <typename Visit>
+int32_t walkGlyphs(const Engine& e, const char* text, Visit visit) {
     const FontIndex& index = *e.fontIndex;
-    const float w = e.textures[fontTextureSlot].width, h = e.textures[fontTextureSlot].height;
     int32_t pen = 0;
     for (const char* p = text; *p; ++p) {
         // Taken as a signed byte: codes above 127 match no record.
@@ -137,24 +140,40 @@ void addTextQuads(const Engine& e, QuadBatch& batch, const float origin[3], floa
         const auto c = static_cast<unsigned char>(*p);
         for (int32_t i = index.charStart[c]; i < index.charStart[c + 1]; ++i) {
             const FontChar& g = e.fontChars[index.charOrder[i]];
-            // Corners as the quad emitter orders them: the glyph's top-left
-            // (y downward) first, with texel (x, H - y).
-            const float halfW = 0.5f * g.width, halfH = 0.5f * g.height;
-            const float centre[3] = {origin[0] + scaleX * (pen + g.xOffset + halfW),
-                                     origin[1] + scaleY * (g.yOffset + halfH), origin[2]};
-            const float halfRight[3] = {scaleX * halfW, 0, 0};
-            const float halfUp[3] = {0, -scaleY * halfH, 0};
-            QuadTexCoords tex;
-            tex.u0 = g.x / w;
-            tex.u1 = (g.x + g.width) / w;
-            tex.v1 = (h - g.y) / h;
-            tex.v0 = (h - g.y - g.height) / h;
-            addFacingQuad(batch, centre, halfRight, halfUp, colour, tex);
+            visit(g, pen);
             pen += g.xAdvance;
             if (e.fontKerningCount > 0 && static_cast<signed char>(p[1]) > 0)
                 pen += kerningAfter(e, c, static_cast<unsigned char>(p[1]));
         }
     }
+    return pen;
+}
+
+}  // namespace
+
+void addTextQuads(const Engine& e, QuadBatch& batch, const float origin[3], float scaleX, float scaleY,
+                  const char* text, const float colour[4]) {
+    const float w = e.textures[fontTextureSlot].width, h = e.textures[fontTextureSlot].height;
+    walkGlyphs(e, text, [&](const FontChar& g, int32_t pen) {
+        // Corners as the quad emitter orders them: the glyph's top-left
+        // (y downward) first, with texel (x, H - y).
+        const float halfW = 0.5f * g.width, halfH = 0.5f * g.height;
+        const float centre[3] = {origin[0] + scaleX * (pen + g.xOffset + halfW),
+                                 origin[1] + scaleY * (g.yOffset + halfH), origin[2]};
+        const float halfRight[3] = {scaleX * halfW, 0, 0};
+        const float halfUp[3] = {0, -scaleY * halfH, 0};
+        QuadTexCoords tex;
+        tex.u0 = g.x / w;
+        tex.u1 = (g.x + g.width) / w;
+        tex.v1 = (h - g.y) / h;
+        tex.v0 = (h - g.y - g.height) / h;
+        addFacingQuad(batch, centre, halfRight, halfUp, colour, tex);
+    });
+}
+
+int32_t textAdvance(const Engine& e, const char* text) {
+    if (!text || !fontReady(e)) return 0;
+    return walkGlyphs(e, text, [](const FontChar&, int32_t) {});
 }
 
 void drawText(Engine& e, float x, float y, float z, float scaleX, float scaleY, const char* text, float r,

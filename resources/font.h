@@ -54,3 +54,6 @@ bool beginText(Engine& e);
 // translate and its pop. Call after beginText() succeeded.
 void addTextQuads(const Engine& e, QuadBatch& batch, const float origin[3], float scaleX, float scaleY,
                   const char* text, const float colour[4]);
+// How far drawing `text` moves the pen, in font units (multiply by the
+// scale); 0 when !fontReady(e).
+int32_t textAdvance(const Engine& e, const char* text);

@@ -174,7 +174,10 @@ int loadTexture(Engine& e, const char* name, GLint wrap) {
     if (!nameFits(name) || !name[0]) return 0;
     makeCurrent(e);
     int found = findTexture(e, name);
-    if (found >= 0) return found;
+    if (found >= 0) {
+        claimTexture(e, found);
+        return found;
+    }
     int slot = freeTextureSlot(e, 1);
     if (slot < 0) return 0;
     return readAndUpload(e, slot, name, wrap) ? slot : 0;
@@ -241,7 +244,11 @@ int loadBumpPair(Engine& e, const char* name) {
     if (!nameFits(name) || !name[0]) return 0;
     makeCurrent(e);
     int found = findTexture(e, name);
-    if (found >= 0) return found;
+    if (found >= 0) {
+        claimTexture(e, found);
+        claimTexture(e, found + 1);  // its inverse
+        return found;
+    }
     int s = freeTextureSlot(e, 1);
     while (s >= 0 && s + 1 < textureSlotCapacity && e.textures[s + 1].used) s = freeTextureSlot(e, s + 2);
     if (s < 0 || s + 1 >= textureSlotCapacity) return 0;
@@ -279,6 +286,24 @@ void deleteTexture(Engine& e, int slot) {
 
 void deleteAllTextures(Engine& e) {
     for (int i = 0; i < textureSlotCapacity; ++i) deleteTexture(e, i);
+}
+
+void markTexturesUnclaimed(Engine& e) {
+    for (int i = 1; i < textureSlotCapacity; ++i) e.textures[i].unclaimed = e.textures[i].used;
+}
+
+void claimTexture(Engine& e, int slot) {
+    if (validSlot(slot)) e.textures[slot].unclaimed = false;
+}
+
+int releaseUnclaimedTextures(Engine& e) {
+    int released = 0;
+    for (int i = 1; i < textureSlotCapacity; ++i)
+        if (e.textures[i].used && e.textures[i].unclaimed) {
+            deleteTexture(e, i);
+            ++released;
+        }
+    return released;
 }
 
 void swapTextures(Engine& e, int a, int b) {

@@ -53,6 +53,15 @@ void deleteTexture(Engine& e, int slot);
 void deleteAllTextures(Engine& e);
 // Exchanges the names and component counts of two used slots.
 void swapTextures(Engine& e, int a, int b);
+// Reuse across a reload of the script: markTexturesUnclaimed marks every
+// texture but the font's; a load that finds a marked texture by name, or a
+// kept model that names it (claimTexture), clears the mark; and
+// releaseUnclaimedTextures deletes the textures still marked and returns
+// how many.
+void markTexturesUnclaimed(Engine& e);
+void claimTexture(Engine& e, int slot);
+int releaseUnclaimedTextures(Engine& e);
+
 // Raises *size to the next of 64..4096; false when it was above 4096 or the
 // driver's limit is lower (then *size is that limit).
 bool fitTextureSize(int* size);

@@ -12,4 +12,6 @@ struct TextureSlot {
     bool used = false;       // the slot holds a texture
     int16_t height = 0;      // level-0 size in pixels
     int16_t width = 0;
+    // Kept from the script before a reload and not asked for since.
+    bool unclaimed = false;
 };

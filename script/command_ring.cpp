@@ -42,7 +42,7 @@ CommandRing::CommandRing() {
 uint32_t resetRing() {
     CommandRing& ring = commandRing;
     uint32_t generation = ring.generation.fetch_add(1, std::memory_order_seq_cst) + 1;
-    while (ring.producerInside.load(std::memory_order_seq_cst)) platformSleep(1);
+    while (ring.producersInside.load(std::memory_order_seq_cst) != 0) platformSleep(1);
     ring.writeIndex = 0;
     ring.readIndex = 0;
     for (Command& slot : ring.slots) slot.category.store(CATEGORY_FREE, std::memory_order_release);
@@ -53,13 +53,13 @@ namespace {
 // True when the caller may touch the ring until leaveProducer.
 bool enterProducer(uint32_t generation) {
     CommandRing& ring = commandRing;
-    ring.producerInside.store(true, std::memory_order_seq_cst);
+    ring.producersInside.fetch_add(1, std::memory_order_seq_cst);
     if (ring.generation.load(std::memory_order_seq_cst) == generation) return true;
-    ring.producerInside.store(false, std::memory_order_release);
+    ring.producersInside.fetch_sub(1, std::memory_order_release);
     return false;
 }
 
-void leaveProducer() { commandRing.producerInside.store(false, std::memory_order_release); }
+void leaveProducer() { commandRing.producersInside.fetch_sub(1, std::memory_order_release); }
 
 // The producer's wait for the consumer: a poll pause, or under lock step
 // until the next drain after `seenDrains` (read before the ring was tested).

@@ -25,7 +25,12 @@ struct CommandRing {
     int32_t writeIndex = 0;  // producer only
     int32_t readIndex = 0;   // consumer only
     std::atomic<uint32_t> generation{0};
-    std::atomic<bool> producerInside{false};
+    // Producers between enterProducer and leaving. A count, not a flag:
+    // threads of several replaced runners may still try to enter, and one
+    // that backs out must not clear the mark of another that is inside.
+    // Being read-modify-writes, the leaves also keep every earlier leave's
+    // writes visible to the reset that sees the count at 0.
+    std::atomic<int32_t> producersInside{0};
     // Milliseconds between two polls of either side; 10 in the engine, tests lower it.
     std::atomic<uint32_t> pollMilliseconds{10};
 

@@ -24,8 +24,9 @@
 #include "script/tokens.h"
 
 namespace {
-int yylex(SCRIPTYYSTYPE* value, ParseState* state);
-void yyerror(ParseState* state, const char* message);
+int yylex(SCRIPTYYSTYPE* value, SCRIPTYYLTYPE* location, ParseState* state);
+void yyerror(SCRIPTYYLTYPE* location, ParseState* state, const char* message);
+void reportError(ParseState* s, const SCRIPTYYLTYPE& where, const char* message, bool toStandardOutput);
 
 // Marks the parse as out of memory when `made` is null; returns it.
 template <typename T>
@@ -96,7 +97,7 @@ SyntaxNode* withKind(SyntaxNode* n, int kind) {
     return n;
 }
 
-void checkArity(ParseState* s, Symbol* function, const SyntaxNode* list) {
+void checkArity(ParseState* s, Symbol* function, const SyntaxNode* list, const SCRIPTYYLTYPE& where) {
     if (!function || !list) return;  // out of memory: the parse is ending
     int given = 0;
     if (list->kind != N_EMPTY) {
@@ -105,17 +106,19 @@ void checkArity(ParseState* s, Symbol* function, const SyntaxNode* list) {
     }
     int expected = function->paramCount;
     if (given == expected) return;
-    ++s->script->errors;
     char text[260];
     std::snprintf(text, sizeof text,
                   "script error\nline %d\nwrong number of arguments in call to '%s' (%d instead of %d)",
                   lineNumber(s->lexer), function->name, given, expected);
-    debugMessage("%s - %s", "Tessark 2.11", text);
+    char message[300];
+    std::snprintf(message, sizeof message, "%s - %s\n", "Tessark 2.11", text);
+    reportError(s, where, message, false);
 }
 }  // namespace
 }
 
 %define api.pure full
+%locations
 %define api.prefix {scriptyy}
 %define api.token.prefix {Y_}
 %parse-param {ParseState* state}
@@ -271,7 +274,7 @@ simple_expression
     | T_ATAN T_OPENPAR expression T_CLOSEPAR  { $$ = node(state, N_ATAN, $3); }
     | T_SQRT T_OPENPAR expression T_CLOSEPAR  { $$ = node(state, N_SQRT, $3); }
     | identifier T_OPENPAR exprlist T_CLOSEPAR
-          { $$ = symbolNode(state, N_CALL, $1, $3); checkArity(state, $1, $3); }
+          { $$ = symbolNode(state, N_CALL, $1, $3); checkArity(state, $1, $3, @1); }
     | T_RANDOM                      { $$ = node(state, N_RANDOM); }
     | T_RANDOM T_OPENPAR expression T_COMMA expression T_CLOSEPAR
           { $$ = node(state, N_RANDOM, $3, $5); }
@@ -387,8 +390,10 @@ SCRIPT_TOKEN_LIST(SCRIPT_TOKEN_CHECK)
 #undef SCRIPT_TOKEN_CHECK
 
 namespace {
-int yylex(SCRIPTYYSTYPE* value, ParseState* state) {
+int yylex(SCRIPTYYSTYPE* value, SCRIPTYYLTYPE* location, ParseState* state) {
     int token = nextToken(state->lexer);
+    location->first_line = location->last_line = tokenLine(state->lexer);
+    location->first_column = location->last_column = tokenColumn(state->lexer);
     if (token == T_NUM) {
         value->number = numberValue(state->lexer);
     } else if (token == T_ID) {
@@ -402,10 +407,56 @@ int yylex(SCRIPTYYSTYPE* value, ParseState* state) {
     return token;
 }
 
-void yyerror(ParseState* state, const char* message) {
-    ++state->script->errors;
-    std::printf("Script error\nline %d: %s\n", lineNumber(state->lexer), message);
-    std::fflush(stdout);
+// Appends text to the script's error log, cutting what does not fit.
+void logError(ParsedScript& script, const char* text) {
+    size_t used = std::strlen(script.errorLog);
+    std::snprintf(script.errorLog + used, sizeof script.errorLog - used, "%s", text);
+}
+
+// The detail of an error found at `where`: the source line after its
+// number, and under it a caret at the column (tabs copied, so that the caret
+// lines up in a terminal).
+void formatDetail(ParseState* s, const SCRIPTYYLTYPE& where, char* out, size_t capacity) {
+    char line[256];
+    const size_t length = sourceLine(s->lexer, where.first_line, line, sizeof line);
+    char caret[sizeof line + 1];
+    size_t n = 0;
+    for (; n + 1 < static_cast<size_t>(where.first_column) && n < sizeof line - 1; ++n)
+        caret[n] = n < length && line[n] == '\t' ? '\t' : ' ';
+    caret[n++] = '^';
+    caret[n] = '\0';
+    char number[16];
+    int width = std::snprintf(number, sizeof number, "%d", where.first_line);
+    std::snprintf(out, capacity, "%s | %s\n%*s | %s\n", number, line, width, "", caret);
+}
+
+// Counts and reports an error: its message (one or more lines ending in a
+// line feed) and the detail lines, on standard output or the debugger
+// output, and in the script's error log.
+void reportError(ParseState* s, const SCRIPTYYLTYPE& where, const char* message, bool toStandardOutput) {
+    ParsedScript& script = *s->script;
+    if (script.errors++ == 0) {
+        script.errorLine = where.first_line;
+        script.errorColumn = where.first_column;
+    }
+    char detail[600];
+    formatDetail(s, where, detail, sizeof detail);
+    if (toStandardOutput) {
+        std::printf("%s%s", message, detail);
+        std::fflush(stdout);
+    } else {
+        // The debugger output adds the line feed itself.
+        debugMessage("%.*s", static_cast<int>(std::strlen(message) - 1), message);
+        debugMessage("%.*s", static_cast<int>(std::strlen(detail) - 1), detail);
+    }
+    logError(script, message);
+    logError(script, detail);
+}
+
+void yyerror(SCRIPTYYLTYPE* location, ParseState* state, const char* message) {
+    char text[300];
+    std::snprintf(text, sizeof text, "Script error\nline %d: %s\n", lineNumber(state->lexer), message);
+    reportError(state, *location, text, true);
 }
 }  // namespace
 
@@ -420,7 +471,9 @@ ParsedScript* parseScript(ScriptSource& source, int* status) {
     // A parse that ran out of memory and then stopped at a syntax error
     // still says why its tree is incomplete.
     if (state.outOfMemory && result != 2) {
-        yyerror(&state, "memory exhausted");
+        SCRIPTYYLTYPE here{tokenLine(state.lexer), tokenColumn(state.lexer), tokenLine(state.lexer),
+                           tokenColumn(state.lexer)};
+        yyerror(&here, &state, "memory exhausted");
         result = 2;
     }
     destroyLexer(state.lexer);

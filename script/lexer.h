@@ -29,3 +29,13 @@ const char* tokenText(const ScriptLexer* lexer);
 size_t tokenLength(const ScriptLexer* lexer);
 // Current line, 1-based: grows with every line feed consumed so far.
 int lineNumber(const ScriptLexer* lexer);
+// Line and column (1-based, a tab counting one) where the last token
+// returned starts. At the end of input: the end, or the start of a block
+// comment that the input ended in.
+int tokenLine(const ScriptLexer* lexer);
+int tokenColumn(const ScriptLexer* lexer);
+// Copies source line `line` (without its line feed, cut to capacity - 1
+// bytes) into out; returns its length, 0 for a line not in the source.
+// May read the rest of the current line ahead; the tokens are unchanged.
+// Nothing (0) once memory ran out for keeping the text.
+size_t sourceLine(ScriptLexer* lexer, int line, char* out, size_t capacity);

@@ -81,7 +81,13 @@ private:
 struct ParsedScript {
     SyntaxNode* root = nullptr;  // null only when the parse stopped before the end
     int32_t errors = 0;          // syntax and arity errors
-    Symbol* symbols = nullptr;   // head of the symbol list, in creation order
+    // What the parse reported, as printed: each message with its detail
+    // lines (the source line and a caret under the column), cut when full.
+    char errorLog[2048] = {};
+    // Where the first error was found (1-based; 0 without an error).
+    int32_t errorLine = 0;
+    int32_t errorColumn = 0;
+    Symbol* symbols = nullptr;  // head of the symbol list, in creation order
     Symbol* lastSymbol = nullptr;
     Arena arena;
 

@@ -11,9 +11,11 @@
 
 namespace {
 
-bool parse(std::vector<std::string> words, RunOptions* out, std::string* error = nullptr) {
+// The texts the options keep point into `words`: a test that reads them
+// keeps its words in a variable.
+bool parse(const std::vector<std::string>& words, RunOptions* out, std::string* error = nullptr) {
     std::vector<char*> argv{const_cast<char*>("tessark")};
-    for (std::string& w : words) argv.push_back(w.data());
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     char text[256] = {};
     bool ok = parseRunOptions(static_cast<int>(argv.size()), argv.data(), out, text, sizeof text);
     if (error) *error = text;
@@ -30,13 +32,15 @@ TEST(RunOptions, NoOptionsKeepTheWallClockWindowedRun) {
     EXPECT_EQ(o.recordFolder, nullptr);
     EXPECT_EQ(o.frameLimit, 0);
     EXPECT_FALSE(o.hashFrames);
+    EXPECT_FALSE(o.watch);
 }
 
 TEST(RunOptions, EveryOptionStoresItsValue) {
     RunOptions o;
-    ASSERT_TRUE(parse({"--hash", "--data", "d/", "--headless", "--fixed-step", "20", "--seed", "4294967295",
-                       "--record", "out", "--frames", "60"},
-                      &o));
+    const std::vector<std::string> words = {"--hash",   "--data", "d/",         "--headless", "--fixed-step",
+                                            "20",       "--seed", "4294967295", "--record",   "out",
+                                            "--frames", "60",     "--watch"};
+    ASSERT_TRUE(parse(words, &o));
     EXPECT_STREQ(o.dataFolder, "d/");
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.fixedStep, 20u);
@@ -45,6 +49,7 @@ TEST(RunOptions, EveryOptionStoresItsValue) {
     EXPECT_STREQ(o.recordFolder, "out");
     EXPECT_EQ(o.frameLimit, 60);
     EXPECT_TRUE(o.hashFrames);
+    EXPECT_TRUE(o.watch);
     ASSERT_TRUE(parse({"--seed", "0"}, &o));
     EXPECT_TRUE(o.hasSeed);
     EXPECT_EQ(o.seed, 0u);
@@ -70,6 +75,7 @@ TEST(RunOptions, BadCommandLinesAreRefusedWithAReason) {
         {"--bogus"},
         {"frames"},
         {"--hash", "--hash"},
+        {"--watch", "--watch"},
         {"--fixed-step", "99999999999999999999"},
     };
     for (const auto& words : cases) {

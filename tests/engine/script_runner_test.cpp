@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "script/command_ring.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -52,16 +53,6 @@ int filledSlots() {
     for (const Command& slot : commandRing.slots)
         if (slot.category.load(std::memory_order_acquire) != CATEGORY_FREE) ++n;
     return n;
-}
-
-// Polls `condition` every millisecond for up to `ms`; true when it held.
-bool waitFor(const std::function<bool()>& condition, uint32_t ms = 5000) {
-    uint32_t start = platformTicks();
-    while (!condition()) {
-        if (platformTicks() - start > ms) return false;
-        platformSleep(1);
-    }
-    return true;
 }
 
 class RunnerTest : public testing::Test {
@@ -256,7 +247,7 @@ TEST_F(RunnerTest, RunnerStaysInactiveWithoutAScriptThatParses) {
 
     CaptureStdout();
     r = start("object 0 a");
-    EXPECT_EQ(GetCapturedStdout(), "Script error\nline 1: syntax error\n");
+    EXPECT_EQ(GetCapturedStdout(), "Script error\nline 1: syntax error\n1 | object 0 a\n  |           ^\n");
     EXPECT_FALSE(r->active);
     EXPECT_EQ(r->run, nullptr);
 }

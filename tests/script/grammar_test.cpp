@@ -3,6 +3,7 @@
 // and the parser's stack limit.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
+
+// The message lines of parser output, without the detail lines that follow
+// each message (the source line "N | text" and the caret line "  | ^").
+std::string withoutDetail(const std::string& out) {
+    static const std::regex detail("^ *[0-9]* \\| .*\n", std::regex::multiline);
+    return std::regex_replace(out, detail, "");
+}
 
 struct ShapeCase {
     const char* script;
@@ -202,7 +210,7 @@ TEST(Parser, ArityCheck) {
         SCOPED_TRACE(c.script);
         CaptureStderr();
         ScriptPtr s = parseText(c.script);
-        EXPECT_EQ(GetCapturedStderr(), c.message);
+        EXPECT_EQ(withoutDetail(GetCapturedStderr()), c.message);
         EXPECT_EQ(s->errors, c.errors);
         EXPECT_NE(s->root, nullptr);  // parsing goes on after an arity error
     }
@@ -212,7 +220,7 @@ TEST(Parser, LongFunctionNameIsCutNotOverrun) {
     std::string name(400, 'n');
     CaptureStderr();
     ScriptPtr s = parseText(name + "(1);");
-    std::string out = GetCapturedStderr();
+    std::string out = withoutDetail(GetCapturedStderr());
     std::string full = "script error\nline 1\nwrong number of arguments in call to '" + name;
     EXPECT_EQ(out, "Tessark 2.11 - " + full.substr(0, 259) + "\n");
     EXPECT_EQ(s->errors, 1);
@@ -281,13 +289,81 @@ TEST(Parser, SyntaxErrorsAndRecovery) {
         int status = 0;
         CaptureStdout();
         ScriptPtr s = parseText(c.script, &status);
-        EXPECT_EQ(GetCapturedStdout(), c.output);
+        EXPECT_EQ(withoutDetail(GetCapturedStdout()), c.output);
         EXPECT_EQ(s->errors, c.errors);
         EXPECT_EQ(status == 0, c.reachedEnd);
         if (c.reachedEnd) {
             EXPECT_EQ(dumpStatements(s->root), c.statements);
         }
     }
+}
+
+// Each error is followed by the source line where it was found and a caret
+// under the column, on the stream of its message.
+struct CaretCase {
+    const char* what;
+    const char* script;
+    int line, column;
+    const char* detail;  // the two detail lines
+    bool onStandardOutput;
+};
+
+const CaretCase caretCases[] = {
+    {"unexpected token", "x = 1;\ny = = 2;\n", 2, 5, "2 | y = = 2;\n  |     ^\n", true},
+    {"invalid character after a tab", "x = 1;\n\tz = 3 $ 4;", 2, 8, "2 | \tz = 3 $ 4;\n  | \t      ^\n",
+     true},
+    {"end of input", "x = (1 +", 1, 9, "1 | x = (1 +\n  |         ^\n", true},
+    {"unknown function", "a = 1;\nb = 2; nope(1, 2);", 2, 8, "2 | b = 2; nope(1, 2);\n  |        ^\n", false},
+    {"arity error", "function f(p) { }\n\n  y = f(1, 2) + f(3);", 3, 7,
+     "3 |   y = f(1, 2) + f(3);\n  |       ^\n", false},
+    {"unterminated comment", "x = 1;\ny = /* never\nclosed\n", 2, 5, "2 | y = /* never\n  |     ^\n", true},
+    {"line ten", "\n\n\n\n\n\n\n\n\nx = 1 1;", 10, 7, "10 | x = 1 1;\n   |       ^\n", true},
+};
+
+TEST(Parser, ErrorDetailShowsTheLineWithACaretUnderTheColumn) {
+    for (const CaretCase& c : caretCases) {
+        SCOPED_TRACE(c.what);
+        CaptureStdout();
+        CaptureStderr();
+        ScriptPtr s = parseText(c.script);
+        std::string out = GetCapturedStdout();
+        std::string err = GetCapturedStderr();
+        EXPECT_EQ(s->errorLine, c.line);
+        EXPECT_EQ(s->errorColumn, c.column);
+        const std::string& stream = c.onStandardOutput ? out : err;
+        const std::string& other = c.onStandardOutput ? err : out;
+        // The detail follows the message lines at once.
+        size_t at = stream.find(c.detail);
+        ASSERT_NE(at, std::string::npos) << stream;
+        EXPECT_EQ(stream.substr(0, at), withoutDetail(stream.substr(0, at)));
+        EXPECT_EQ(other, "");
+        EXPECT_NE(std::string(s->errorLog).find(c.detail), std::string::npos);
+    }
+}
+
+TEST(Parser, ErrorDetailOfAFileSourceReadsTheRestOfTheLineAhead) {
+    // A line longer than what the lexer has read when the error is found:
+    // the whole line is shown and the parse goes on with the same tokens.
+    std::string text = "x = ) " + std::string(10000, ' ') + "+ 1;\ny = 2;\n";
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fputs(text.c_str(), file);
+    std::rewind(file);
+    ScriptSource source;
+    source.file = file;
+    CaptureStdout();
+    ParsedScript* s = parseScript(source);
+    std::string out = GetCapturedStdout();
+    std::fclose(file);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->errorLine, 1);
+    EXPECT_EQ(s->errorColumn, 5);
+    EXPECT_NE(out.find("1 | x = ) "), std::string::npos);
+    EXPECT_NE(out.find("\n  |     ^\n"), std::string::npos);
+    ASSERT_NE(s->root, nullptr);
+    EXPECT_EQ(dumpStatements(s->root),
+              (std::vector<std::string>{"(ERRORSTMT)", "(EXPRSTMT (ASSIGN (LVALUE:y) 2))"}));
+    delete s;
 }
 
 std::string nested(int depth) {
@@ -304,7 +380,7 @@ TEST(Parser, StackLimitIsMemoryExhausted) {
     int status = 0;
     CaptureStdout();
     ScriptPtr s = parseText("y = 1;\n" + nested(20000), &status);
-    EXPECT_EQ(GetCapturedStdout(), "Script error\nline 2: memory exhausted\n");
+    EXPECT_EQ(withoutDetail(GetCapturedStdout()), "Script error\nline 2: memory exhausted\n");
     EXPECT_EQ(s->errors, 1);
     EXPECT_NE(status, 0);
     EXPECT_EQ(s->root, nullptr);
