@@ -57,6 +57,13 @@ SDL_Window* openWindow(const WindowRequest& r) {
 PlatformWindow* platformCreateWindow(const WindowRequest& request, bool* gotMultisample) {
     if (gotMultisample) *gotMultisample = false;
     if (!ensureVideo(request.headless)) return nullptr;
+    // The off-screen driver loads EGL and the driver behind it for its first
+    // window and unloads them with its last. They stay loaded for the
+    // process's life instead: a later window needs no second load, and the
+    // leak checker can still name the libraries of the driver's own
+    // allocations at exit.
+    static const bool glLibraryHeld = !request.headless || SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)glLibraryHeld;
     bool multisample = request.multisample && request.samples > 0;
     setFormatAttributes(multisample, request.samples);
     SDL_Window* w = openWindow(request);
