@@ -16,6 +16,7 @@ enum Seen { BLACK, RED, GREEN, WHITE };
 
 class CsgScene : public EngineProcess {
 protected:
+    CsgScene() { reproducible = true; }
     void SetUp() override {
         EngineProcess::SetUp();
         writeCube(folder + "cube.obj", 1);

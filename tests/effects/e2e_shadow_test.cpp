@@ -16,6 +16,7 @@ namespace {
 
 class ShadowScene : public EngineProcess {
 protected:
+    ShadowScene() { reproducible = true; }
     void SetUp() override {
         EngineProcess::SetUp();
         writeWall(folder + "wall.obj", 10);

@@ -9,6 +9,7 @@ namespace {
 
 class Animated : public EngineProcess {
 protected:
+    Animated() { reproducible = true; }
     // A white 2 x 2 quad "q" at the screen centre and an animator "d" of it.
     std::string scene() {
         std::ofstream(folder + "quad.obj") << "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\n";

@@ -11,6 +11,7 @@ namespace {
 
 class FlareScene : public EngineProcess {
 protected:
+    FlareScene() { reproducible = true; }
     // A white flare at (0, 0, 10), untextured, of half size 1. It fades in
     // and out in one step, so a slow machine that renders few frames in a
     // test's sleep still sees the fade finished.

@@ -9,7 +9,10 @@
 
 namespace {
 
-class FluidScene : public EngineProcess {};
+class FluidScene : public EngineProcess {
+protected:
+    FluidScene() { reproducible = true; }
+};
 
 TEST_F(FluidScene, APerturbationRisesAnUntouchedFluidStaysFlat) {
     struct Case {

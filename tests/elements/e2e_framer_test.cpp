@@ -15,6 +15,7 @@ namespace {
 
 class Path : public EngineProcess {
 protected:
+    Path() { reproducible = true; }
     // A white quad "q" at (0, 0, 10) and a black probe "p" up and to the
     // left, fixed to the screen whatever the camera does.
     std::string scene() {

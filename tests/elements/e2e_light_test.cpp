@@ -15,6 +15,7 @@ namespace {
 
 class LitQuad : public EngineProcess {
 protected:
+    LitQuad() { reproducible = true; }
     // The quad and a small marker object beside it: "q" and "m" in the script.
     std::string scene() {
         std::ofstream(folder + "quad.obj") << "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\n";

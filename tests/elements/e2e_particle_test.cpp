@@ -12,6 +12,7 @@ namespace {
 
 class ParticleScene : public EngineProcess {
 protected:
+    ParticleScene() { reproducible = true; }
     // One red particle that never dies, born at the emitter (0, 0, 10).
     static std::string redParticle(float size) {
         return "p = new cParticle(-1);\n"

@@ -14,6 +14,7 @@ constexpr Rgba top{255, 0, 0, 255}, bottom{0, 255, 0, 255}, left{0, 0, 255, 255}
 
 class SkyScene : public EngineProcess {
 protected:
+    SkyScene() { reproducible = true; }
     void SetUp() override {
         EngineProcess::SetUp();
         const struct {

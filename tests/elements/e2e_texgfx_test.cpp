@@ -13,6 +13,7 @@ constexpr Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
 
 class ViewScene : public EngineProcess {
 protected:
+    ViewScene() { reproducible = true; }
     void SetUp() override {
         EngineProcess::SetUp();
         ASSERT_TRUE(writeSolid(folder + "red.png", 64, 64, red));

@@ -9,7 +9,10 @@
 
 namespace {
 
-class WaterScene : public EngineProcess {};
+class WaterScene : public EngineProcess {
+protected:
+    WaterScene() { reproducible = true; }
+};
 
 TEST_F(WaterScene, RaisedOnlyWhenTheWaterMovesAnActiveGrid) {
     struct Case {

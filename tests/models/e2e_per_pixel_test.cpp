@@ -17,6 +17,7 @@ namespace {
 
 class PerPixelRun : public EngineProcess {
 protected:
+    PerPixelRun() { reproducible = true; }
     // A quad whose material "wall" names the texture "wall".
     std::string quad() {
         writeFile("quad.mtl", "newmtl wall\nKa 1 1 1\nKd 1 1 1\nmap_Kd wall\n");

@@ -59,8 +59,14 @@ protected:
         std::ofstream(folder + name, std::ios::binary) << bytes;
     }
 
-    // Starts the engine on the data folder with the test's environment.
-    void start() { spawn(environ); }
+    // Starts the engine on the data folder with the test's environment, or
+    // headless on the fixed step when the fixture asked for reproducible runs.
+    void start() {
+        if (reproducible)
+            startWithEnvironment(environmentWithoutDisplay());
+        else
+            spawn(environ);
+    }
     // Writes script.txt, then starts the engine.
     void start(const std::string& script) {
         writeFile("script.txt", script);
@@ -146,7 +152,10 @@ protected:
     RGBQUAD centre(int n) { return pixelAt(n, 600, 400); }
 
     std::vector<std::string> options;  // given to the engine after "--data DIR"
-    FIBITMAP* loaded = nullptr;        // the screenshot at loadedPath
+    // Runs headless on a 20 ms fixed step with seed 1: a script's sleeps
+    // are frames, not wall time, and the pictures are the same every run.
+    bool reproducible = false;
+    FIBITMAP* loaded = nullptr;  // the screenshot at loadedPath
     std::string loadedPath;
     TempFolder temp{"tessark-e2e"};
     std::string folder;  // the data folder, with its trailing slash
@@ -162,6 +171,8 @@ private:
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<const char*> argv = {TESSARK_BINARY, "--data", folder.c_str()};
+        if (reproducible)
+            for (const char* o : {"--headless", "--fixed-step", "20", "--seed", "1"}) argv.push_back(o);
         for (const std::string& o : options) argv.push_back(o.c_str());
         argv.push_back(nullptr);
         startedAt = Clock::now();
