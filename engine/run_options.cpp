@@ -25,19 +25,19 @@ bool readWhole(const char* text, int64_t low, int64_t high, int64_t* out) {
 
 enum Option { O_DATA, O_HEADLESS, O_FIXED_STEP, O_SEED, O_RECORD, O_FRAMES, O_HASH, O_WATCH, O_COUNT };
 
-struct OptionSpec {
+struct OptionRow {
     const char* name;
     bool takesValue;
 };
-constexpr OptionSpec optionSpecs[] = {
+constexpr OptionRow optionRows[] = {
     {"--data", true},   {"--headless", false}, {"--fixed-step", true}, {"--seed", true},
     {"--record", true}, {"--frames", true},    {"--hash", false},      {"--watch", false},
 };
-static_assert(sizeof optionSpecs / sizeof optionSpecs[0] == O_COUNT, "one spec per option");
+static_assert(sizeof optionRows / sizeof optionRows[0] == O_COUNT, "one row per option");
 
 int findOption(const char* name) {
     for (int i = 0; i < O_COUNT; ++i)
-        if (std::strcmp(optionSpecs[i].name, name) == 0) return i;
+        if (std::strcmp(optionRows[i].name, name) == 0) return i;
     return -1;
 }
 
@@ -58,7 +58,7 @@ bool parseRunOptions(int argc, char** argv, RunOptions* out, char* error, size_t
         }
         seen[option] = true;
         const char* value = nullptr;
-        if (optionSpecs[option].takesValue) {
+        if (optionRows[option].takesValue) {
             if (i + 1 >= argc) {
                 std::snprintf(error, errorCapacity, "%s needs a value", argv[i]);
                 return false;
@@ -99,7 +99,7 @@ bool parseRunOptions(int argc, char** argv, RunOptions* out, char* error, size_t
                 break;
         }
         if (!ok) {
-            std::snprintf(error, errorCapacity, "%s: bad value '%s'", optionSpecs[option].name, value);
+            std::snprintf(error, errorCapacity, "%s: bad value '%s'", optionRows[option].name, value);
             return false;
         }
     }
