@@ -5,6 +5,7 @@
 // own: how it is created, removed and commanded.
 #include "dispatch/element_classes.h"
 
+#include "core/engine.h"
 #include "core/numbers.h"
 #include "core/slots.h"
 #include "effects/bloom.h"
@@ -21,7 +22,6 @@
 #include "elements/skybox.h"
 #include "elements/texgfx.h"
 #include "elements/water.h"
-#include "engine/engine.h"
 #include "lightmaps/radio.h"
 #include "models/object.h"
 #include "models/object_commands.h"

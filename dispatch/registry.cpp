@@ -10,11 +10,11 @@
 #include <cstdio>
 
 #include "core/data_files.h"
+#include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
 #include "core/slots.h"
 #include "dispatch/element_classes.h"
-#include "engine/engine.h"
 #include "lightmaps/radio.h"
 #include "models/model_files.h"
 #include "models/object.h"

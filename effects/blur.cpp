@@ -11,11 +11,11 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/engine.h"
 #include "core/keywords.h"
 #include "core/pass_state.h"
 #include "effects/effect_passes.h"
 #include "effects/render_target.h"
-#include "engine/engine.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
 

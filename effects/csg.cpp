@@ -25,12 +25,12 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
 #include "core/slots.h"
 #include "effects/stencil_state.h"
 #include "elements/object_lookup.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "models/object_drawing.h"
 #include "script/command.h"

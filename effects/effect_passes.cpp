@@ -10,12 +10,12 @@
 
 #include <initializer_list>
 
+#include "core/engine.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
-#include "engine/camera.h"
-#include "engine/engine.h"
-#include "engine/scene_view.h"
 #include "resources/texture_bank.h"
+#include "view/camera.h"
+#include "view/scene_view.h"
 
 EffectPass enterEffectPass(Engine& e, bool wholeWindow) {
     EffectPass pass;

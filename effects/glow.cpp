@@ -6,11 +6,11 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/engine.h"
 #include "core/keywords.h"
 #include "core/slots.h"
 #include "effects/effect_passes.h"
 #include "effects/render_target.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "models/object_drawing.h"
 #include "resources/texture_bank.h"

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/engine.h"
 #include "core/numbers.h"
-#include "engine/engine.h"
 #include "resources/texture_bank.h"
 
 int32_t effectTextureSide(float requested, int driverMax) {

@@ -20,6 +20,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
 #include "core/pass_state.h"
@@ -28,7 +29,6 @@
 #include "effects/stencil_state.h"
 #include "elements/light.h"
 #include "elements/object_lookup.h"
-#include "engine/engine.h"
 #include "models/adjacency.h"
 #include "models/object.h"
 #include "script/command.h"

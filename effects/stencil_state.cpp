@@ -3,7 +3,7 @@
 
 #include <GL/glext.h>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 
 namespace {
 constexpr GLbitfield stencilAttributes = GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT |

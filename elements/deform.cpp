@@ -12,12 +12,12 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
 #include "elements/object_lookup.h"
-#include "engine/engine.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/object_commands.h"

@@ -18,11 +18,11 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/engine.h"
 #include "core/keywords.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
 #include "elements/grid_surface.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "script/command.h"
 

@@ -15,15 +15,15 @@
 #include <cstdlib>
 
 #include "core/command_args.h"
+#include "core/engine.h"
 #include "core/keywords.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
 #include "elements/object_lookup.h"
-#include "engine/camera.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "models/object_commands.h"
 #include "script/command.h"
+#include "view/camera.h"
 
 namespace {
 

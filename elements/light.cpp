@@ -9,12 +9,12 @@
 #include "elements/light.h"
 
 #include "core/command_args.h"
+#include "core/engine.h"
 #include "core/keywords.h"
 #include "core/slots.h"
-#include "engine/camera.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "script/command.h"
+#include "view/camera.h"
 
 namespace {
 

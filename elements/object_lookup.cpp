@@ -1,8 +1,8 @@
 // Looking up an element's target; see object_lookup.h.
 #include "elements/object_lookup.h"
 
+#include "core/engine.h"
 #include "core/slots.h"
-#include "engine/engine.h"
 #include "models/object.h"
 
 cObject* objectAt(const Engine& e, int32_t index) { return slotsOf(e.objects, e.objectCount).at(index); }

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/engine.h"
 #include "core/keywords.h"
 #include "core/matrix.h"
 #include "core/pass_state.h"
@@ -20,11 +21,10 @@
 #include "core/slots.h"
 #include "elements/element_timing.h"
 #include "elements/object_lookup.h"
-#include "engine/camera.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
+#include "view/camera.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
-#include "engine/engine.h"
 #include "resources/cube_maps.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
+#include "core/engine.h"
 #include "core/gl_entry.h"
-#include "engine/engine.h"
 
 namespace {
 bool has(const char* extensions, const char* name) {

@@ -10,11 +10,11 @@
 
 #include <cstdio>
 
+#include "core/engine.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
 #include "core/slots.h"
 #include "elements/framer.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "resources/font.h"
 

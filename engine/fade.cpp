@@ -3,9 +3,9 @@
 
 #include <GL/gl.h>
 
+#include "core/engine.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
-#include "engine/engine.h"
 
 void advanceFade(Engine& e) {
     if (static_cast<int64_t>(e.clock) <= static_cast<int64_t>(e.fadeNextStep) + 10) return;

@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include "core/engine.h"
 #include "core/lockstep.h"
 #include "core/numbers.h"
 #include "core/slots.h"
@@ -17,14 +18,13 @@
 #include "elements/framer.h"
 #include "elements/texgfx.h"
 #include "elements/water.h"
-#include "engine/camera.h"
 #include "engine/command_entry.h"
-#include "engine/engine.h"
 #include "engine/frame_output.h"
 #include "engine/frame_passes.h"
 #include "engine/script_runner.h"
 #include "models/object.h"
 #include "platform/platform.h"
+#include "view/camera.h"
 
 // Paths before object animators, so that an animator's steps add to the pose
 // a path gave its object in the same pass; then the surfaces of water and
@@ -79,6 +79,11 @@ void drawScenePass(Engine& e) {
 }
 
 void drawTransparentPass(Engine& e) { runPassStage(e, STAGE_TRANSPARENT); }
+
+void drawScenePasses(Engine& e) {
+    drawScenePass(e);
+    drawTransparentPass(e);
+}
 
 void frameDraw() {
     Engine& e = *engine;

@@ -20,6 +20,8 @@ void takeScreenshotsBeforeExit();
 
 void drawScenePass(Engine& e);
 void drawTransparentPass(Engine& e);
+// Both passes, in that order: what start-up hands down as Engine::drawScene.
+void drawScenePasses(Engine& e);
 
 // Runs on every pass of the main loop, whether or not a frame follows.
 void runAnimationPass(Engine& e);

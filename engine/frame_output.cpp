@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <new>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "engine/screenshot.h"
 #include "platform/platform.h"
 #include "resources/png_file.h"

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include "core/debug_message.h"
+#include "core/engine.h"
 #include "core/pass_state.h"
 #include "core/slots.h"
 #include "effects/bloom.h"
@@ -17,14 +18,13 @@
 #include "elements/skybox.h"
 #include "elements/texgfx.h"
 #include "engine/debug_overlays.h"
-#include "engine/engine.h"
 #include "engine/fade.h"
-#include "engine/hud.h"
 #include "engine/screenshot.h"
 #include "engine/script_watch.h"
 #include "models/object.h"
 #include "models/object_drawing.h"
 #include "models/picking.h"
+#include "view/hud.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 #include <cmath>
 
+#include "core/engine.h"
 #include "core/slots.h"
-#include "engine/camera.h"
-#include "engine/engine.h"
 #include "engine/scene_commands.h"
 #include "engine/screenshot.h"
 #include "models/object.h"
 #include "models/picking.h"
 #include "platform/platform.h"
+#include "view/camera.h"
 
 namespace {
 

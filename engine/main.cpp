@@ -1,7 +1,7 @@
 // Program entry: see engine/run_options.h for the command line.
 #include <cstdio>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "engine/main_loop.h"
 #include "engine/run_options.h"
 

@@ -3,12 +3,12 @@
 
 #include <GL/gl.h>
 
-#include "engine/camera.h"
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "engine/frame.h"
 #include "engine/input.h"
 #include "engine/script_runner.h"
 #include "engine/script_watch.h"
+#include "view/camera.h"
 
 void runMainLoopPass() {
     endProcessIfScriptExited();  // "exit" in the script: status 0, no orderly shutdown

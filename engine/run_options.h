@@ -1,25 +1,9 @@
-// Command-line options of the engine binary.
-//
-//   tessark [--data DIR] [--headless] [--fixed-step MS] [--seed N]
-//           [--record DIR] [--frames N] [--hash] [--watch]
-//
-// Without any of the options after --data the engine runs as it always has:
-// a window, the wall clock, generators seeded from the time.
+// Command-line options of the engine binary: reading argv into the
+// RunOptions record (core/run_options.h) and preparing the record folder.
 #pragma once
 #include <cstddef>
-#include <cstdint>
 
-struct RunOptions {
-    const char* dataFolder = nullptr;  // null: the executable's folder + "Data/"
-    bool headless = false;             // off-screen surface, no window system
-    uint32_t fixedStep = 0;            // virtual milliseconds per frame; 0: wall clock
-    bool hasSeed = false;
-    uint32_t seed = 0;                   // both random generators start from it
-    const char* recordFolder = nullptr;  // every frame as frame%06d.png there
-    int64_t frameLimit = 0;              // stop after this many frames; 0: no limit
-    bool hashFrames = false;             // one line per frame on standard output
-    bool watch = false;                  // reload script.txt whenever it is saved
-};
+#include "core/run_options.h"
 
 constexpr const char* runUsage =
     "usage: tessark [--data DIR] [--headless] [--fixed-step MS] [--seed N] [--record DIR] [--frames N] "

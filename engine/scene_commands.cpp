@@ -6,21 +6,21 @@
 
 #include <cstring>
 
+#include "core/engine.h"
 #include "core/gl_entry.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
 #include "core/slots.h"
 #include "dispatch/registry.h"
-#include "engine/camera.h"
-#include "engine/engine.h"
 #include "engine/fade.h"
-#include "engine/fog.h"
 #include "engine/screenshot.h"
 #include "models/object.h"
 #include "resources/cube_maps.h"
 #include "resources/programs.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
+#include "view/camera.h"
+#include "view/fog.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <new>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "resources/png_file.h"
 
 namespace {

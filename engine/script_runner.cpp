@@ -9,9 +9,9 @@
 
 #include "core/data_files.h"
 #include "core/debug_message.h"
+#include "core/engine.h"
 #include "core/lockstep.h"
 #include "dispatch/registry.h"
-#include "engine/engine.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
 #include "script/interpreter.h"

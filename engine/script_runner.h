@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 
 struct Command;
 struct ParsedScript;

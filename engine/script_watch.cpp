@@ -8,17 +8,17 @@
 #include <cstring>
 
 #include "core/data_files.h"
+#include "core/engine.h"
 #include "core/quads.h"
 #include "dispatch/registry.h"
-#include "engine/camera.h"
-#include "engine/engine.h"
-#include "engine/fog.h"
-#include "engine/hud.h"
 #include "engine/script_runner.h"
 #include "models/model_cache.h"
 #include "resources/font.h"
 #include "resources/texture_bank.h"
 #include "script/parser.h"
+#include "view/camera.h"
+#include "view/fog.h"
+#include "view/hud.h"
 
 namespace {
 

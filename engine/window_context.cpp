@@ -5,13 +5,13 @@
 
 #include <cstdio>
 
-#include "engine/camera.h"
+#include "core/engine.h"
 #include "engine/capabilities.h"
-#include "engine/engine.h"
-#include "engine/fog.h"
 #include "resources/builtin_programs.h"
 #include "resources/font.h"
 #include "resources/texture_bank.h"
+#include "view/camera.h"
+#include "view/fog.h"
 
 void applyDefaultGlState() {
     glFrontFace(GL_CW);

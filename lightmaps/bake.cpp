@@ -9,11 +9,9 @@
 #include <new>
 
 #include "core/debug_message.h"
+#include "core/engine.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
-#include "engine/camera.h"
-#include "engine/engine.h"
-#include "engine/scene_view.h"
 #include "lightmaps/bake_progress.h"
 #include "lightmaps/lightmap_layout.h"
 #include "lightmaps/lightmap_materials.h"
@@ -21,6 +19,8 @@
 #include "lightmaps/radio.h"
 #include "platform/platform.h"
 #include "resources/texture_bank.h"
+#include "view/camera.h"
+#include "view/scene_view.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "core/debug_message.h"
-#include "engine/engine.h"
-#include "engine/hud.h"
+#include "core/engine.h"
 #include "platform/platform.h"
+#include "view/hud.h"
 
 namespace {
 

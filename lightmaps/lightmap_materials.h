@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/engine.h"
 #include "core/slots.h"
-#include "engine/engine.h"
 #include "models/object.h"
 
 inline bool takesLightMaps(const cObject& o) { return !o.unlit && o.active; }

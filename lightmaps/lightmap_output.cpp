@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/debug_message.h"
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "lightmaps/lightmap_materials.h"
 #include "lightmaps/lightmap_textures.h"
 #include "lightmaps/radio.h"

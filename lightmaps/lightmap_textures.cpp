@@ -3,8 +3,8 @@
 
 #include <GL/gl.h>
 
+#include "core/engine.h"
 #include "core/slots.h"
-#include "engine/engine.h"
 #include "lightmaps/radio.h"
 #include "models/object.h"
 #include "resources/texture_bank.h"

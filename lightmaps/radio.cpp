@@ -8,10 +8,9 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/engine.h"
 #include "core/keywords.h"
 #include "core/slots.h"
-#include "engine/camera.h"
-#include "engine/engine.h"
 #include "lightmaps/bake.h"
 #include "lightmaps/lightmap_output.h"
 #include "lightmaps/lightmap_textures.h"
@@ -19,6 +18,7 @@
 #include "platform/platform.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
+#include "view/camera.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "models/object.h"
 #include "resources/texture_bank.h"
 

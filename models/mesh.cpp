@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/engine.h"
 #include "core/numbers.h"
-#include "engine/engine.h"
 #include "models/object.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 
 struct cObject;
 struct ModelFile;

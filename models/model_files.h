@@ -3,7 +3,7 @@
 // baked light maps), then "3ds", then "obj".
 #pragma once
 
-#include "engine/engine.h"
+#include "core/engine.h"
 
 struct cObject;
 

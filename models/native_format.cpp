@@ -25,7 +25,7 @@
 
 #include "core/data_files.h"
 #include "core/debug_message.h"
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "models/material_textures.h"
 #include "models/mesh.h"
 #include "models/object.h"

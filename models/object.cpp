@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "core/engine.h"
 #include "core/gl_entry.h"
 #include "core/matrix.h"
 #include "core/slots.h"
-#include "engine/engine.h"
 #include "models/mesh.h"
 #include "models/model_cache.h"
 #include "models/model_files.h"

@@ -4,8 +4,8 @@
 #include <GL/gl.h>
 
 #include "core/blend_modes.h"
+#include "core/engine.h"
 #include "core/keywords.h"
-#include "engine/engine.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "resources/programs.h"

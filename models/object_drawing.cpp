@@ -7,9 +7,9 @@
 #include <initializer_list>
 
 #include "core/blend_modes.h"
+#include "core/engine.h"
 #include "core/gl_entry.h"
 #include "elements/light.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "models/per_pixel.h"
 #include "resources/texture_bank.h"

@@ -21,9 +21,9 @@
 #include <cmath>
 #include <new>
 
+#include "core/engine.h"
 #include "core/gl_entry.h"
 #include "elements/light.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "resources/builtin_programs.h"
 #include "resources/programs.h"

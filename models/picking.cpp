@@ -4,8 +4,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "core/engine.h"
 #include "core/slots.h"
-#include "engine/engine.h"
 #include "models/object.h"
 
 namespace {

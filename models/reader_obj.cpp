@@ -25,12 +25,12 @@
 #include <new>
 
 #include "core/data_files.h"
-#include "engine/engine.h"
+#include "core/engine.h"
+#include "core/texture_slot.h"
 #include "models/material_textures.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/reader_common.h"
-#include "resources/texture_slot.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/engine.h"
 #include "core/gl_entry.h"
-#include "engine/engine.h"
 #include "resources/programs.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "resources/image_file.h"
 #include "resources/texture_bank.h"
 

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "core/data_files.h"
+#include "core/engine.h"
 #include "core/quads.h"
-#include "engine/engine.h"
 #include "resources/font_file.h"
 #include "resources/texture_bank.h"
 

@@ -8,8 +8,8 @@
 
 #include "core/data_files.h"
 #include "core/debug_message.h"
+#include "core/engine.h"
 #include "core/gl_entry.h"
-#include "engine/engine.h"
 #include "resources/program_file.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/program_table.h"
+#include "core/program_table.h"
 
 struct Engine;
 

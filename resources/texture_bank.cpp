@@ -9,7 +9,7 @@
 #include <new>
 #include <utility>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "resources/image_file.h"
 
 namespace {

@@ -16,40 +16,20 @@ ALLOWED=(
   "platform:"
   "core: platform"
   "script: core platform"
-  "resources: core platform engine/engine.h script/command.h"
-  "models: core platform resources engine/engine.h script/command.h"
-  "elements: core platform resources models engine/engine.h script/command.h"
-  "effects: core platform resources models elements engine/engine.h script/command.h"
-  "lightmaps: core platform resources models elements effects engine/engine.h script/command.h"
-  "dispatch: core platform script resources models elements effects lightmaps engine/engine.h"
-  "engine: core platform script resources models elements effects lightmaps dispatch"
+  "resources: core platform script/command.h"
+  "models: core platform resources script/command.h"
+  "view: core platform resources models"
+  "elements: core platform resources models view script/command.h"
+  "effects: core platform resources models view elements script/command.h"
+  "lightmaps: core platform resources models view elements effects script/command.h"
+  "dispatch: core platform script resources models view elements effects lightmaps"
+  "engine: core platform script resources models view elements effects lightmaps dispatch"
 )
 # Single files that may include one more header: file: header...
 EXCEPTIONS=(
   # Light 0 drives per-pixel lighting; the light record header holds only GL types.
   "models/object_drawing.cpp: elements/light.h"
   "models/per_pixel.cpp: elements/light.h"
-  # A light that moves or switches marks the scene changed (camera.h): the
-  # view and every object are tested again.
-  "elements/light.cpp: engine/camera.h"
-  # A key-frame path that drives the camera places it as the scene command
-  # does and marks the scene changed.
-  "elements/framer.cpp: engine/camera.h"
-  # Free particle emitters and flares are culled against the view frustum.
-  "elements/particle.cpp: engine/camera.h"
-  "elements/flare.cpp: engine/camera.h"
-  # Texture views render the scene into a texture with the frame's own
-  # passes, under a camera and projection of their own.
-  "elements/texgfx.cpp: engine/camera.h engine/scene_view.h"
-  # Bloom and glow render the scene into their texture under the frame's
-  # camera, at the texture's size.
-  "effects/effect_passes.cpp: engine/camera.h engine/scene_view.h"
-  # The light-map baker renders the scene from points on the surfaces with
-  # the frame's own passes and puts the script's projection back after.
-  "lightmaps/bake.cpp: engine/camera.h engine/scene_view.h"
-  "lightmaps/radio.cpp: engine/camera.h"
-  # A long bake shows its progress line on the window between samples.
-  "lightmaps/bake_progress.cpp: engine/hud.h"
 )
 
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}

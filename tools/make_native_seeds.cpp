@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "models/native_format.h"
 #include "models/object.h"
 #include "resources/texture_bank.h"

@@ -25,11 +25,11 @@
 
 #include "bench/support/cpu_time.h"
 #include "bench/support/gl_time.h"
+#include "core/engine.h"
 #include "dispatch/dispatcher.h"
 #include "effects/csg.h"
 #include "effects/shadow.h"
 #include "elements/light.h"
-#include "engine/engine.h"
 #include "engine/frame.h"
 #include "engine/main_loop.h"
 #include "models/adjacency.h"

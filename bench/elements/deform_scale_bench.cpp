@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "bench/support/cpu_time.h"
+#include "core/engine.h"
 #include "core/numbers.h"
 #include "dispatch/registry.h"
 #include "elements/deform.h"
-#include "engine/engine.h"
 #include "models/mesh.h"
 #include "models/object.h"
 

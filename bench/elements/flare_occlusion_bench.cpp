@@ -26,15 +26,15 @@
 #include <vector>
 
 #include "bench/support/cpu_time.h"
+#include "core/engine.h"
 #include "core/quads.h"
 #include "elements/flare.h"
-#include "engine/camera.h"
 #include "engine/command_entry.h"
-#include "engine/engine.h"
 #include "engine/frame.h"
 #include "engine/main_loop.h"
 #include "platform/platform.h"
 #include "script/command.h"
+#include "view/camera.h"
 
 namespace {
 

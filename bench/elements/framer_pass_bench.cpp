@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "bench/support/cpu_time.h"
+#include "core/engine.h"
 #include "dispatch/registry.h"
 #include "elements/framer.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "models/object_commands.h"
 #include "script/command.h"

@@ -27,10 +27,10 @@
 
 #include "bench/support/counting_new.h"
 #include "bench/support/cpu_time.h"
+#include "core/engine.h"
 #include "dispatch/registry.h"
 #include "elements/fluid.h"
 #include "elements/water.h"
-#include "engine/engine.h"
 #include "models/object.h"
 
 namespace {

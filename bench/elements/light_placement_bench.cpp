@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "bench/support/cpu_time.h"
+#include "core/engine.h"
 #include "elements/light.h"
 #include "engine/command_entry.h"
-#include "engine/engine.h"
 #include "engine/main_loop.h"
 #include "models/object.h"
 #include "platform/platform.h"

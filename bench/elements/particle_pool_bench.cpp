@@ -19,10 +19,10 @@
 
 #include "bench/support/counting_new.h"
 #include "bench/support/cpu_time.h"
+#include "core/engine.h"
 #include "core/random.h"
 #include "elements/particle.h"
 #include "engine/command_entry.h"
-#include "engine/engine.h"
 #include "engine/main_loop.h"
 #include "platform/platform.h"
 #include "script/command.h"

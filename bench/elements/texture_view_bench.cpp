@@ -22,10 +22,9 @@
 #include "bench/support/cpu_time.h"
 #include "bench/support/gl_time.h"
 #include "bench/support/send_command.h"
+#include "core/engine.h"
 #include "elements/texgfx.h"
-#include "engine/camera.h"
 #include "engine/command_entry.h"
-#include "engine/engine.h"
 #include "engine/frame.h"
 #include "engine/main_loop.h"
 #include "models/object.h"
@@ -33,6 +32,7 @@
 #include "resources/cube_maps.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
+#include "view/camera.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "bench/support/engine_frames.h"
 #include "bench/support/floor_window.h"
 #include "bench/support/side_by_side.h"
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "engine/frame.h"
 #include "engine/input.h"
 #include "engine/main_loop.h"

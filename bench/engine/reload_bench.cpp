@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench/support/cpu_time.h"
+#include "core/engine.h"
 #include "core/slots.h"
-#include "engine/engine.h"
 #include "engine/main_loop.h"
 #include "engine/script_watch.h"
 #include "models/object.h"

@@ -19,13 +19,13 @@
 
 #include "bench/support/cpu_time.h"
 #include "bench/support/engine_frames.h"
-#include "engine/engine.h"
-#include "engine/hud.h"
+#include "core/engine.h"
 #include "engine/main_loop.h"
 #include "models/object.h"
 #include "platform/platform.h"
 #include "resources/font.h"
 #include "tests/resources/font_file_writer.h"
+#include "view/hud.h"
 
 namespace {
 

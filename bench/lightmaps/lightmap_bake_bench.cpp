@@ -28,10 +28,9 @@
 
 #include "bench/support/cpu_time.h"
 #include "bench/support/send_command.h"
+#include "core/engine.h"
 #include "engine/command_entry.h"
-#include "engine/engine.h"
 #include "engine/main_loop.h"
-#include "engine/scene_view.h"
 #include "lightmaps/bake.h"
 #include "lightmaps/lightmap_materials.h"
 #include "lightmaps/radio.h"
@@ -40,6 +39,7 @@
 #include "platform/platform.h"
 #include "resources/png_file.h"
 #include "script/command.h"
+#include "view/scene_view.h"
 
 namespace {
 

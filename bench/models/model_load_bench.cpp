@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/reader_3ds.h"

@@ -22,8 +22,8 @@
 
 #include "bench/support/cpu_time.h"
 #include "bench/support/engine_frames.h"
+#include "core/engine.h"
 #include "elements/light.h"
-#include "engine/engine.h"
 #include "engine/main_loop.h"
 #include "models/mesh.h"
 #include "models/object.h"

@@ -31,7 +31,7 @@
 #include "bench/support/engine_frames.h"
 #include "bench/support/floor_window.h"
 #include "bench/support/side_by_side.h"
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "engine/main_loop.h"
 #include "models/mesh.h"
 #include "models/object.h"

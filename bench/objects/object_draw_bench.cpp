@@ -19,7 +19,7 @@
 #include "bench/support/floor_window.h"
 #include "bench/support/object_scene.h"
 #include "bench/support/side_by_side.h"
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "engine/frame.h"
 #include "engine/input.h"
 #include "engine/main_loop.h"

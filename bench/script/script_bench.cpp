@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "engine/main_loop.h"
 #include "engine/script_runner.h"
 #include "platform/platform.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "engine/main_loop.h"
 #include "platform/platform.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "models/mesh.h"
 #include "models/object.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "models/object.h"
 
 // An Engine whose data folder is an empty temporary folder (removed at exit),

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "models/mesh.h"
 #include "models/native_format.h"
 #include "models/object.h"

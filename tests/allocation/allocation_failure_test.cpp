@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "elements/deform.h"
-#include "engine/engine.h"
 #include "models/mesh.h"
 #include "models/model_files.h"
 #include "models/native_format.h"

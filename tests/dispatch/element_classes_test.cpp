@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/engine.h"
 #include "dispatch/registry.h"
 #include "elements/light.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "script/command.h"
 #include "tests/dispatch/run_command.h"

@@ -8,9 +8,9 @@
 #include <limits>
 #include <memory>
 
+#include "core/engine.h"
 #include "effects/blur.h"
 #include "effects/glow.h"
-#include "engine/engine.h"
 #include "tests/support/handled_command.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <memory>
 
+#include "core/engine.h"
 #include "dispatch/registry.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "script/command.h"
 #include "tests/support/handled_command.h"

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine.h"
 #include "dispatch/registry.h"
 #include "elements/light.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "script/command.h"
 #include "tests/effects/box_mesh.h"

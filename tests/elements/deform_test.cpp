@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/engine.h"
 #include "dispatch/registry.h"
 #include "engine/command_entry.h"
-#include "engine/engine.h"
 #include "engine/frame.h"
 #include "models/mesh.h"
 #include "models/object.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/engine.h"
 #include "dispatch/registry.h"
-#include "engine/engine.h"
 #include "script/command.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "elements/light.h"
-#include "engine/camera.h"
 #include "engine/command_entry.h"
 #include "engine/frame.h"
 #include "script/command.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/handled_command.h"
+#include "view/camera.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "elements/texgfx.h"
-#include "engine/camera.h"
 #include "engine/command_entry.h"
 #include "engine/frame.h"
 #include "models/object.h"
@@ -16,6 +15,7 @@
 #include "tests/resources/test_images.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/handled_command.h"
+#include "view/camera.h"
 
 namespace {
 

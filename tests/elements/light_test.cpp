@@ -10,8 +10,8 @@
 #include <limits>
 #include <memory>
 
+#include "core/engine.h"
 #include "dispatch/registry.h"
-#include "engine/engine.h"
 #include "models/object.h"
 #include "script/command.h"
 

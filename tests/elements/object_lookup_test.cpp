@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "tests/models/mesh_builder.h"
 
 namespace {

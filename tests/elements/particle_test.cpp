@@ -8,9 +8,9 @@
 #include <limits>
 #include <memory>
 
+#include "core/engine.h"
 #include "core/random.h"
 #include "dispatch/registry.h"
-#include "engine/engine.h"
 #include "script/command.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <memory>
 
+#include "core/engine.h"
 #include "dispatch/registry.h"
 #include "engine/command_entry.h"
-#include "engine/engine.h"
 #include "script/command.h"
 
 namespace {

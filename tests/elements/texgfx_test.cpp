@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "core/engine.h"
 #include "dispatch/registry.h"
 #include "engine/command_entry.h"
-#include "engine/engine.h"
 #include "engine/frame.h"
 #include "models/object.h"
 #include "script/command.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/slots.h"
-#include "engine/engine.h"
 #include "engine/main_loop.h"
 #include "engine/script_watch.h"
 #include "models/object.h"

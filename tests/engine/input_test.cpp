@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "models/object.h"
 
 namespace {

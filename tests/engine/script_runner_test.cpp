@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "dispatch/registry.h"
-#include "engine/engine.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
 #include "tests/support/temp_folder.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/engine.h"
 #include "dispatch/registry.h"
-#include "engine/engine.h"
 #include "engine/script_runner.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "lightmaps/bake.h"
 #include "lightmaps/radio.h"
 #include "script/command.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <utility>
 
+#include "core/engine.h"
 #include "engine/command_entry.h"
-#include "engine/engine.h"
 #include "lightmaps/bake.h"
 #include "lightmaps/radio.h"
 #include "platform/platform.h"

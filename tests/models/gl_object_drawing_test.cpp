@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/camera.h"
 #include "engine/frame.h"
 #include "models/mesh.h"
 #include "models/object.h"
@@ -13,6 +12,7 @@
 #include "resources/texture_bank.h"
 #include "script/command.h"
 #include "tests/models/gl_object_fixture.h"
+#include "view/camera.h"
 
 namespace {
 

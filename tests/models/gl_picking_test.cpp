@@ -3,13 +3,13 @@
 
 #include <cmath>
 
-#include "engine/camera.h"
 #include "engine/frame.h"
 #include "engine/input.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/picking.h"
 #include "tests/support/gl_fixture.h"
+#include "view/camera.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "models/object.h"
 #include "models/object_commands.h"
 #include "tests/models/mesh_builder.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "models/object.h"
 #include "tests/support/temp_folder.h"
 

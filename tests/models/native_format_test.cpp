@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "models/object.h"
 #include "resources/texture_bank.h"
 #include "tests/models/native_file_builder.h"

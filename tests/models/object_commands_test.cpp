@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "resources/programs.h"

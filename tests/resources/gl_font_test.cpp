@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine.h"
 #include "dispatch/registry.h"
-#include "engine/engine.h"
 #include "resources/font.h"
 #include "resources/texture_bank.h"
 #include "tests/resources/font_file_writer.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "engine/main_loop.h"
 #include "tests/support/temp_folder.h"
 

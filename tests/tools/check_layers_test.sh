@@ -37,17 +37,19 @@ write core/matrix.h '#pragma once'
 write script/interpreter.cpp '#include "script/interpreter.h"' '#include "core/matrix.h"' '#include "platform/platform.h"'
 write script/grammar.y '%{' '#include "core/matrix.h"' '%}'
 write script/lexer.l '%{' '#include "script/tokens.h"' '%}'
+write core/engine.h '#pragma once' '#include "platform/platform.h"'
 write resources/texture_bank.cpp '#include "core/matrix.h"' '#include "platform/platform.h"' \
-  '#include "engine/engine.h"' '#include "script/command.h"'
-write models/object.cpp '#include "resources/texture_bank.h"' '#include "engine/engine.h"' '#include "script/command.h"'
+  '#include "core/engine.h"' '#include "script/command.h"'
+write models/object.cpp '#include "resources/texture_bank.h"' '#include "core/engine.h"' '#include "script/command.h"'
 write models/object_drawing.cpp '#include "models/object.h"' '#include "elements/light.h"'
-write elements/light.cpp '#include "models/object.h"' '#include "resources/texture_bank.h"'
-write effects/bloom.cpp '#include "elements/light.h"' '#include "models/object.h"'
-write lightmaps/baker.cpp '#include "effects/bloom.h"' '#include "elements/light.h"'
+write view/camera.cpp '#include "models/object.h"' '#include "resources/font.h"' '#include "core/engine.h"'
+write elements/light.cpp '#include "models/object.h"' '#include "resources/texture_bank.h"' '#include "view/camera.h"'
+write effects/bloom.cpp '#include "elements/light.h"' '#include "models/object.h"' '#include "view/scene_view.h"'
+write lightmaps/baker.cpp '#include "effects/bloom.h"' '#include "elements/light.h"' '#include "view/hud.h"'
 write dispatch/registry.cpp '#include "lightmaps/baker.h"' '#include "script/command_ring.h"' \
-  '#include "engine/engine.h"' '#include "core/matrix.h"'
-write engine/frame.cpp '#include "dispatch/registry.h"' '#include "engine/camera.h"' '#include "lightmaps/baker.h"'
-write core/notes.txt '#include "engine/camera.h"'
+  '#include "core/engine.h"' '#include "core/matrix.h"'
+write engine/frame.cpp '#include "dispatch/registry.h"' '#include "view/camera.h"' '#include "lightmaps/baker.h"'
+write core/notes.txt '#include "view/camera.h"'
 
 out=$("$check" "$clean" 2>&1); rc=$?
 expect "a tree that keeps the rules passes (exit $rc, output: $out)" $((rc != 0 || ${#out} != 0))
@@ -55,15 +57,19 @@ expect "a tree that keeps the rules passes (exit $rc, output: $out)" $((rc != 0 
 # Each case: a file, the include added as its last line, the folder named in
 # the report.
 cases=(
-  "core/matrix.cpp|#include \"engine/camera.h\"|core"
-  "core/matrix.cpp|  #  include \"engine/camera.h\"|core"
+  "core/matrix.cpp|#include \"view/camera.h\"|core"
+  "core/matrix.cpp|  #  include \"view/camera.h\"|core"
   "platform/platform.h|#include \"core/matrix.h\"|platform"
   "script/interpreter.cpp|#include \"resources/texture_bank.h\"|script"
-  "script/grammar.y|#include \"engine/engine.h\"|script"
-  "resources/texture_bank.cpp|#include \"engine/camera.h\"|resources"
+  "script/grammar.y|#include \"engine/frame.h\"|script"
+  "resources/texture_bank.cpp|#include \"view/camera.h\"|resources"
   "resources/texture_bank.cpp|#include \"models/object.h\"|resources"
   "models/object.cpp|#include \"elements/light.h\"|models"
   "models/object.cpp|#include \"script/command_ring.h\"|models"
+  "models/object.cpp|#include \"view/camera.h\"|models"
+  "view/camera.cpp|#include \"elements/light.h\"|view"
+  "view/camera.cpp|#include \"engine/frame.h\"|view"
+  "elements/light.cpp|#include \"effects/bloom.h\"|elements"
   "lightmaps/baker.cpp|#include \"dispatch/registry.h\"|lightmaps"
   "dispatch/registry.cpp|#include \"engine/picking.h\"|dispatch"
 )
@@ -84,7 +90,7 @@ done
 rm -rf "$work/git"
 cp -r "$clean" "$work/git"
 (cd "$work/git" && git init -q && git add -A)
-printf '#include "engine/camera.h"\n' >"$work/git/core/untracked.cpp"
+printf '#include "view/camera.h"\n' >"$work/git/core/untracked.cpp"
 out=$("$check" "$work/git" 2>&1); rc=$?
 expect "an untracked file is not checked (exit $rc, output: $out)" $((rc != 0 || ${#out} != 0))
 
@@ -92,7 +98,7 @@ expect "an untracked file is not checked (exit $rc, output: $out)" $((rc != 0 ||
 # reported, and nothing else changes.
 copy=$work/repo
 mkdir -p "$copy"
-layers=(core platform script resources models elements effects lightmaps dispatch engine)
+layers=(core platform script resources models view elements effects lightmaps dispatch engine)
 if git -C "$repo" rev-parse --git-dir >/dev/null 2>&1; then
   (cd "$repo" && git ls-files -- "${layers[@]}" | tar -cf - -T -) | tar -xf - -C "$copy"
 else  # a copy of the repository without .git
@@ -100,15 +106,21 @@ else  # a copy of the repository without .git
     [[ -d "$repo/$folder" ]] && cp -r "$repo/$folder" "$copy/"
   done
 fi
-before=$("$check" "$copy" 2>&1)
+before=$("$check" "$copy" 2>&1); rc=$?
+expect "the repository's own sources pass (exit $rc, output: $before)" $((rc != 0 || ${#before} != 0))
 victim=$(cd "$copy" && ls core/*.cpp | head -n 1)
-echo '#include "engine/camera.h"' >>"$copy/$victim"
+echo '#include "view/camera.h"' >>"$copy/$victim"
 line=$(wc -l <"$copy/$victim")
 after=$("$check" "$copy" 2>&1); rc=$?
 expect "the repository copy with a wrong include fails (exit $rc)" $((rc != 1))
 added=$(diff <(echo "$before") <(echo "$after") | sed -n 's/^> //p')
-expected="$victim:$line: core -> engine/camera.h not allowed"
+expected="$victim:$line: core -> view/camera.h not allowed"
 expect "the repository copy reports '$expected' (new lines: $added)" "$([[ "$added" == "$expected" ]]; echo $?)"
+
+# Exceptions stay few: each is one file allowed one more header, with its
+# reason written above it.
+exceptions=$(sed -n '/^EXCEPTIONS=(/,/^)/p' "$check" | grep -c '^  "')
+expect "at most 2 per-file exceptions (found $exceptions)" $((exceptions > 2))
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/hud.h"
+#include "core/engine.h"
 #include "resources/font.h"
 #include "resources/font_file.h"
 #include "tests/support/gl_fixture.h"
+#include "view/hud.h"
 
 namespace {
 

@@ -1,16 +1,15 @@
 // Scene pictures from another view; see scene_view.h.
-#include "engine/scene_view.h"
+#include "view/scene_view.h"
 
 #include <GL/glu.h>
 
 #include <cstring>
 
+#include "core/engine.h"
 #include "core/slots.h"
-#include "engine/camera.h"
-#include "engine/engine.h"
-#include "engine/frame.h"
 #include "models/object.h"
 #include "models/object_drawing.h"
+#include "view/camera.h"
 
 SavedView saveView(const Engine& e) {
     SavedView s{};
@@ -46,14 +45,8 @@ namespace {
 void drawCapturedView(Engine& e) {
     captureView(e);
     e.renderingView = true;
-    drawScenePass(e);
-    drawTransparentPass(e);
+    drawScene(e);
     e.renderingView = false;
-}
-
-void drawBothPasses(Engine& e) {
-    drawScenePass(e);
-    drawTransparentPass(e);
 }
 
 }  // namespace
@@ -73,8 +66,12 @@ void drawSceneLookingAt(Engine& e, const float eye[3], const float target[3]) {
     drawCapturedView(e);
 }
 
+void drawScene(Engine& e) {
+    if (e.drawScene) e.drawScene(e);
+}
+
 void drawFrameView(Engine& e, void (*draw)(Engine&)) {
-    if (!draw) draw = drawBothPasses;
+    if (!draw) draw = drawScene;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (!e.stereo) {
         applyMonoView(e);

@@ -1,14 +1,14 @@
 // Camera, projection and view capture.
-#include "engine/camera.h"
+#include "view/camera.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <cmath>
 
+#include "core/engine.h"
 #include "core/numbers.h"
 #include "core/slots.h"
-#include "engine/engine.h"
 #include "models/object.h"
 
 void markSceneChanged(Engine& e) {

@@ -1,6 +1,4 @@
 // Engine start-up and shutdown.
-#include "engine/engine.h"
-
 #include <FreeImage.h>
 
 #include <cstdio>
@@ -8,8 +6,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/engine.h"
 #include "core/lockstep.h"
 #include "dispatch/registry.h"
+#include "engine/frame.h"
 #include "engine/main_loop.h"
 #include "engine/script_runner.h"
 #include "engine/script_watch.h"
@@ -48,6 +48,7 @@ bool createEngine(const RunOptions& options) {
     engine = new Engine();
     Engine& e = *engine;
     e.options = options;
+    e.drawScene = drawScenePasses;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     e.randomState = options.hasSeed ? options.seed : static_cast<uint32_t>(std::time(nullptr));
     if (options.fixedStep > 0) lockstepEnable(options.fixedStep);

@@ -1,13 +1,13 @@
 // Camera conversions, movement, orbit and frustum planes without a context.
-#include "engine/camera.h"
+#include "view/camera.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
+#include "core/engine.h"
 #include "core/matrix.h"
-#include "engine/engine.h"
 #include "engine/input.h"
 #include "models/object.h"
 

@@ -1,9 +1,9 @@
 // The head-up display; see hud.h.
-#include "engine/hud.h"
+#include "view/hud.h"
 
 #include <cstdio>
 
-#include "engine/engine.h"
+#include "core/engine.h"
 #include "resources/font.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/matrix.h"
-#include "engine/camera.h"
 #include "tests/support/gl_fixture.h"
+#include "view/camera.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <cstdint>
 
 #include "core/pass_state.h"
-#include "engine/run_options.h"
+#include "core/program_table.h"
+#include "core/run_options.h"
+#include "core/texture_slot.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "resources/program_table.h"
-#include "resources/texture_slot.h"
 
 struct cObject;
 struct cShadow;
@@ -141,6 +141,11 @@ struct Engine {
     bool textureCompression = false;
     bool flareOcclusion = true;
     bool renderingView = false;
+    // Draws the scene and transparent passes under the current modelview:
+    // handed down by the loop at start-up so that texture views, effects and
+    // the baker render the scene without calling up into it. Null: views
+    // draw nothing.
+    void (*drawScene)(Engine&) = nullptr;
     float alphaRef = 0.0f;
     bool hud = false;
     int32_t debugView = 0;

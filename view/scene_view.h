@@ -28,6 +28,10 @@ SavedView saveView(const Engine& e);
 void restoreView(Engine& e, const SavedView& s);
 void placeCamera(Engine& e, const float position[3], const float rotation[3]);
 
+// The scene and transparent passes the loop handed down (Engine::drawScene)
+// under the current modelview; nothing when none was handed down.
+void drawScene(Engine& e);
+
 // One picture of the scene under the engine's camera, into the back buffer:
 // buffers cleared, the mono view captured for its own frustum, the scene and
 // transparent passes drawn with renderingView set.

@@ -1,10 +1,10 @@
 // Scene fog; see fog.h.
-#include "engine/fog.h"
+#include "view/fog.h"
 
 #include <GL/gl.h>
 
-#include "engine/camera.h"
-#include "engine/engine.h"
+#include "core/engine.h"
+#include "view/camera.h"
 
 void applyFog(Engine& e) {
     applyProjection(e, e.nearClip, e.farClip, e.fov);

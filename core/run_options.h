@@ -1,0 +1,22 @@
+// The engine's run settings as the command line gave them, held in the
+// Engine record (engine/run_options.h reads them from argv).
+//
+//   tessark [--data DIR] [--headless] [--fixed-step MS] [--seed N]
+//           [--record DIR] [--frames N] [--hash] [--watch]
+//
+// Without any of the options after --data the engine runs as it always has:
+// a window, the wall clock, generators seeded from the time.
+#pragma once
+#include <cstdint>
+
+struct RunOptions {
+    const char* dataFolder = nullptr;  // null: the executable's folder + "Data/"
+    bool headless = false;             // off-screen surface, no window system
+    uint32_t fixedStep = 0;            // virtual milliseconds per frame; 0: wall clock
+    bool hasSeed = false;
+    uint32_t seed = 0;                   // both random generators start from it
+    const char* recordFolder = nullptr;  // every frame as frame%06d.png there
+    int64_t frameLimit = 0;              // stop after this many frames; 0: no limit
+    bool hashFrames = false;             // one line per frame on standard output
+    bool watch = false;                  // reload script.txt whenever it is saved
+};
