@@ -2,7 +2,7 @@
 // Engine record (engine/run_options.h reads them from argv).
 //
 //   tessark [--data DIR] [--headless] [--fixed-step MS] [--seed N]
-//           [--record DIR] [--frames N] [--hash] [--watch]
+//           [--record DIR] [--frames N] [--hash] [--watch] [--profile]
 //
 // Without any of the options after --data the engine runs as it always has:
 // a window, the wall clock, generators seeded from the time.
@@ -19,4 +19,5 @@ struct RunOptions {
     int64_t frameLimit = 0;              // stop after this many frames; 0: no limit
     bool hashFrames = false;             // one line per frame on standard output
     bool watch = false;                  // reload script.txt whenever it is saved
+    bool profile = false;                // print the per-pass profile at exit
 };

@@ -21,6 +21,7 @@
 #include "engine/command_entry.h"
 #include "engine/frame_output.h"
 #include "engine/frame_passes.h"
+#include "engine/frame_profile.h"
 #include "engine/script_runner.h"
 #include "models/object.h"
 #include "platform/platform.h"
@@ -32,6 +33,9 @@
 // texture coordinates.
 void runAnimationPass(Engine& e) {
     ++e.animationPasses;
+    // Steps of this pass, and of the draws after it, catch up from the last pass on.
+    e.stepsSince = e.lastAnimationClock;
+    e.lastAnimationClock = e.clock;
     runFramers(e);
     runDeforms(e);
     runWaters(e);
@@ -58,6 +62,7 @@ bool frameBeginAt(Engine& e, int32_t now) {
         return false;
     }
     e.glStateCulprit = nullptr;
+    if (profileWanted(e)) profileFrameBegin(*e.profile);
     runPassStage(e, STAGE_VIEWS);
     return true;
 }
@@ -131,6 +136,7 @@ void finishFrame(Engine& e) {
 void frameEnd() {
     Engine& e = *engine;
     finishFrame(e);
+    if (e.profile) profileFrameEnd(*e.profile, e.clock);
     outputFrame(e, int64_t{e.framesRendered} + 1);
     platformSwapBuffers(e.hdc);
     bloomPostSwap(e);

@@ -19,6 +19,7 @@
 #include "elements/texgfx.h"
 #include "engine/debug_overlays.h"
 #include "engine/fade.h"
+#include "engine/frame_profile.h"
 #include "engine/screenshot.h"
 #include "engine/script_watch.h"
 #include "models/object.h"
@@ -89,15 +90,24 @@ PassState transparentState(const Engine& e) {
     return s;
 }
 
+// Runs one pass, timed under the profiler as row `row` of the engine's
+// table (-1: a table of the caller's, untimed).
+void runTimedPass(Engine& e, const FramePass& pass, int32_t row) {
+    if (e.profile && row >= 0)
+        profilePass(e, *e.profile, row, pass);
+    else
+        pass.run(e);
+}
+
 // Runs one pass, noting it as the culprit when it changed the state away
 // from the baseline.
-void runPass(Engine& e, const FramePass& pass) {
+void runPass(Engine& e, const FramePass& pass, int32_t row) {
     if (!e.checkGlState) {
-        pass.run(e);
+        runTimedPass(e, pass, row);
         return;
     }
     GlSnapshot before = readGlSnapshot();
-    pass.run(e);
+    runTimedPass(e, pass, row);
     GlSnapshot after = readGlSnapshot();
     if (after != before && after != e.glBaseline) e.glStateCulprit = pass.name;
 }
@@ -140,14 +150,16 @@ void runPassStage(Engine& e, PassStage stage, const FramePass* table, int count)
     int first = 0;
     while (first < count && table[first].stage != stage) ++first;
     if (first == count) return;
+    // Rows of the engine's own table are profiled by their index.
+    const bool own = table == passes;
     if (stage == STAGE_TRANSPARENT) {
         PassScope scope(transparentState(e));
         for (int i = first; i < count; ++i)
-            if (table[i].stage == stage) runPass(e, table[i]);
+            if (table[i].stage == stage) runPass(e, table[i], own ? i : -1);
         return;
     }
     for (int i = first; i < count; ++i)
-        if (table[i].stage == stage) runPass(e, table[i]);
+        if (table[i].stage == stage) runPass(e, table[i], own ? i : -1);
 }
 
 bool checkGlStateAtFrameEnd(Engine& e) {

@@ -5,6 +5,7 @@
 
 #include "core/engine.h"
 #include "engine/frame.h"
+#include "engine/frame_profile.h"
 #include "engine/input.h"
 #include "engine/script_runner.h"
 #include "engine/script_watch.h"
@@ -37,6 +38,7 @@ void runMainLoopPass() {
 int runMainLoop() {
     while (engine && engine->running) runMainLoopPass();
     takeScreenshotsBeforeExit();
+    if (engine) printProfileAtExit(*engine);
     destroyEngine();
     return 0;
 }

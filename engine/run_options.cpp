@@ -23,15 +23,27 @@ bool readWhole(const char* text, int64_t low, int64_t high, int64_t* out) {
     return true;
 }
 
-enum Option { O_DATA, O_HEADLESS, O_FIXED_STEP, O_SEED, O_RECORD, O_FRAMES, O_HASH, O_WATCH, O_COUNT };
+enum Option {
+    O_DATA,
+    O_HEADLESS,
+    O_FIXED_STEP,
+    O_SEED,
+    O_RECORD,
+    O_FRAMES,
+    O_HASH,
+    O_WATCH,
+    O_PROFILE,
+    O_COUNT
+};
 
 struct OptionRow {
     const char* name;
     bool takesValue;
 };
 constexpr OptionRow optionRows[] = {
-    {"--data", true},   {"--headless", false}, {"--fixed-step", true}, {"--seed", true},
-    {"--record", true}, {"--frames", true},    {"--hash", false},      {"--watch", false},
+    {"--data", true},  {"--headless", false}, {"--fixed-step", true},
+    {"--seed", true},  {"--record", true},    {"--frames", true},
+    {"--hash", false}, {"--watch", false},    {"--profile", false},
 };
 static_assert(sizeof optionRows / sizeof optionRows[0] == O_COUNT, "one row per option");
 
@@ -96,6 +108,9 @@ bool parseRunOptions(int argc, char** argv, RunOptions* out, char* error, size_t
                 break;
             case O_WATCH:
                 out->watch = true;
+                break;
+            case O_PROFILE:
+                out->profile = true;
                 break;
         }
         if (!ok) {

@@ -7,7 +7,7 @@
 
 constexpr const char* runUsage =
     "usage: tessark [--data DIR] [--headless] [--fixed-step MS] [--seed N] [--record DIR] [--frames N] "
-    "[--hash] [--watch]";
+    "[--hash] [--watch] [--profile]";
 
 // Reads argv[1..argc-1] into *out. False with a reason in `error` for an
 // unknown option, a missing value, a value that is not a whole number in

@@ -12,6 +12,7 @@
 #include "core/engine.h"
 #include "core/lockstep.h"
 #include "dispatch/registry.h"
+#include "engine/frame_profile.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
 #include "script/interpreter.h"
@@ -150,7 +151,9 @@ bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
 bool scriptExitRequested() { return exitRequested.load(std::memory_order_acquire); }
 
 void endProcessIfScriptExited() {
-    if (scriptExitRequested()) std::exit(0);
+    if (!scriptExitRequested()) return;
+    if (engine) printProfileAtExit(*engine);
+    std::exit(0);
 }
 
 bool scriptRunDone(const ScriptRun* run) { return run && run->done.load(std::memory_order_acquire); }
