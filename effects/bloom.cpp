@@ -14,6 +14,7 @@
 
 #include "core/command_args.h"
 #include "core/engine.h"
+#include "core/framebuffer.h"
 #include "core/keywords.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
@@ -140,14 +141,17 @@ void bloomPrePass(Engine& e) {
     if (!readyBlurTexture(e, b)) return;
     glPushAttrib(GL_VIEWPORT_BIT);
     const EffectPass pass = enterEffectPass(e, false);
-    renderSceneInto(e, b.blurTexture, nullptr);
+    // The scene into a scratch texture, its bright parts into the blur
+    // texture, which is then blurred in place.
     const TextureSlot& t = e.textures[b.blurTexture];
-    glBindTexture(GL_TEXTURE_2D, t.glId);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, t.width, t.height);
-    glViewport(0, 0, t.width, t.height);
-    clearRectangle(t.width, t.height);
-    brightPass(b, t.glId, 1, 1);
-    blurIntoTexture(e, b.blurTexture, copiesOf(b));
+    const GLuint scene = scratchTexture(e, t.width, t.height);
+    TextureDraw d;
+    if (renderSceneInto(e, scene, t.width, t.height, nullptr) &&
+        beginEffectDraw(e, t.glId, t.width, t.height, d)) {
+        brightPass(b, scene, 1, 1);
+        endTextureDraw(e, d);
+        blurIntoTexture(e, b.blurTexture, copiesOf(b));
+    }
     leaveEffectPass(pass);
     glPopAttrib();
 }
@@ -181,11 +185,13 @@ void bloomPostSwap(Engine& e) {
     const EffectPass pass = enterEffectPass(e, false);
     const TextureSlot& screen = e.textures[b.screenTexture];
     const TextureSlot& t = e.textures[b.blurTexture];
-    glViewport(0, 0, t.width, t.height);
-    clearRectangle(t.width, t.height);
-    brightPass(b, screen.glId, static_cast<float>(e.windowWidth) / screen.width,
-               static_cast<float>(e.windowHeight) / screen.height);
-    blurIntoTexture(e, b.blurTexture, copiesOf(b));
+    TextureDraw d;
+    if (beginEffectDraw(e, t.glId, t.width, t.height, d)) {
+        brightPass(b, screen.glId, static_cast<float>(e.windowWidth) / screen.width,
+                   static_cast<float>(e.windowHeight) / screen.height);
+        endTextureDraw(e, d);
+        blurIntoTexture(e, b.blurTexture, copiesOf(b));
+    }
     leaveEffectPass(pass);
     glPopAttrib();
 }

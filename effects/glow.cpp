@@ -98,8 +98,9 @@ void glowPrePass(Engine& e) {
     if (!readyTexture(e, g)) return;
     glPushAttrib(GL_VIEWPORT_BIT);
     const EffectPass pass = enterEffectPass(e, false);
-    renderSceneInto(e, g.texture, drawLightMaps);
-    blurIntoTexture(e, g.texture, {g.numElems, g.offset, g.color[3]});
+    const TextureSlot& t = e.textures[g.texture];
+    if (renderSceneInto(e, t.glId, t.width, t.height, drawLightMaps))
+        blurIntoTexture(e, g.texture, {g.numElems, g.offset, g.color[3]});
     leaveEffectPass(pass);
     glPopAttrib();
 }

@@ -1,10 +1,11 @@
 // cTexgfx; see texgfx.h.
 //
-// Renders reuse the frame's own scene passes and copy the back buffer into
-// the texture, before the frame clears it: no render buffer of their own.
-// A render therefore never covers more than the window: a texture larger
-// than the window is rebuilt to fit it, at every render, since the window
-// may have shrunk since. For the render the engine's camera, window size and
+// Renders reuse the frame's own scene passes and draw into the texture
+// (core/framebuffer.h): straight into it at its full size with framebuffer
+// objects; without them into the back buffer, copied into the texture
+// before the frame clears it, so that a render never covers more than the
+// window: a texture larger than the window is then rebuilt to fit it, at
+// every render, since the window may have shrunk since. For the render the engine's camera, window size and
 // projection are the view's; each render captures its own view (matrix,
 // viewport, frustum), so what its camera sees is culled by its own frustum,
 // not the frame's. Afterwards everything is put back and the scene marked
@@ -19,6 +20,7 @@
 
 #include "core/command_args.h"
 #include "core/engine.h"
+#include "core/framebuffer.h"
 #include "core/keywords.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
@@ -89,10 +91,11 @@ void endRender(const Engine& e) {
 
 bool windowHasArea(const Engine& e) { return e.windowWidth > 0 && e.windowHeight > 0; }
 
-// A texture wider or taller than the window is rebuilt to fit it. False when
-// it cannot be rebuilt or has no area.
+// Without framebuffer objects a texture wider or taller than the window is
+// rebuilt to fit it. False when it cannot be rebuilt or has no area.
 bool fitToWindow(Engine& e, int32_t slot, bool cube) {
     const TextureSlot& t = e.textures[slot];
+    if (e.framebufferObjects) return t.used && t.width > 0 && t.height > 0;
     if ((t.width > e.windowWidth || t.height > e.windowHeight) && !recreateRenderTarget(e, slot, cube))
         return false;
     return t.used && t.width > 0 && t.height > 0 && t.width <= e.windowWidth && t.height <= e.windowHeight;
@@ -109,10 +112,12 @@ bool renderFlat(Engine& e, cTexgfx& v, Material& m) {
     placeCamera(e, v.viewPosition, v.viewAngle);
     resizeView(e, t.width, t.height, 0);
     if (v.fovOverride != -1) applyProjection(e, e.nearClip, e.farClip, static_cast<float>(v.fovOverride));
-    drawSceneView(e);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, t.glId);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, t.width, t.height);
+    TextureDraw d;
+    if (beginTextureDraw(e, GL_TEXTURE_2D, t.glId, t.width, t.height, d)) {
+        drawSceneView(e);
+        glEnable(GL_TEXTURE_2D);
+        endTextureDraw(e, d);
+    }
     endRender(e);
     placeCamera(e, saved.cameraPos, saved.cameraRot);
     resizeView(e, saved.windowWidth, saved.windowHeight, 0);
@@ -142,12 +147,14 @@ bool renderCube(Engine& e, cTexgfx& v, cObject& o) {
         for (int i = 0; i < 3; ++i)
             position[i] = atObject ? -o.position[i] : v.viewPosition[i] * saved.cameraPos[i];
         placeCamera(e, position, cubeFaceRotations[face]);
+        TextureDraw d;
+        if (!beginTextureDraw(e, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, t.glId, t.width, t.height, d))
+            continue;
         o.active = false;  // the object does not see itself
         drawSceneView(e);
         o.active = true;
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, t.glId);
-        glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 0, 0, 0, 0, t.width, t.height);
+        endTextureDraw(e, d);
     }
     endRender(e);
     placeCamera(e, saved.cameraPos, saved.cameraRot);
@@ -258,11 +265,15 @@ void stepTextureViews(Engine& e) {
         if (!v.active || !o || !o->active) return;
         if (v.cycling && v.textureCount > 0) {
             Material* m = materialAt(e, v.objectIndex, v.surfaceIndex, v.materialIndex);
-            if (m && takeStep(e.clock, v.nextChange, v.changeMs, DUE_AFTER_TICK)) cycleTexture(e, v, *m);
+            const int32_t steps =
+                m ? stepsDue(e.clock, e.stepsSince, v.nextChange, v.changeMs, DUE_AFTER_TICK).count : 0;
+            for (int32_t j = 0; j < steps; ++j) cycleTexture(e, v, *m);
         }
         if (v.shifting) {
             Surface* s = surfaceAt(e, v.objectIndex, v.surfaceIndex);
-            if (s && takeStep(e.clock, v.nextShift, v.shiftMs, DUE_AFTER_TICK)) scrollTexCoords(v, *s);
+            const int32_t steps =
+                s ? stepsDue(e.clock, e.stepsSince, v.nextShift, v.shiftMs, DUE_AFTER_TICK).count : 0;
+            for (int32_t j = 0; j < steps; ++j) scrollTexCoords(v, *s);
         }
     });
 }
