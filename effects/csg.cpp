@@ -9,7 +9,10 @@
 // A and the second (X = A, even) A's front outside B. Between the passes A's
 // depth is laid down without a colour.
 //
-// The stencil is cleared (within the viewport) at the start of each pass:
+// Everything a pass draws lies within the rectangle the operands' boxes
+// cover on screen, so the passes are scissored to it.
+//
+// The stencil is cleared (within that rectangle) at the start of each pass:
 // otherwise the second pass starts from the counts the first left where its
 // colour draw did not reach, and the counts of earlier elements and of the
 // shadow volumes (kept until the next frame) reach the parity tests too.
@@ -26,6 +29,7 @@
 
 #include "core/command_args.h"
 #include "core/engine.h"
+#include "core/gl_entry.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
 #include "core/slots.h"
@@ -74,19 +78,43 @@ void switchOff(Engine& e, cCSG& c) {
     releaseOperands(e, c);
 }
 
-// Clears the stencil within the viewport, leaving the scissor as found.
-void clearStencil() {
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glPushAttrib(GL_SCISSOR_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    glPopAttrib();
+// The rectangle of the screen both operands' boxes cover: the only pixels
+// a pass counts or paints.
+ScreenRect operandsOnScreen(const cObject& a, const cObject& b) {
+    float corners[16][3];
+    for (int c = 0; c < 8; ++c)
+        for (int i = 0; i < 3; ++i) {
+            corners[c][i] = a.worldBox[c][i];
+            corners[8 + c][i] = b.worldBox[c][i];
+        }
+    return cornersOnScreen(corners, 16);
 }
 
+// Counts y's front faces up and back faces down: in one draw with
+// separate stencil operations and culling off when the counts wrap (and so
+// do not depend on the order of the faces), else in two.
+void countFaces(Engine& e, cObject& y) {
+    y.mask = false;
+    if (e.separateStencil && e.stencilWrap) {
+        glFrontFace(GL_CCW);
+        y.frontFace = cullingOff;
+        glEntry.glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, stencilIncrement(e));
+        glEntry.glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, stencilDecrement(e));
+        drawObject(e, y, 0);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);  // both faces again
+        return;
+    }
+    glStencilOp(GL_KEEP, GL_KEEP, stencilIncrement(e));
+    y.frontFace = GL_CCW;
+    drawObject(e, y, 0);
+    glStencilOp(GL_KEEP, GL_KEEP, stencilDecrement(e));
+    y.frontFace = GL_CW;
+    drawObject(e, y, 0);
+}
+
+// One pass within the scissor box the caller set (the operands' rectangle).
 void csgPass(Engine& e, cObject& x, cObject& y, GLenum face, GLenum test) {
-    clearStencil();
+    glClear(GL_STENCIL_BUFFER_BIT);
     glDepthFunc(GL_LESS);
     glEnable(GL_DEPTH_TEST);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -95,13 +123,7 @@ void csgPass(Engine& e, cObject& x, cObject& y, GLenum face, GLenum test) {
     drawObject(e, x, 0);
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 0, 0);
-    glStencilOp(GL_KEEP, GL_KEEP, stencilIncrement(e));
-    y.frontFace = GL_CCW;
-    y.mask = false;
-    drawObject(e, y, 0);
-    glStencilOp(GL_KEEP, GL_KEEP, stencilDecrement(e));
-    y.frontFace = GL_CW;
-    drawObject(e, y, 0);
+    countFaces(e, y);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilFunc(test, 0, 1);
     glDisable(GL_DEPTH_TEST);
@@ -130,7 +152,10 @@ void drawCsg(Engine& e, cCSG& c) {
         switchOff(e, c);
         return;
     }
+    const ScreenRect rect = operandsOnScreen(*a, *b);
+    if (emptyRect(rect)) return;
     enterStencilState();
+    scissorTo(rect);
     glFrontFace(GL_CCW);
     glEnable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -148,6 +173,7 @@ void drawCsg(Engine& e, cCSG& c) {
     restore(*a, savedA);
     restore(*b, savedB);
     b->active = false;
+    glDisable(GL_SCISSOR_TEST);
     leaveStencilState();
 }
 
