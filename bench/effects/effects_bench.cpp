@@ -2,10 +2,12 @@
 // objects of bench/objects, without an effect and with each of bloom
 // (normal and full-screen mode), glow and blur: each ratio to the same frame
 // without the effect. The floor is a bare SDL2 + OpenGL program drawing the
-// same frame plus exactly the effect's extra work (copies into textures,
-// the bright pass, the blur's quads, the quad over the frame; for normal
-// bloom and glow on the object scene also the second render of the objects
-// at texture size); the effect's extra time is compared with the floor's.
+// same frame plus exactly the effect's extra work with framebuffer objects
+// (the small pictures drawn straight into 512 x 512 textures, the bright
+// pass, the blur's quads passed between two textures, the window copy of
+// the full-screen modes, the quad over the frame; for normal bloom and glow
+// on the object scene also the second render of the objects at texture
+// size); the effect's extra time is compared with the floor's.
 //
 //   effects_bench [seconds per run] [empty]   ("empty": the empty scene only)
 #include <GL/gl.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bench/support/engine_frames.h"
@@ -84,10 +87,51 @@ void runEngine(double seconds, const char* folder, const Mesh* mesh, double fps[
     destroyEngine();
 }
 
-// The floor's textures: the 512 x 512 blur texture and the window copy.
+// The floor's textures: the 512 x 512 blur texture, a second one the blur
+// passes its picture through, the window copy; and the framebuffer object
+// with its 512 x 512 depth and stencil buffer the small pictures are drawn
+// in.
 struct FloorTargets {
-    GLuint small = 0, screen = 0;
+    GLuint small = 0, screen = 0, across = 0;
+    GLuint framebuffer = 0, depthStencil = 0;
 };
+
+// The framebuffer-object entry points of the floor, fetched through SDL.
+struct FloorFramebufferCalls {
+    PFNGLGENFRAMEBUFFERSPROC gen = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC remove = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC texture = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC renderbuffer = nullptr;
+    PFNGLGENRENDERBUFFERSPROC genRenderbuffer = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC removeRenderbuffer = nullptr;
+    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+    PFNGLRENDERBUFFERSTORAGEPROC storage = nullptr;
+} fbo;
+
+void fetchFloorFramebufferCalls() {
+    auto get = [](auto& slot, const char* name) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(SDL_GL_GetProcAddress(name));
+    };
+    get(fbo.gen, "glGenFramebuffers");
+    get(fbo.remove, "glDeleteFramebuffers");
+    get(fbo.bind, "glBindFramebuffer");
+    get(fbo.texture, "glFramebufferTexture2D");
+    get(fbo.renderbuffer, "glFramebufferRenderbuffer");
+    get(fbo.genRenderbuffer, "glGenRenderbuffers");
+    get(fbo.removeRenderbuffer, "glDeleteRenderbuffers");
+    get(fbo.bindRenderbuffer, "glBindRenderbuffer");
+    get(fbo.storage, "glRenderbufferStorage");
+}
+
+// Draws from now on into `texture` (512 x 512), cleared.
+void drawInto(const FloorTargets& t, GLuint texture) {
+    fbo.bind(GL_FRAMEBUFFER, t.framebuffer);
+    fbo.texture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void drawToWindow() { fbo.bind(GL_FRAMEBUFFER, 0); }
 
 GLuint floorTexture(int width, int height) {
     std::vector<unsigned char> zero(static_cast<size_t>(width) * height * 3);
@@ -143,22 +187,22 @@ void brightQuad(GLuint texture, float s, float t) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
-// The blur of the 512 picture in the framebuffer: copy, then two directions
-// of four additive copies, each copied back.
-void blurSmall(GLuint small) {
-    copyInto(small, 512, 512);
+// The blur of the 512 picture in t.small, in place: four additive copies
+// of it horizontally into t.across, four of those vertically back.
+void blurSmall(const FloorTargets& t) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glColor4f(1, 1, 1, 0.3f);
     const float step = 2.0f / 512;
     for (int direction = 0; direction < 2; ++direction) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        drawInto(t, direction == 0 ? t.across : t.small);
+        glBindTexture(GL_TEXTURE_2D, direction == 0 ? t.small : t.across);
         for (int i = -1; i <= 2; ++i) {
             float dx = direction == 0 ? i * step : 0, dy = direction == 1 ? i * step : 0;
             quad(-1 + dx, -1 + dy, 1 + dx, 1 + dy, 1, 1);
         }
-        copyInto(small, 512, 512);
     }
+    drawToWindow();
     glDisable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
 }
@@ -176,18 +220,19 @@ void addOverFrame(GLuint texture) {
 void floorFrame(SDL_Window* w, Effect effect, const Mesh* mesh, GLuint objectTexture, const FloorTargets& t) {
     const float sw = 1200.0f / 2048, sh = 800.0f / 1024;
     if (effect == BLOOM || effect == GLOW) {
+        // Bloom: the scene into t.across, its bright pass into t.small;
+        // glow: the scene straight into t.small.
         glViewport(0, 0, 512, 512);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        drawInto(t, effect == BLOOM ? t.across : t.small);
         glBindTexture(GL_TEXTURE_2D, objectTexture);
         if (mesh) drawFloorObjects(*mesh);
         glDisable(GL_DEPTH_TEST);
         screenMatrices(true);
         if (effect == BLOOM) {
-            copyInto(t.small, 512, 512);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-            brightQuad(t.small, 1, 1);
+            drawInto(t, t.small);
+            brightQuad(t.across, 1, 1);
         }
-        blurSmall(t.small);
+        blurSmall(t);
         screenMatrices(false);
         glEnable(GL_DEPTH_TEST);
         glViewport(0, 0, 1200, 800);
@@ -216,9 +261,9 @@ void floorFrame(SDL_Window* w, Effect effect, const Mesh* mesh, GLuint objectTex
         glViewport(0, 0, 512, 512);
         glDisable(GL_DEPTH_TEST);
         screenMatrices(true);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        drawInto(t, t.small);
         brightQuad(t.screen, sw, sh);
-        blurSmall(t.small);
+        blurSmall(t);
         screenMatrices(false);
         glEnable(GL_DEPTH_TEST);
         glViewport(0, 0, 1200, 800);
@@ -237,7 +282,19 @@ void runFloor(double seconds, const Mesh* mesh, double fps[effectCount]) {
         glTexCoordPointer(2, GL_FLOAT, 0, mesh->texCoords.data());
         glNormalPointer(GL_FLOAT, 0, mesh->normals.data());
     }
-    FloorTargets t{floorTexture(512, 512), floorTexture(2048, 1024)};
+    fetchFloorFramebufferCalls();
+    if (!fbo.gen || !fbo.bind || !fbo.texture || !fbo.renderbuffer || !fbo.genRenderbuffer || !fbo.storage) {
+        std::fprintf(stderr, "the floor needs framebuffer objects\n");
+        return;
+    }
+    FloorTargets t{floorTexture(512, 512), floorTexture(2048, 1024), floorTexture(512, 512)};
+    fbo.gen(1, &t.framebuffer);
+    fbo.genRenderbuffer(1, &t.depthStencil);
+    fbo.bindRenderbuffer(GL_RENDERBUFFER, t.depthStencil);
+    fbo.storage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 512, 512);
+    fbo.bind(GL_FRAMEBUFFER, t.framebuffer);
+    fbo.renderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depthStencil);
+    drawToWindow();
     for (int k = 0; k < effectCount; ++k) {
         int frames = -1;
         Uint32 t0 = 0, t1 = 0, limit = static_cast<Uint32>(seconds * 1000);
@@ -251,8 +308,10 @@ void runFloor(double seconds, const Mesh* mesh, double fps[effectCount]) {
         }
         fps[k] = frames * 1000.0 / (t1 - t0);
     }
-    GLuint textures[3] = {objectTexture, t.small, t.screen};
-    glDeleteTextures(3, textures);
+    GLuint textures[4] = {objectTexture, t.small, t.screen, t.across};
+    glDeleteTextures(4, textures);
+    fbo.remove(1, &t.framebuffer);
+    fbo.removeRenderbuffer(1, &t.depthStencil);
     SDL_GL_DeleteContext(c);
     SDL_DestroyWindow(w);
 }
