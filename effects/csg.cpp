@@ -79,8 +79,14 @@ void switchOff(Engine& e, cCSG& c) {
 }
 
 // The rectangle of the screen both operands' boxes cover: the only pixels
-// a pass counts or paints.
+// a pass counts or paints. An operand drawn with a matrix scale reaches
+// past its box: then the whole viewport.
 ScreenRect operandsOnScreen(const cObject& a, const cObject& b) {
+    if (a.useMatrixScale || b.useMatrixScale) {
+        ScreenRect view;
+        glGetIntegerv(GL_VIEWPORT, view.r);
+        return view;
+    }
     float corners[16][3];
     for (int c = 0; c < 8; ++c)
         for (int i = 0; i < 3; ++i) {
