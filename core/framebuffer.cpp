@@ -88,6 +88,13 @@ void readTextureDraw(const TextureDraw& d, uint8_t* rgb) {
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 }
 
+void copyTextureDraw(const TextureDraw& d, GLenum target, GLuint texture) {
+    if (!d.open) return;
+    glReadBuffer(d.framebuffer ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+    glBindTexture(target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP, texture);
+    glCopyTexSubImage2D(target, 0, 0, 0, 0, 0, d.width, d.height);
+}
+
 void endTextureDraw(Engine& e, TextureDraw& d) {
     if (!d.open) return;
     d.open = false;

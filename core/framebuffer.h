@@ -54,6 +54,11 @@ bool beginTextureDraw(Engine& e, GLenum target, GLuint texture, int32_t width, i
                       TextureDraw& d);
 // Reads the draw's picture as RGB bytes, rows packed without padding.
 void readTextureDraw(const TextureDraw& d, uint8_t* rgb);
+// Copies the draw's picture into level 0 of `texture` of `target` (a 2D
+// texture or a cube face, at least the draw's size), left bound. For a
+// texture the scene may show while it is drawn (a view's own texture):
+// drawing into a texture that is sampled at the same time is undefined.
+void copyTextureDraw(const TextureDraw& d, GLenum target, GLuint texture);
 // Ends the draw: without framebuffer objects copies the rectangle into the
 // texture (leaving it bound to its target); with them draws go to the window
 // again. Nothing for a draw that did not begin.

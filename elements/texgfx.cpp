@@ -113,9 +113,10 @@ bool renderFlat(Engine& e, cTexgfx& v, Material& m) {
     resizeView(e, t.width, t.height, 0);
     if (v.fovOverride != -1) applyProjection(e, e.nearClip, e.farClip, static_cast<float>(v.fovOverride));
     TextureDraw d;
-    if (beginTextureDraw(e, GL_TEXTURE_2D, t.glId, t.width, t.height, d)) {
+    if (beginTextureDraw(e, GL_TEXTURE_2D, 0, t.width, t.height, d)) {
         drawSceneView(e);
         glEnable(GL_TEXTURE_2D);
+        copyTextureDraw(d, GL_TEXTURE_2D, t.glId);
         endTextureDraw(e, d);
     }
     endRender(e);
