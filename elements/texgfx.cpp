@@ -1,17 +1,18 @@
 // cTexgfx; see texgfx.h.
 //
-// Renders reuse the frame's own scene passes and draw into the texture
-// (core/framebuffer.h): straight into it at its full size with framebuffer
-// objects; without them into the back buffer, copied into the texture
-// before the frame clears it, so that a render never covers more than the
-// window: a texture larger than the window is then rebuilt to fit it, at
-// every render, since the window may have shrunk since. For the render the engine's camera, window size and
-// projection are the view's; each render captures its own view (matrix,
-// viewport, frustum), so what its camera sees is culled by its own frustum,
-// not the frame's. Afterwards everything is put back and the scene marked
-// changed, so the frame recaptures its view; the objects' visibility is
-// tested again against the frame's frustum, so that a later view and the
-// lights see the frame's visibility, not the last render's.
+// Renders reuse the frame's own scene passes and draw off screen
+// (core/framebuffer.h), then copy the picture into the texture: the scene
+// may show the very texture being made (a monitor seeing itself, a cube map
+// on another object), which must not be sampled while it is drawn into.
+// With framebuffer objects the draw is single-sampled and as large as the
+// texture; without them it goes into the back buffer before the frame
+// clears it, so that a render never covers more than the window: a texture larger than the window is then
+// rebuilt to fit it, at every render, since the window may have shrunk since. For the render the engine's
+// camera, window size and projection are the view's; each render captures its own view (matrix, viewport,
+// frustum), so what its camera sees is culled by its own frustum, not the frame's. Afterwards everything is
+// put back and the scene marked changed, so the frame recaptures its view; the objects' visibility is tested
+// again against the frame's frustum, so that a later view and the lights see the frame's visibility, not the
+// last render's.
 #include "elements/texgfx.h"
 
 #include <GL/glext.h>
@@ -149,12 +150,12 @@ bool renderCube(Engine& e, cTexgfx& v, cObject& o) {
             position[i] = atObject ? -o.position[i] : v.viewPosition[i] * saved.cameraPos[i];
         placeCamera(e, position, cubeFaceRotations[face]);
         TextureDraw d;
-        if (!beginTextureDraw(e, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, t.glId, t.width, t.height, d))
-            continue;
+        if (!beginTextureDraw(e, GL_TEXTURE_2D, 0, t.width, t.height, d)) continue;
         o.active = false;  // the object does not see itself
         drawSceneView(e);
         o.active = true;
         glEnable(GL_TEXTURE_2D);
+        copyTextureDraw(d, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, t.glId);
         endTextureDraw(e, d);
     }
     endRender(e);
