@@ -46,8 +46,10 @@ TEST(StepsDue, KeepingUpCatchingUpAndStalls) {
         int32_t next = c.nextTick;
         const DueSteps s = stepsDue(c.clock, c.since, next, c.interval, c.due);
         EXPECT_EQ(s.count, c.count) << c.what;
-        if (s.count > 0) EXPECT_EQ(s.at(0), c.first) << c.what;
-        if (s.count > 0) EXPECT_LE(s.at(s.count - 1), c.clock) << c.what;
+        if (s.count > 0) {
+            EXPECT_EQ(s.at(0), c.first) << c.what;
+            EXPECT_LE(s.at(s.count - 1), c.clock) << c.what;
+        }
         EXPECT_EQ(next, c.nextAfter) << c.what;
     }
 }
