@@ -42,12 +42,9 @@ std::vector<Row> profileRows(const std::string& out) {
     return rows;
 }
 
-// Objects, a bloom and a glow: every stage has work.
+// A bloom, a glow and objects: every stage has work.
 const char* busyScene =
     "scene color(0.1, 0.1, 0.2);\n"
-    "q = load(\"quad\");\n"
-    "for (i = 0; i < 30; i++) { o = load(\"quad\"); object o position(i % 6 - 3, i / 6 - 2, 8); "
-    "object o active 1; }\n"
     "new cGlow;\n"
     "glow 0 settings(256, 4, 2);\n"
     "glow 0 active 1;\n"
@@ -55,6 +52,8 @@ const char* busyScene =
     "bloom 0 settings(256, 4, 2);\n"
     "bloom 0 color(0.5, 0.5, 0.5, 1);\n"
     "bloom 0 active 1;\n"
+    "for (i = 0; i < 10; i++) { o = load(\"quad\"); object o position(i % 5 - 2, i / 5 - 1, 8); "
+    "object o active 1; }\n"
     "sleep 100000;\n";
 
 TEST_F(FrameProfileRun, RowsFollowThePassTableAndAddUpToTheFrame) {
