@@ -33,8 +33,9 @@
 // texture coordinates.
 void runAnimationPass(Engine& e) {
     ++e.animationPasses;
-    // Steps of this pass, and of the draws after it, catch up from the last pass on.
-    e.stepsSince = e.lastAnimationClock;
+    // Steps of this pass, and of the draws after it, catch up from the last
+    // pass on; the first pass has none before it and catches up nothing.
+    e.stepsSince = e.animationPasses > 1 ? e.lastAnimationClock : e.clock;
     e.lastAnimationClock = e.clock;
     runFramers(e);
     runDeforms(e);

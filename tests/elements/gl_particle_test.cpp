@@ -59,7 +59,8 @@ TEST_F(GlParticle, AFrameDrawnForTwoEyesRunsTheSystemOnce) {
     run(CATEGORY_PARTICLE, "direct", slot, 1, 0, 0);
     run(CATEGORY_PARTICLE, "life", slot, 1000);
     run(CATEGORY_PARTICLE, "dead", slot, 0);
-    run(CATEGORY_PARTICLE, "speed", slot, 1);
+    // One step due a frame (a shorter interval would catch up more).
+    run(CATEGORY_PARTICLE, "speed", slot, 20);
     run(CATEGORY_PARTICLE, "active", slot, 1);
     const cParticle& p = *e().particleSystems[s];
     for (int n = 1; n <= 4; ++n) {
