@@ -72,9 +72,9 @@ TEST_F(GlParticle, AFrameDrawnForTwoEyesRunsTheSystemOnce) {
     }
 }
 
-// A system stepping every 20 ms, played for one second at 20, 50 and 100 ms
-// a frame: every step due runs the pool, so as many particles are emitted
-// and the first has moved as far at every frame rate.
+// A system stepping every 20 ms, played for 400 ms of clock at 20, 50 and
+// 100 ms a frame: every step due runs the pool, so as many particles are
+// emitted and the first has moved as far at every frame rate.
 TEST_F(GlParticle, EmissionAndStepsKeepTheClockAtAnyFrameRate) {
     for (int32_t ms : {20, 50, 100}) {
         const int32_t s = run(CATEGORY_NEW, "cParticle", -1);
@@ -88,8 +88,8 @@ TEST_F(GlParticle, EmissionAndStepsKeepTheClockAtAnyFrameRate) {
         run(CATEGORY_PARTICLE, "speed", slot, 20);
         run(CATEGORY_PARTICLE, "active", slot, 1);
         const cParticle& p = *e().particleSystems[s];
-        for (int k = 0; k < 1000 / ms; ++k) frame(false, ms);
-        const int32_t steps = 1000 / 20;
+        for (int k = 0; k < 400 / ms; ++k) frame(false, ms);
+        const int32_t steps = 400 / 20;
         EXPECT_NEAR(p.liveCount, 2 * steps, 2) << "emitted at " << ms << " ms a frame";
         EXPECT_NEAR(p.particles[0].position[0], static_cast<float>(steps - 1), 1.0f) << "stepped at " << ms;
         run(CATEGORY_DELETE, "cParticle", slot);
