@@ -42,8 +42,8 @@ TEST_F(Profile, RecentMeanCoversOneSecondAndTheRunKeepsEveryFrame) {
     EXPECT_EQ(p.runFrames, 100);
     EXPECT_DOUBLE_EQ(profileRunMean(p, 0), 50.5);
     EXPECT_DOUBLE_EQ(profileRunPercentile95(p, 0), 95.0);
-    // The last second before clock 3000: frames at 2000 .. 3000, 51 to 100 ms.
-    EXPECT_DOUBLE_EQ(profileRecentMean(p, 0, 3000), 75.5);
+    // The last second before clock 3000: frames at 2000 .. 3000, 50 to 100 ms.
+    EXPECT_DOUBLE_EQ(profileRecentMean(p, 0, 3000), 75.0);
     EXPECT_DOUBLE_EQ(profileRecentMean(p, 1, 3000), 0.0) << "a row that took nothing";
     EXPECT_DOUBLE_EQ(profileRecentMean(p, 0, 10000), 0.0) << "nothing in the last second";
 }
