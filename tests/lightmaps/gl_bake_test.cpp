@@ -81,7 +81,7 @@ TEST_F(GlBake, TheLightMapIsLitWhereTheEmitterIsSeen) {
         EXPECT_GT(rightHigh, 30);
         EXPECT_LT(4 * left, std::min(rightLow, rightHigh)) << left;
         maps[k].assign(r.lightMapPixels[1], r.lightMapPixels[1] + 3 * r.mapSize * r.mapSize);
-        runHandled(e(), CATEGORY_DELETE, "cRad", 0);
+        runHandled(e(), CATEGORY_DELETE, "cRadio", 0);
     }
     e().framebufferObjects = true;
     ASSERT_EQ(maps[0].size(), maps[1].size());
