@@ -60,6 +60,8 @@ protected:
     // key-frame path of 1000 frames; object 2 turned by an object animator
     // one degree a step. Every one steps at 20 ms.
     void build() {
+        // The engine has run a pass before the script makes its elements.
+        runAnimationPass(*e);
         addGrid(0, {9});
         addGrid(1, {2});
         addGrid(2, {2});
