@@ -1,5 +1,6 @@
-// The scene registry: the element slot arrays of the Engine, and the four
-// registry statements of the script: "load", "delete", "new" and "status".
+// The scene registry: the four registry statements of the script, "load",
+// "delete", "new" and "status", and the removal of every element. The slot
+// arrays themselves are the Engine's (core/engine.h).
 // Class names are matched as keywords (first keyword of the list found in
 // the name wins), each statement with its own list and order.
 #pragma once

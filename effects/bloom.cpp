@@ -13,6 +13,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/pass_state.h"
@@ -88,22 +89,14 @@ bool activeBloom(const Engine& e) { return e.bloom && e.bloom->active; }
 }  // namespace
 
 int createBloom(Engine& e) {
-    if (e.bloom) return 0;
-    auto* b = new (std::nothrow) cBloom;
-    if (!b) return 0;
-    b->engine = &e;
-    e.bloom = b;
-    return 1;
+    return createSingleElement(e.bloom, [&](cBloom& b) { b.engine = &e; });
 }
 
 void deleteBloom(Engine& e) {
-    cBloom* b = e.bloom;
-    if (!b) return;
-    b->active = false;
-    releaseTarget(e, b->blurTexture);
-    releaseTarget(e, b->screenTexture);
-    e.bloom = nullptr;
-    delete b;
+    deleteSingleElement(e.bloom, [&](cBloom& b) {
+        releaseTarget(e, b.blurTexture);
+        releaseTarget(e, b.screenTexture);
+    });
 }
 
 int runBloomCommand(Engine& e, cBloom& b, const Command& c, int32_t& out) {

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/pass_state.h"
@@ -48,21 +49,11 @@ void drawBackQuad(const float scale[2], float s, float t) {
 }  // namespace
 
 int createBlur(Engine& e) {
-    if (e.blur) return 0;
-    auto* b = new (std::nothrow) cBlur;
-    if (!b) return 0;
-    b->engine = &e;
-    e.blur = b;
-    return 1;
+    return createSingleElement(e.blur, [&](cBlur& b) { b.engine = &e; });
 }
 
 void deleteBlur(Engine& e) {
-    cBlur* b = e.blur;
-    if (!b) return;
-    b->active = false;
-    releaseTarget(e, b->texture);
-    e.blur = nullptr;
-    delete b;
+    deleteSingleElement(e.blur, [&](cBlur& b) { releaseTarget(e, b.texture); });
 }
 
 int runBlurCommand(Engine&, cBlur& b, const Command& c, int32_t& out) {

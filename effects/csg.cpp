@@ -25,14 +25,15 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
 #include "core/slots.h"
 #include "effects/stencil_state.h"
-#include "elements/object_lookup.h"
 #include "models/object.h"
 #include "models/object_drawing.h"
+#include "models/object_lookup.h"
 #include "script/command.h"
 
 namespace {
@@ -154,21 +155,15 @@ void drawCsg(Engine& e, cCSG& c) {
 }  // namespace
 
 int createCsg(Engine& e, int32_t a, int32_t b) {
-    auto elements = slotsOf(e.csgElements, e.csgCount);
-    if (elements.lowestEmpty() < 0) return -1;
-    auto* c = new (std::nothrow) cCSG;
-    if (!c) return -1;
-    c->engine = &e;
-    c->object1 = clampToInt16(a);
-    c->object2 = b;
-    return elements.add(c);
+    return createSlotElement(e.csgElements, e.csgCount, [&](cCSG& c) {
+        c.engine = &e;
+        c.object1 = clampToInt16(a);
+        c.object2 = b;
+    });
 }
 
 void deleteCsg(Engine& e, int32_t slot) {
-    cCSG* c = slotsOf(e.csgElements, e.csgCount).take(slot);
-    if (!c) return;
-    switchOff(e, *c);
-    delete c;
+    deleteSlotElement(e.csgElements, e.csgCount, slot, [&](cCSG& c) { releaseOperands(e, c); });
 }
 
 int runCsgCommand(Engine& e, cCSG& c, const Command& command, int32_t& out) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/slots.h"
@@ -50,21 +51,11 @@ bool activeGlow(const Engine& e) { return e.glow && e.glow->active; }
 }  // namespace
 
 int createGlow(Engine& e) {
-    if (e.glow) return 0;
-    auto* g = new (std::nothrow) cGlow;
-    if (!g) return 0;
-    g->engine = &e;
-    e.glow = g;
-    return 1;
+    return createSingleElement(e.glow, [&](cGlow& g) { g.engine = &e; });
 }
 
 void deleteGlow(Engine& e) {
-    cGlow* g = e.glow;
-    if (!g) return;
-    g->active = false;
-    releaseTarget(e, g->texture);
-    e.glow = nullptr;
-    delete g;
+    deleteSingleElement(e.glow, [&](cGlow& g) { releaseTarget(e, g.texture); });
 }
 
 int runGlowCommand(Engine&, cGlow& g, const Command& c, int32_t& out) {

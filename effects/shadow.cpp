@@ -20,6 +20,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
@@ -28,9 +29,9 @@
 #include "core/slots.h"
 #include "effects/stencil_state.h"
 #include "elements/light.h"
-#include "elements/object_lookup.h"
 #include "models/adjacency.h"
 #include "models/object.h"
+#include "models/object_lookup.h"
 #include "script/command.h"
 
 namespace {
@@ -151,24 +152,17 @@ void darken(const float colour[4]) {
 }  // namespace
 
 int createShadow(Engine& e, int32_t a, int32_t b) {
-    auto shadows = slotsOf(e.shadows, e.shadowCount);
-    if (shadows.lowestEmpty() < 0) return -1;
-    auto* s = new (std::nothrow) cShadow;
-    if (!s) return -1;
-    s->engine = &e;
-    s->transformObject = a;
-    const int16_t narrowed = clampToInt16(b);
-    s->meshObject = narrowed < 0 ? a : narrowed;
-    if (cObject* mesh = objectAt(e, s->meshObject)) prepareAdjacency(*mesh);
-    return shadows.add(s);
+    return createSlotElement(e.shadows, e.shadowCount, [&](cShadow& s) {
+        s.engine = &e;
+        s.transformObject = a;
+        const int16_t narrowed = clampToInt16(b);
+        s.meshObject = narrowed < 0 ? a : narrowed;
+        if (cObject* mesh = objectAt(e, s.meshObject)) prepareAdjacency(*mesh);
+    });
 }
 
 void deleteShadow(Engine& e, int32_t slot) {
-    cShadow* s = slotsOf(e.shadows, e.shadowCount).take(slot);
-    if (!s) return;
-    s->active = false;
-    dropVolume(*s);
-    delete s;
+    deleteSlotElement(e.shadows, e.shadowCount, slot, [](cShadow& s) { dropVolume(s); });
 }
 
 int runShadowCommand(Engine& e, cShadow& s, const Command& c, int32_t& out) {

@@ -17,14 +17,15 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
-#include "elements/object_lookup.h"
 #include "models/object.h"
+#include "models/object_lookup.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
 #include "view/camera.h"
@@ -270,22 +271,16 @@ void stepFade(int16_t& counter, bool seen, int16_t step) {
 }
 
 int createFlare(Engine& e, int32_t objectIndex) {
-    auto flares = slotsOf(e.flares, e.flareCount);
-    if (flares.lowestEmpty() < 0) return -1;
-    auto* f = new (std::nothrow) cFlare;
-    if (!f) return -1;
-    f->engine = &e;
-    f->testMode = e.flareOcclusion ? FLARE_OCCLUDED : FLARE_DEPTH;
-    f->nextTextureTick = f->nextFadeTick = tickAfter(e.clock, 10);
-    f->objectIndex = objectIndex;
-    return flares.add(f);
+    return createSlotElement(e.flares, e.flareCount, [&](cFlare& f) {
+        f.engine = &e;
+        f.testMode = e.flareOcclusion ? FLARE_OCCLUDED : FLARE_DEPTH;
+        f.nextTextureTick = f.nextFadeTick = tickAfter(e.clock, 10);
+        f.objectIndex = objectIndex;
+    });
 }
 
 void deleteFlare(Engine& e, int32_t slot) {
-    cFlare* f = slotsOf(e.flares, e.flareCount).take(slot);
-    if (!f) return;
-    f->active = false;
-    delete f;
+    deleteSlotElement(e.flares, e.flareCount, slot, [](cFlare&) {});
 }
 
 int runFlareCommand(Engine&, cFlare& f, const Command& c, int32_t& out) {

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/matrix.h"
@@ -20,8 +21,8 @@
 #include "core/random.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
-#include "elements/object_lookup.h"
 #include "models/object.h"
+#include "models/object_lookup.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
 #include "view/camera.h"
@@ -219,26 +220,17 @@ bool resizeParticlePool(cParticle& p, int32_t total) {
 }
 
 int createParticleSystem(Engine& e, int32_t objectIndex) {
-    auto systems = slotsOf(e.particleSystems, e.particleCount);
-    if (systems.lowestEmpty() < 0) return -1;
-    auto* p = new (std::nothrow) cParticle;
-    if (!p) return -1;
-    if (!resizeParticlePool(*p, initialPool)) {
-        delete p;
-        return -1;
-    }
-    p->engine = &e;
-    p->nextTick = tickAfter(e.clock, 10);
-    p->objectIndex = objectIndex;
-    return systems.add(p);
+    return createSlotElement(e.particleSystems, e.particleCount, [&](cParticle& p) {
+        if (!resizeParticlePool(p, initialPool)) return false;
+        p.engine = &e;
+        p.nextTick = tickAfter(e.clock, 10);
+        p.objectIndex = objectIndex;
+        return true;
+    });
 }
 
 void deleteParticleSystem(Engine& e, int32_t slot) {
-    cParticle* p = slotsOf(e.particleSystems, e.particleCount).take(slot);
-    if (!p) return;
-    p->active = false;
-    freeArrays(*p);
-    delete p;
+    deleteSlotElement(e.particleSystems, e.particleCount, slot, [](cParticle& p) { freeArrays(p); });
 }
 
 int runParticleCommand(Engine& e, cParticle& p, const Command& c, int32_t& out) {

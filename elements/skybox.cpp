@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
@@ -51,21 +52,14 @@ void scaled(const float unit[3], float h, float out[3]) {
 }  // namespace
 
 int createSkybox(Engine& e) {
-    if (e.skybox) return 0;
-    auto* sky = new (std::nothrow) cSkybox;
-    if (!sky) return 0;
-    sky->engine = &e;
-    sky->halfSize = halfOfFarClip(e);
-    e.skybox = sky;
-    return 1;
+    return createSingleElement(e.skybox, [&](cSkybox& sky) {
+        sky.engine = &e;
+        sky.halfSize = halfOfFarClip(e);
+    });
 }
 
 void deleteSkybox(Engine& e) {
-    cSkybox* sky = e.skybox;
-    if (!sky) return;
-    sky->active = false;
-    e.skybox = nullptr;
-    delete sky;
+    deleteSingleElement(e.skybox, [](cSkybox&) {});
 }
 
 int runSkyboxCommand(Engine& e, cSkybox& sky, const Command& c, int32_t& out) {

@@ -18,13 +18,14 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
-#include "elements/object_lookup.h"
 #include "models/object.h"
 #include "models/object_drawing.h"
+#include "models/object_lookup.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
 #include "view/camera.h"
@@ -183,21 +184,15 @@ void scrollTexCoords(const cTexgfx& v, Surface& s) {
 }  // namespace
 
 int createTexView(Engine& e, int32_t objectIndex) {
-    auto views = slotsOf(e.texViews, e.texViewCount);
-    if (views.lowestEmpty() < 0) return -1;
-    auto* v = new (std::nothrow) cTexgfx;
-    if (!v) return -1;
-    v->engine = &e;
-    v->objectIndex = objectIndex & 0xFF;
-    v->nextChange = v->nextShift = v->nextRender = tickAfter(e.clock, 10);
-    return views.add(v);
+    return createSlotElement(e.texViews, e.texViewCount, [&](cTexgfx& v) {
+        v.engine = &e;
+        v.objectIndex = objectIndex & 0xFF;
+        v.nextChange = v.nextShift = v.nextRender = tickAfter(e.clock, 10);
+    });
 }
 
 void deleteTexView(Engine& e, int32_t slot) {
-    cTexgfx* v = slotsOf(e.texViews, e.texViewCount).take(slot);
-    if (!v) return;
-    v->active = false;
-    delete v;
+    deleteSlotElement(e.texViews, e.texViewCount, slot, [](cTexgfx&) {});
 }
 
 int runTexViewCommand(Engine& e, cTexgfx& v, const Command& c, int32_t& out) {

@@ -12,11 +12,15 @@
 #include "effects/csg.h"
 #include "effects/glow.h"
 #include "effects/shadow.h"
+#include "elements/deform.h"
 #include "elements/flare.h"
+#include "elements/fluid.h"
+#include "elements/framer.h"
 #include "elements/light.h"
 #include "elements/particle.h"
 #include "elements/skybox.h"
 #include "elements/texgfx.h"
+#include "elements/water.h"
 #include "engine/debug_overlays.h"
 #include "engine/fade.h"
 #include "engine/screenshot.h"
@@ -33,26 +37,43 @@ void clearFrame(Engine&) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
-// Opaque objects (pass 0, skipping CSG operands), the stencil effects,
-// then translucent objects.
-void drawObjects(Engine& e) {
+// What the rows of the opaque stage draw with: the object arrays and
+// texturing on, blending off. Objects set the faces and lighting per draw;
+// each row's scope gives its successors what it found.
+PassState objectState() {
     PassState state;
     state.vertexArray = state.texCoordArray = state.normalArray = Switch::on;
     state.texture2D = Switch::on;
     state.blend = Switch::off;
-    // Objects set these per draw; the scope gives the pass's successors
-    // what it found.
     state.frontFace = GL_CW;
     state.cullFace = Switch::on;
     state.lighting = Switch::off;
-    PassScope scope(state);
-    auto objects = slotsOf(e.objects, e.objectCount);
-    objects.each([&](cObject& o) {
+    return state;
+}
+
+// Opaque objects: pass 0, skipping CSG operands. An object's programs stay
+// bound until the translucent objects are drawn.
+void drawOpaqueObjects(Engine& e) {
+    PassScope scope(objectState());
+    slotsOf(e.objects, e.objectCount).each([&](cObject& o) {
         if (!o.csgOwned) drawObject(e, o, 0);
     });
+}
+
+void shadowVolumes(Engine& e) {
+    PassScope scope(objectState());
     drawShadows(e);
+}
+
+void csgElements(Engine& e) {
+    PassScope scope(objectState());
     drawCsgElements(e);
-    objects.each([&](cObject& o) {
+}
+
+// Translucent objects (pass 1), then the objects' programs are let go.
+void drawTranslucentObjects(Engine& e) {
+    PassScope scope(objectState());
+    slotsOf(e.objects, e.objectCount).each([&](cObject& o) {
         if (o.alpha) drawObject(e, o, 1);
     });
     endObjectPrograms(e);
@@ -90,9 +111,10 @@ PassState transparentState(const Engine& e) {
 }
 
 // Runs one pass, noting it as the culprit when it changed the state away
-// from the baseline.
+// from the baseline. The animation stage draws nothing and may run without
+// a context: it is not checked.
 void runPass(Engine& e, const FramePass& pass) {
-    if (!e.checkGlState) {
+    if (!e.checkGlState || pass.stage == STAGE_ANIMATION) {
         pass.run(e);
         return;
     }
@@ -102,7 +124,16 @@ void runPass(Engine& e, const FramePass& pass) {
     if (after != before && after != e.glBaseline) e.glStateCulprit = pass.name;
 }
 
+// Paths before object animators, so that an animator's steps add to the pose
+// a path gave its object in the same pass; then the surfaces of water and
+// fluids. Texture views cycle and scroll last: they change only textures and
+// texture coordinates.
 const FramePass passes[] = {
+    {"key-frame paths", STAGE_ANIMATION, runFramers},
+    {"object animators", STAGE_ANIMATION, runDeforms},
+    {"water", STAGE_ANIMATION, runWaters},
+    {"fluids", STAGE_ANIMATION, runFluids},
+    {"texture-view steps", STAGE_ANIMATION, stepTextureViews},
     {"texture views", STAGE_VIEWS, renderTextureViews},
     {"glow pre-pass", STAGE_VIEWS, glowPrePass},
     {"bloom pre-pass", STAGE_VIEWS, bloomPrePass},
@@ -110,7 +141,10 @@ const FramePass passes[] = {
     {"blur pre-pass", STAGE_VIEWS, blurPrePass},
     {"lights", STAGE_LIGHTS, placeLights},
     {"sky box", STAGE_SKY, drawSkybox},
-    {"objects", STAGE_OPAQUE, drawObjects},
+    {"objects", STAGE_OPAQUE, drawOpaqueObjects},
+    {"shadows", STAGE_OPAQUE, shadowVolumes},
+    {"CSG", STAGE_OPAQUE, csgElements},
+    {"translucent objects", STAGE_OPAQUE, drawTranslucentObjects},
     {"flares", STAGE_TRANSPARENT, drawFlares},
     {"particles", STAGE_TRANSPARENT, drawParticleSystems},
     {"glow", STAGE_EFFECTS, glowEndPass},
@@ -123,6 +157,7 @@ const FramePass passes[] = {
     {"script errors", STAGE_OVERLAY, drawScriptErrors},
     {"screenshots", STAGE_OVERLAY, takePendingScreenshots},
     {"pick depth", STAGE_OVERLAY, pickDepth},
+    {"bloom capture", STAGE_AFTER_SWAP, bloomPostSwap},
 };
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The order of drawing: one table of the frame's passes, by stage.
 //
-// Frame begin runs the views stage (render-to-texture views, effect
+// Every pass of the main loop runs the animation stage (paths, animators,
+// surfaces, texture-view steps), whether or not a frame follows. Frame begin
+// runs the views stage (render-to-texture views, effect
 // pre-passes, the clear and what draws behind the scene); frame draw runs the
 // lights, sky, opaque and transparent stages, once per eye in stereo mode and
 // whenever a pass renders the scene into a texture; frame end
-// runs the effects and overlay stages, once per frame. Within a stage, passes
+// runs the effects and overlay stages, once per frame, and after the swap
+// the after-swap stage. Within a stage, passes
 // run in table order. Each pass returns at once when it has nothing to do,
 // and sets what it needs through a PassScope, so it leaves the GL state as
 // it found it; with the Engine's checkGlState, the runner notes the last
@@ -16,6 +19,7 @@
 struct Engine;
 
 enum PassStage : uint8_t {
+    STAGE_ANIMATION,  // every pass of the main loop, whether or not a frame follows
     STAGE_VIEWS,
     STAGE_LIGHTS,  // under the camera's modelview, before anything is drawn
     STAGE_SKY,
@@ -23,6 +27,7 @@ enum PassStage : uint8_t {
     STAGE_TRANSPARENT,
     STAGE_EFFECTS,
     STAGE_OVERLAY,
+    STAGE_AFTER_SWAP,  // once the frame is shown
     passStageCount
 };
 

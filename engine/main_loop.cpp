@@ -8,6 +8,7 @@
 #include "engine/input.h"
 #include "engine/script_runner.h"
 #include "engine/script_watch.h"
+#include "engine/startup.h"
 #include "view/camera.h"
 
 void runMainLoopPass() {

@@ -133,6 +133,9 @@ int createObject(Engine& e, const char* name);
 // The same, starting from `file`, the model file of `name` that the caller
 // found first (see model_files.h).
 int createObject(Engine& e, const char* name, const ModelFile& file);
+// An object without a model in the lowest empty slot: its slot, or -1 when
+// all slots are used or memory runs out.
+int createEmptyObject(Engine& e);
 // Reads the model `name` (".gfx", ".3ds", then ".obj") into the object.
 // 1 when a model was read, 0 otherwise.
 int loadModel(Engine& e, cObject& object, const char* name);

@@ -360,7 +360,6 @@ public:
             if (dot && !std::strchr(dot, '/') && !std::strchr(dot, '\\')) *dot = '\0';
             if (name[0]) loadMaterialTextures(e, object, u->surface, u->material, name, written);
         }
-        if (textureUses_.size()) computeTangentSpace(e, object);
     }
 
     SurfaceList surfaces;

@@ -20,7 +20,7 @@
 #include "bench/support/cpu_time.h"
 #include "bench/support/engine_frames.h"
 #include "core/engine.h"
-#include "engine/main_loop.h"
+#include "engine/startup.h"
 #include "models/object.h"
 #include "platform/platform.h"
 #include "resources/font.h"

@@ -27,6 +27,7 @@
 #include "core/engine.h"
 #include "engine/main_loop.h"
 #include "engine/script_runner.h"
+#include "engine/startup.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
 

@@ -13,8 +13,9 @@ struct Item {
 };
 
 TEST(Slots, AddTakeAndCount) {
-    // Each step adds (take < 0) or takes a slot; the table gives the slot add
-    // returns (or the slot take emptied, -1 for none) and the count after.
+    // Each step adds (take -1) or takes slot `take`, in range or not; the
+    // table gives the slot add returns (or the slot take emptied, -1 for
+    // none) and the count after.
     struct Step {
         const char* what;
         int take;

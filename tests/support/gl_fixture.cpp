@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include "engine/startup.h"
+
 void GlEngineTest::SetUp() {
     ASSERT_TRUE(temp.made());
     dataFolder = temp.path();
