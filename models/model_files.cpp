@@ -8,12 +8,15 @@
 #include "core/debug_message.h"
 #include "models/native_format.h"
 #include "models/reader_3ds.h"
+#include "models/reader_gltf.h"
 #include "models/reader_obj.h"
 
 const ModelFileKind modelFileKinds[] = {
     {"gfx", readNativeModel},
     {"3ds", read3dsModel},
     {"obj", readObjModel},
+    {"gltf", readGltfModel},
+    {"glb", readGltfModel},
 };
 static_assert(std::size(modelFileKinds) == modelFileKindCount);
 
