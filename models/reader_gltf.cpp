@@ -150,6 +150,7 @@ uint32_t indexAt(const Stream& s, size_t i) {
 struct Primitive {
     Stream position, normal, texCoord, indices;
     bool hasNormal = false;
+    bool hasTexCoord = false;
     bool indexed = false;
     int mode = TINYGLTF_MODE_TRIANGLES;
     size_t triangles = 0;
@@ -200,14 +201,14 @@ bool openPrimitive(const Model& m, const tinygltf::Primitive& source, Primitive*
     if (source.material < -1 || (source.material >= 0 && static_cast<size_t>(source.material) >= m.materials.size()))
         return r.fail("material index out of range");
     p->material = source.material;
-    bool present = false, hasTexCoord = false;
+    bool present = false;
     if (!openAttribute(m, source, "POSITION", 3, true, &p->position, &present, r)) return false;
     if (!present) return r.fail("primitive without POSITION");
     if (!openAttribute(m, source, "NORMAL", 3, true, &p->normal, &p->hasNormal, r) ||
-        !openAttribute(m, source, "TEXCOORD_0", 2, false, &p->texCoord, &hasTexCoord, r))
+        !openAttribute(m, source, "TEXCOORD_0", 2, false, &p->texCoord, &p->hasTexCoord, r))
         return false;
     size_t vertices = p->position.count;
-    if ((p->hasNormal && p->normal.count != vertices) || (hasTexCoord && p->texCoord.count != vertices))
+    if ((p->hasNormal && p->normal.count != vertices) || (p->hasTexCoord && p->texCoord.count != vertices))
         return r.fail("attribute counts differ");
     if (vertices > UINT32_MAX) return r.fail("more than 2^32 vertices in a primitive");
     size_t sequence = vertices;
@@ -367,8 +368,9 @@ private:
         const float* w = place.world.m;
         float x = component(p.position, i, 0), y = component(p.position, i, 1), z = component(p.position, i, 2);
         for (int row = 0; row < 3; ++row) position[row] = w[row] * x + w[4 + row] * y + w[8 + row] * z + w[12 + row];
+        // glTF counts v from the image's top row, the engine from its bottom.
         uv[0] = component(p.texCoord, i, 0);
-        uv[1] = component(p.texCoord, i, 1);
+        uv[1] = p.hasTexCoord ? 1 - component(p.texCoord, i, 1) : 0;
         normal[0] = normal[1] = normal[2] = 0;
         if (p.hasNormal) {
             const float* n = place.normal;
