@@ -634,19 +634,14 @@ ModelPlace modelPlace(const Engine& e, const char* path) {
 
 }  // namespace
 
-int readGltfMemory(Engine& e, cObject& object, const uint8_t* data, size_t size, const char* folder,
-                   const char* textureFolder, const char* name, bool loadImages, const char** reason) {
+int buildGltfModel(Engine& e, cObject& object, const Model& model, const char* textureFolder, const char* name,
+                   bool loadImages, const char** reason) {
     Refusal refusal;
-    Model model;
-    const char* parseReason = nullptr;
     SurfaceList list;
     Builder builder(list, refusal);
-    if (!parseGltfDocument(data, size, folder, &model, &parseReason)) {
-        refusal.fail(parseReason);
-    } else if (checkRequiredExtensions(model, refusal) && checkMaterials(model, refusal) &&
-               buildScene(model, builder, refusal) && !list.computeNormals(e, object)) {
+    if (checkRequiredExtensions(model, refusal) && checkMaterials(model, refusal) &&
+        buildScene(model, builder, refusal) && !list.computeNormals(e, object))
         refusal.fail(refusedOutOfMemory);
-    }
     TextureContext textures{e, model, textureFolder, name, loadImages, {}};
     int16_t* slots = refusal.reason ? nullptr : textures.slots.grow(model.images.size());
     if (!refusal.reason && !slots) refusal.fail(refusedOutOfMemory);
@@ -660,11 +655,23 @@ int readGltfMemory(Engine& e, cObject& object, const uint8_t* data, size_t size,
     for (int32_t s = 0; s < object.surfaceCount; ++s) {
         Surface& surface = object.surfaces[s];
         for (int32_t v = 0; v < surface.vertexCount; ++v, ++vertex)
-            if (builder.given[vertex]) std::memcpy(surface.normals + 3 * v, &builder.givenNormals[3 * vertex], 3 * sizeof(float));
+            if (builder.given[vertex])
+                std::memcpy(surface.normals + 3 * v, &builder.givenNormals[3 * vertex], 3 * sizeof(float));
         for (int32_t k = 0; k < surface.materialCount; ++k)
             applyMaterial(textures, object, surface.materials[k], builder.sources[material++]);
     }
     return 1;
+}
+
+int readGltfMemory(Engine& e, cObject& object, const uint8_t* data, size_t size, const char* folder,
+                   const char* textureFolder, const char* name, bool loadImages, const char** reason) {
+    Model model;
+    const char* parseReason = nullptr;
+    if (!parseGltfDocument(data, size, folder, &model, &parseReason)) {
+        if (reason) *reason = parseReason;
+        return 0;
+    }
+    return buildGltfModel(e, object, model, textureFolder, name, loadImages, reason);
 }
 
 int readGltfModel(Engine& e, cObject& object, const char* path, const char** reason) {

@@ -21,6 +21,9 @@
 
 struct Engine;
 struct cObject;
+namespace tinygltf {
+class Model;
+}
 
 // Reads the glTF or GLB file at `path` into the object's surfaces, loads its
 // images through the texture bank and computes normals; 1 on success. 0 when
@@ -35,3 +38,9 @@ int readGltfModel(Engine& e, cObject& object, const char* path, const char** rea
 // With `loadImages` false no image is decoded and no texture is made.
 int readGltfMemory(Engine& e, cObject& object, const uint8_t* data, size_t size, const char* folder,
                    const char* textureFolder, const char* name, bool loadImages, const char** reason = nullptr);
+
+// The second half of the reader, for a document already parsed (see
+// gltf_document.h): checks it and builds the object from it, as
+// readGltfMemory does after parsing.
+int buildGltfModel(Engine& e, cObject& object, const tinygltf::Model& model, const char* textureFolder,
+                   const char* name, bool loadImages, const char** reason = nullptr);
