@@ -3,12 +3,12 @@
 // turned into the fixed reasons the readers give. Its JSON layer and its
 // containers throw (std::bad_alloc, std::out_of_range on some empty arrays):
 // everything is caught here.
-// The library's writer, compiled in with its implementation, needs <fstream>.
-#include <fstream>
 #define TINYGLTF_IMPLEMENTATION
+// The library's writer, compiled in with its implementation, needs <fstream>.
 #include "models/gltf_document.h"
 
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -69,7 +69,9 @@ bool readFile(std::vector<unsigned char>* out, std::string* err, const std::stri
     return true;
 }
 
-bool writeNothing(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
+bool writeNothing(std::string*, const std::string&, const std::vector<unsigned char>&, void*) {
+    return false;
+}
 
 // Keeps an embedded image's encoded bytes; an image in a buffer view is read
 // by the caller from its checked view, so its bytes are not touched here.
@@ -168,10 +170,10 @@ bool parseGltfDocument(const uint8_t* bytes, size_t size, const char* folder, ti
         loader.SetFsCallbacks({fileExists, expandFilePath, readFile, writeNothing, &context});
         loader.SetImageLoader(keepImageBytes, nullptr);
         std::string err, warn;
-        bool parsed = binary ? loader.LoadBinaryFromMemory(model, &err, &warn, bytes,
-                                                           static_cast<unsigned>(size), "")
-                             : loader.LoadASCIIFromString(model, &err, &warn, reinterpret_cast<const char*>(bytes),
-                                                          static_cast<unsigned>(size), "");
+        bool parsed =
+            binary ? loader.LoadBinaryFromMemory(model, &err, &warn, bytes, static_cast<unsigned>(size), "")
+                   : loader.LoadASCIIFromString(model, &err, &warn, reinterpret_cast<const char*>(bytes),
+                                                static_cast<unsigned>(size), "");
         if (!parsed) *reason = context.refusal ? context.refusal : reasonFor(err);
         return parsed;
     } catch (const std::bad_alloc&) {

@@ -12,10 +12,9 @@
 #include "models/reader_obj.h"
 
 const ModelFileKind modelFileKinds[] = {
-    {"gfx", readNativeModel},
-    {"3ds", read3dsModel},
-    {"obj", readObjModel},
-    {"gltf", readGltfModel},
+    {"gfx", readNativeModel},  // the engine's own, with baked light maps
+    {"3ds", read3dsModel},    {"obj", readObjModel},
+    {"gltf", readGltfModel},  // glTF 2.0 text, then its binary container
     {"glb", readGltfModel},
 };
 static_assert(std::size(modelFileKinds) == modelFileKindCount);

@@ -186,7 +186,8 @@ bool openAttribute(const Model& m, const tinygltf::Primitive& source, const char
                                                  out->type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT);
     if (out->components != components ||
         (out->type != TINYGLTF_COMPONENT_TYPE_FLOAT && (floatsOnly || !normalizedInteger)))
-        return r.fail(components == 3 ? "POSITION or NORMAL is not three floats" : "TEXCOORD_0 of an unsupported type");
+        return r.fail(components == 3 ? "POSITION or NORMAL is not three floats"
+                                      : "TEXCOORD_0 of an unsupported type");
     return true;
 }
 
@@ -198,7 +199,8 @@ bool openPrimitive(const Model& m, const tinygltf::Primitive& source, Primitive*
     if (p->mode != TINYGLTF_MODE_TRIANGLES && p->mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
         p->mode != TINYGLTF_MODE_TRIANGLE_FAN)
         return r.fail("unknown primitive mode");
-    if (source.material < -1 || (source.material >= 0 && static_cast<size_t>(source.material) >= m.materials.size()))
+    if (source.material < -1 ||
+        (source.material >= 0 && static_cast<size_t>(source.material) >= m.materials.size()))
         return r.fail("material index out of range");
     p->material = source.material;
     bool present = false;
@@ -217,8 +219,8 @@ bool openPrimitive(const Model& m, const tinygltf::Primitive& source, Primitive*
         if (!openStream(m, source.indices, &p->indices, r)) return false;
         int type = p->indices.type;
         if (p->indices.components != 1 ||
-            (type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
-             type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
+            (type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+             type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT && type != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT))
             return r.fail("indices of an unsupported type");
         sequence = p->indices.count;
         for (size_t i = 0; i < sequence; ++i)
@@ -284,7 +286,8 @@ struct Placement {
 Placement placement(const Matrix& w) {
     Placement p{w, {}, false};
     auto a = [&](int row, int c) { return w.m[c * 4 + row]; };
-    float det = a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) - a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
+    float det = a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) -
+                a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
                 a(0, 2) * (a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0));
     p.mirrored = det < 0;
     float sign = p.mirrored ? -1.0f : 1.0f;
@@ -366,8 +369,10 @@ private:
         float* normal = givenNormals.grow(3);
         if (!position || !uv || !normal || !given.push(p.hasNormal)) return refusal_.fail(refusedOutOfMemory);
         const float* w = place.world.m;
-        float x = component(p.position, i, 0), y = component(p.position, i, 1), z = component(p.position, i, 2);
-        for (int row = 0; row < 3; ++row) position[row] = w[row] * x + w[4 + row] * y + w[8 + row] * z + w[12 + row];
+        float x = component(p.position, i, 0), y = component(p.position, i, 1),
+              z = component(p.position, i, 2);
+        for (int row = 0; row < 3; ++row)
+            position[row] = w[row] * x + w[4 + row] * y + w[8 + row] * z + w[12 + row];
         // glTF counts v from the image's top row, the engine from its bottom.
         uv[0] = component(p.texCoord, i, 0);
         uv[1] = p.hasTexCoord ? 1 - component(p.texCoord, i, 1) : 0;
@@ -424,7 +429,9 @@ private:
         groups_.clear();
         return true;
     }
-    size_t groupEnd(size_t g) const { return g + 1 < groups_.size() ? groups_[g + 1].firstIndex : indices_.size(); }
+    size_t groupEnd(size_t g) const {
+        return g + 1 < groups_.size() ? groups_[g + 1].firstIndex : indices_.size();
+    }
 
     SurfaceList& list_;
     Refusal& refusal_;
@@ -492,7 +499,8 @@ bool buildScene(const Model& m, Builder& builder, Refusal& r) {
 
 bool checkRequiredExtensions(const Model& m, Refusal& r) {
     for (const std::string& name : m.extensionsRequired) {
-        if (name == "KHR_draco_mesh_compression") return r.fail("requires Draco mesh compression (not supported)");
+        if (name == "KHR_draco_mesh_compression")
+            return r.fail("requires Draco mesh compression (not supported)");
         if (name == "EXT_meshopt_compression" || name == "KHR_meshopt_compression")
             return r.fail("requires meshopt compression (not supported)");
         return r.fail("requires an extension that is not supported");
@@ -546,7 +554,8 @@ struct TextureContext {
 int16_t textureSlot(TextureContext& c, const tinygltf::TextureInfo& info, int texture) {
     Refusal ignored;
     int image = -1;
-    if (!c.loadImages || info.texCoord != 0 || !textureImage(c.m, texture, &image, ignored) || image < 0) return 0;
+    if (!c.loadImages || info.texCoord != 0 || !textureImage(c.m, texture, &image, ignored) || image < 0)
+        return 0;
     if (c.slots[static_cast<size_t>(image)] >= 0) return c.slots[static_cast<size_t>(image)];
     const tinygltf::Image& img = c.m.images[static_cast<size_t>(image)];
     char decoded[pathCapacity], name[sizeof(TextureSlot::name)];
@@ -628,14 +637,15 @@ ModelPlace modelPlace(const Engine& e, const char* path) {
     if (!slash) std::snprintf(p.folder, sizeof p.folder, "./");
     size_t data = std::strlen(e.dataFolder);
     if (std::strncmp(path, e.dataFolder, data) == 0)
-        std::snprintf(p.textureFolder, sizeof p.textureFolder, "%.*s", length - static_cast<int>(data), path + data);
+        std::snprintf(p.textureFolder, sizeof p.textureFolder, "%.*s", length - static_cast<int>(data),
+                      path + data);
     return p;
 }
 
 }  // namespace
 
-int buildGltfModel(Engine& e, cObject& object, const Model& model, const char* textureFolder, const char* name,
-                   bool loadImages, const char** reason) {
+int buildGltfModel(Engine& e, cObject& object, const Model& model, const char* textureFolder,
+                   const char* name, bool loadImages, const char** reason) {
     Refusal refusal;
     SurfaceList list;
     Builder builder(list, refusal);
@@ -687,7 +697,8 @@ int readGltfModel(Engine& e, cObject& object, const char* path, const char** rea
         return 0;
     }
     ModelPlace place = modelPlace(e, path);
-    int result = readGltfMemory(e, object, data, size, place.folder, place.textureFolder, place.fileName, true, reason);
+    int result = readGltfMemory(e, object, data, size, place.folder, place.textureFolder, place.fileName,
+                                true, reason);
     delete[] data;
     return result;
 }

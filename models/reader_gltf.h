@@ -37,7 +37,8 @@ int readGltfModel(Engine& e, cObject& object, const char* path, const char** rea
 // model's folder inside the data folder, "" or ending in "/") and `name`.
 // With `loadImages` false no image is decoded and no texture is made.
 int readGltfMemory(Engine& e, cObject& object, const uint8_t* data, size_t size, const char* folder,
-                   const char* textureFolder, const char* name, bool loadImages, const char** reason = nullptr);
+                   const char* textureFolder, const char* name, bool loadImages,
+                   const char** reason = nullptr);
 
 // The second half of the reader, for a document already parsed (see
 // gltf_document.h): checks it and builds the object from it, as

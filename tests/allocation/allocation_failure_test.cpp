@@ -16,11 +16,11 @@
 
 #include "elements/deform.h"
 #include "engine/engine.h"
+#include "models/gltf_document.h"
 #include "models/mesh.h"
 #include "models/model_files.h"
 #include "models/native_format.h"
 #include "models/reader_3ds.h"
-#include "models/gltf_document.h"
 #include "models/reader_gltf.h"
 #include "models/reader_obj.h"
 #include "resources/font_file.h"
@@ -103,10 +103,10 @@ std::string gltfText(std::string* glb) {
     Writer w;
     int p = w.floats(squareCorners(0, 0, 1, 1), 3), n = w.floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, 3);
     int uv = w.floats(squareUv(), 2);
-    w.mesh({primitive(p, w.indices(std::vector<uint16_t>{0, 1, 2, 0, 2, 3}), w.material(colour(1, 0, 0)), TRIANGLES,
-                      n, uv),
-            primitive(p, w.indices(std::vector<uint8_t>{0, 1, 3, 2}), w.material(colour(0, 1, 0, 0.5f, ",\"alphaMode\":\"BLEND\"")),
-                      STRIP)});
+    w.mesh({primitive(p, w.indices(std::vector<uint16_t>{0, 1, 2, 0, 2, 3}), w.material(colour(1, 0, 0)),
+                      TRIANGLES, n, uv),
+            primitive(p, w.indices(std::vector<uint8_t>{0, 1, 3, 2}),
+                      w.material(colour(0, 1, 0, 0.5f, ",\"alphaMode\":\"BLEND\"")), STRIP)});
     w.node("{\"mesh\":0,\"children\":[1]}");
     w.node("{\"mesh\":0,\"translation\":[2,0,0]}");
     *glb = w.glb();
@@ -192,8 +192,8 @@ TEST_F(ReadersOutOfMemory, GltfBuildRefusesOrCompletesAndLeavesTheObjectAsItWas)
     for (const std::string* bytes : {&text, &glb}) {
         tinygltf::Model model;
         const char* reason = nullptr;
-        ASSERT_TRUE(parseGltfDocument(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), folder.c_str(),
-                                      &model, &reason))
+        ASSERT_TRUE(parseGltfDocument(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(),
+                                      folder.c_str(), &model, &reason))
             << reason;
         ASSERT_EQ(buildGltfModel(e(), object, model, "", "m.glb", true), 1);
         FullMesh complete = fullMesh(object);

@@ -57,7 +57,8 @@ Writer square(const std::string& material) {
 // A unit square in two halves, left and right, each its own primitive and material.
 Writer halves(const std::string& left, const std::string& right) {
     Writer w;
-    int a = w.floats(squareCorners(-0.5f, -0.5f, 0, 0.5f), 3), b = w.floats(squareCorners(0, -0.5f, 0.5f, 0.5f), 3);
+    int a = w.floats(squareCorners(-0.5f, -0.5f, 0, 0.5f), 3),
+        b = w.floats(squareCorners(0, -0.5f, 0.5f, 0.5f), 3);
     int i = w.indices(std::vector<uint8_t>{0, 1, 2, 0, 2, 3});
     w.mesh({primitive(a, i, w.material(left)), primitive(b, i, w.material(right))});
     w.node("{\"mesh\":0}");
@@ -71,9 +72,10 @@ Writer texturedSquare(const std::string& imageJson, Writer w = Writer()) {
     int uv = w.floats({0, 1, 1, 1, 1, 0, 0, 0}, 2);
     int i = w.indices(std::vector<uint16_t>{0, 1, 2, 0, 2, 3});
     int t = w.texture(imageJson);
-    w.mesh({primitive(p, i, w.material("{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" +
-                                       std::to_string(t) + "}}}"),
-                      TRIANGLES, -1, uv)});
+    w.mesh({primitive(
+        p, i,
+        w.material("{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" + std::to_string(t) + "}}}"),
+        TRIANGLES, -1, uv)});
     w.node("{\"mesh\":0}");
     return w;
 }
@@ -157,7 +159,8 @@ TEST_F(GltfRun, ModelsLandWhereTheirNodesPutThemInTheirMaterialsColours) {
              std::string image = png(folder, rgb(255, 0, 255), rgb(255, 255, 255), 'v');
              Writer w;
              int view = w.view(image.data(), image.size());
-             return texturedSquare("{\"bufferView\":" + std::to_string(view) + ",\"mimeType\":\"image/png\"}", w)
+             return texturedSquare("{\"bufferView\":" + std::to_string(view) + ",\"mimeType\":\"image/png\"}",
+                                   w)
                  .glb();
          },
          {{-0.25, 0, 255, 0, 255}, {0.25, 0, 255, 255, 255}}},
@@ -193,8 +196,8 @@ TEST_F(GltfRun, ModelsLandWhereTheirNodesPutThemInTheirMaterialsColours) {
          "plain.gltf",
          [&](const std::string&) {
              Writer w;
-             int p = w.floats({-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, -0.5f, -0.5f, 0, 0.5f, 0.5f, 0, -0.5f,
-                               0.5f, 0},
+             int p = w.floats({-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, -0.5f, -0.5f, 0, 0.5f, 0.5f, 0,
+                               -0.5f, 0.5f, 0},
                               3);
              w.mesh({primitive(p, -1, w.material(colour(1, 0, 1)))});
              w.node("{\"mesh\":0}");
@@ -206,7 +209,8 @@ TEST_F(GltfRun, ModelsLandWhereTheirNodesPutThemInTheirMaterialsColours) {
          [&](const std::string&) {
              Writer w;
              int p = w.floats(squareCorners(-0.5f, -0.5f, 0.5f, 0.5f), 3);
-             w.mesh({primitive(p, w.indices(std::vector<uint8_t>{0, 1, 3, 2}), w.material(colour(0, 1, 1)), STRIP)});
+             w.mesh({primitive(p, w.indices(std::vector<uint8_t>{0, 1, 3, 2}), w.material(colour(0, 1, 1)),
+                               STRIP)});
              w.node("{\"mesh\":0}");
              return w.json();
          },
@@ -216,7 +220,8 @@ TEST_F(GltfRun, ModelsLandWhereTheirNodesPutThemInTheirMaterialsColours) {
          [&](const std::string&) {
              Writer w;
              int p = w.floats(squareCorners(-0.5f, -0.5f, 0.5f, 0.5f), 3);
-             w.mesh({primitive(p, w.indices(std::vector<uint32_t>{0, 1, 2, 3}), w.material(colour(1, 1, 0)), FAN)});
+             w.mesh({primitive(p, w.indices(std::vector<uint32_t>{0, 1, 2, 3}), w.material(colour(1, 1, 0)),
+                               FAN)});
              w.node("{\"mesh\":0}");
              return w.json();
          },
@@ -234,8 +239,8 @@ TEST_F(GltfRun, ModelsLandWhereTheirNodesPutThemInTheirMaterialsColours) {
         place(i, &x, &y);
         std::string name = t.file.substr(0, t.file.find('.'));
         std::string slot = "m" + std::to_string(i);
-        script += slot + " = load(\"" + name + "\");\nobject " + slot + " position(" + std::to_string(x) + ", " +
-                  std::to_string(y) + ", 10);\nobject " + slot + " active 1;\n";
+        script += slot + " = load(\"" + name + "\");\nobject " + slot + " position(" + std::to_string(x) +
+                  ", " + std::to_string(y) + ", 10);\nobject " + slot + " active 1;\n";
     }
     ASSERT_EQ(play(script + "sleep 100;\nscene save;\nscene stop;\n"), 0);
     EXPECT_EQ(standardError().find("refused"), std::string::npos) << standardError();
@@ -254,7 +259,8 @@ TEST_F(GltfRun, ModelsLandWhereTheirNodesPutThemInTheirMaterialsColours) {
             }
             int got[3] = {c.rgbRed, c.rgbGreen, c.rgbBlue};
             for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(got[k], want[k], p.tolerance) << "at " << p.dx << ", " << p.dy << " channel " << k;
+                EXPECT_NEAR(got[k], want[k], p.tolerance)
+                    << "at " << p.dx << ", " << p.dy << " channel " << k;
         }
     }
 }
@@ -271,10 +277,11 @@ TEST_F(GltfRun, NormalTextureIsTheMaterialsNormalMap) {
         int i = w.indices(std::vector<uint16_t>{0, 1, 2, 0, 2, 3});
         int tb = w.texture("{\"uri\":\"data:image/png;base64," + base64(base) + "\"}");
         int tn = w.texture("{\"uri\":\"data:image/png;base64," + base64(normal) + "\"}");
-        w.mesh({primitive(p, i,
-                          w.material("{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" + std::to_string(tb) +
-                                     "}},\"normalTexture\":{\"index\":" + std::to_string(tn) + "}}"),
-                          TRIANGLES, -1, uv)});
+        w.mesh({primitive(
+            p, i,
+            w.material("{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":" + std::to_string(tb) +
+                       "}},\"normalTexture\":{\"index\":" + std::to_string(tn) + "}}"),
+            TRIANGLES, -1, uv)});
         w.node("{\"mesh\":0}");
         writeFile(name + ".gltf", w.json());
     };
@@ -287,7 +294,8 @@ TEST_F(GltfRun, NormalTextureIsTheMaterialsNormalMap) {
                    "sleep 100;\nscene save;\nscene stop;\n"),
               0);
     double perUnit = 400 / (5 * 0.57735026919);
-    RGBQUAD lit = pixelAt(1, unsigned(600 - 1.5 * perUnit), 400), dark = pixelAt(1, unsigned(600 + 1.5 * perUnit), 400);
+    RGBQUAD lit = pixelAt(1, unsigned(600 - 1.5 * perUnit), 400),
+            dark = pixelAt(1, unsigned(600 + 1.5 * perUnit), 400);
     EXPECT_GT(lit.rgbRed, 150);
     EXPECT_EQ(lit.rgbRed, lit.rgbGreen);
     EXPECT_LT(dark.rgbRed, 40);
@@ -326,20 +334,26 @@ TEST_F(GltfRun, RefusedFilesSayWhy) {
              return w.json();
          },
          "accessor past its view"},
-        {"pastvertices.gltf", [&] { return withIndices({0, 1, 4}).json(); }, "index past the vertex count"},
+        {"pastvertices.gltf",
+         [&] {
+             return withIndices({0, 1, 4}).json();
+         },
+         "index past the vertex count"},
         {"draco.gltf",
          [&] {
              Writer w = withIndices({0, 1, 2});
-             w.extra = "\"extensionsUsed\":[\"KHR_draco_mesh_compression\"],"
-                       "\"extensionsRequired\":[\"KHR_draco_mesh_compression\"],";
+             w.extra =
+                 "\"extensionsUsed\":[\"KHR_draco_mesh_compression\"],"
+                 "\"extensionsRequired\":[\"KHR_draco_mesh_compression\"],";
              return w.json();
          },
          "requires Draco mesh compression (not supported)"},
         {"meshopt.glb",
          [&] {
              Writer w = withIndices({0, 1, 2});
-             w.extra = "\"extensionsUsed\":[\"EXT_meshopt_compression\"],"
-                       "\"extensionsRequired\":[\"EXT_meshopt_compression\"],";
+             w.extra =
+                 "\"extensionsUsed\":[\"EXT_meshopt_compression\"],"
+                 "\"extensionsRequired\":[\"EXT_meshopt_compression\"],";
              return w.glb();
          },
          "requires meshopt compression (not supported)"},
@@ -370,7 +384,8 @@ TEST_F(GltfRun, RefusedFilesSayWhy) {
     ASSERT_EQ(play(script + "sleep 100;\nscene save;\nscene stop;\n"), 0);
     std::string err = standardError();
     for (const Refused& c : cases)
-        EXPECT_NE(err.find(std::string("model ") + folder + c.file + " refused: " + c.reason), std::string::npos)
+        EXPECT_NE(err.find(std::string("model ") + folder + c.file + " refused: " + c.reason),
+                  std::string::npos)
             << c.file << "\n"
             << err;
     for (unsigned x : {500u, 600u, 700u}) {

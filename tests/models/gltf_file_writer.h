@@ -59,9 +59,9 @@ struct Writer {
         return int(views.size() - 1);
     }
     int accessor(int view, int componentType, size_t count, const char* type, const std::string& more = "") {
-        accessors.push_back("{\"bufferView\":" + std::to_string(view) +
-                            ",\"componentType\":" + std::to_string(componentType) +
-                            ",\"count\":" + std::to_string(count) + ",\"type\":\"" + type + "\"" + more + "}");
+        accessors.push_back("{\"bufferView\":" + std::to_string(view) + ",\"componentType\":" +
+                            std::to_string(componentType) + ",\"count\":" + std::to_string(count) +
+                            ",\"type\":\"" + type + "\"" + more + "}");
         return int(accessors.size() - 1);
     }
     // Float attributes: VEC3 for 3 per element, VEC2 for 2.
@@ -97,11 +97,14 @@ struct Writer {
     std::string json(const std::string& bufferUri = "", bool glb = false) const {
         std::string buffer = "{\"byteLength\":" + std::to_string(bin.size());
         if (!glb)
-            buffer += ",\"uri\":\"" +
-                      (bufferUri.empty() ? "data:application/octet-stream;base64," + base64(bin) : bufferUri) + "\"";
+            buffer +=
+                ",\"uri\":\"" +
+                (bufferUri.empty() ? "data:application/octet-stream;base64," + base64(bin) : bufferUri) +
+                "\"";
         buffer += "}";
-        std::string out = "{\"asset\":{\"version\":\"2.0\"}," + extra + "\"scene\":0,\"scenes\":[{\"nodes\":" +
-                          sceneNodes + "}],\"nodes\":[" + join(nodes) + "],\"meshes\":[" + join(meshes) + "]";
+        std::string out = "{\"asset\":{\"version\":\"2.0\"}," + extra +
+                          "\"scene\":0,\"scenes\":[{\"nodes\":" + sceneNodes + "}],\"nodes\":[" +
+                          join(nodes) + "],\"meshes\":[" + join(meshes) + "]";
         if (!materials.empty()) out += ",\"materials\":[" + join(materials) + "]";
         if (!textures.empty()) out += ",\"textures\":[" + join(textures) + "]";
         if (!images.empty()) out += ",\"images\":[" + join(images) + "]";
@@ -115,7 +118,8 @@ struct Writer {
         while (text.size() % 4) text += ' ';
         while (data.size() % 4) data += '\0';
         auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-        std::string out = "glTF" + u32(2) + u32(uint32_t(12 + 8 + text.size() + (data.empty() ? 0 : 8 + data.size())));
+        std::string out =
+            "glTF" + u32(2) + u32(uint32_t(12 + 8 + text.size() + (data.empty() ? 0 : 8 + data.size())));
         out += u32(uint32_t(text.size())) + "JSON" + text;
         if (!data.empty()) out += u32(uint32_t(data.size())) + std::string("BIN\0", 4) + data;
         return out;
@@ -137,8 +141,8 @@ inline std::string primitive(int position, int indices = -1, int material = -1, 
 
 // A material of one base colour; `more` adds members (alphaMode, doubleSided ...).
 inline std::string colour(float r, float g, float b, float a = 1, const std::string& more = "") {
-    return "{\"pbrMetallicRoughness\":{\"baseColorFactor\":[" + std::to_string(r) + "," + std::to_string(g) + "," +
-           std::to_string(b) + "," + std::to_string(a) + "]" + "}" + more + "}";
+    return "{\"pbrMetallicRoughness\":{\"baseColorFactor\":[" + std::to_string(r) + "," + std::to_string(g) +
+           "," + std::to_string(b) + "," + std::to_string(a) + "]" + "}" + more + "}";
 }
 
 // The square from (x0, y0) to (x1, y1) at z = 0, corners counter-clockwise

@@ -38,8 +38,8 @@ Writer squareModel(const std::string& material, int normal = -1) {
     int p = w.floats(squareCorners(0, 0, 1, 1), 3);
     if (normal == 0) normal = w.floats({0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}, 3);
     int uv = w.floats({0, 0, 1, 0, 1, 1, 0, 1}, 2);
-    w.mesh({primitive(p, w.indices(std::vector<uint16_t>{0, 1, 2, 0, 2, 3}), w.material(material), TRIANGLES, normal,
-                      uv)},
+    w.mesh({primitive(p, w.indices(std::vector<uint16_t>{0, 1, 2, 0, 2, 3}), w.material(material), TRIANGLES,
+                      normal, uv)},
            "square_mesh_name");
     w.node("{\"mesh\":0}");
     return w;
@@ -84,7 +84,10 @@ TEST_F(GltfReader, FileNormalsAreKeptThroughTheNodeAndMissingOnesComputed) {
     } cases[] = {
         {"computed", -1, "{\"mesh\":0}", {0, 0, 1}},
         {"from the file", 0, "{\"mesh\":0}", {0, 1, 0}},
-        {"from the file, turned by the node", 0, "{\"rotation\":[0,0,0.70710678,0.70710678],\"mesh\":0}", {-1, 0, 0}},
+        {"from the file, turned by the node",
+         0,
+         "{\"rotation\":[0,0,0.70710678,0.70710678],\"mesh\":0}",
+         {-1, 0, 0}},
         {"from the file, under a stretching scale", 0, "{\"scale\":[4,0.5,1],\"mesh\":0}", {0, 1, 0}},
         {"computed, mirrored by the node: winding turned", -1, "{\"scale\":[-1,1,1],\"mesh\":0}", {0, 0, 1}},
     };
@@ -122,10 +125,11 @@ TEST_F(GltfReader, MaterialTermsAndSwitches) {
     EXPECT_EQ(object.frontFace, cullingOff);
     releaseMesh(object);
     object = cObject{};
-    ASSERT_EQ(read(squareModel("{\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,0.2],\"metallicFactor\":1,"
-                               "\"roughnessFactor\":0},\"alphaMode\":\"MASK\"}")
-                       .json()),
-              1);
+    ASSERT_EQ(
+        read(squareModel("{\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,1,1,0.2],\"metallicFactor\":1,"
+                         "\"roughnessFactor\":0},\"alphaMode\":\"MASK\"}")
+                 .json()),
+        1);
     const Material& mask = object.surfaces[0].materials[0];
     EXPECT_FALSE(mask.translucent);
     EXPECT_FLOAT_EQ(mask.alphaCutoff, 0.5f) << "the default cutoff";
@@ -147,8 +151,9 @@ TEST_F(GltfReader, NativeWriterStoresAGltfModelThatReadsBackEqual) {
     int slot = freeTextureSlot(e(), 1);
     e().textures[slot].used = true;
     std::snprintf(e().textures[slot].name, sizeof e().textures[slot].name, "%s", "pic.png");
-    Writer w = squareModel("{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.5,1,0.25,1],"
-                           "\"baseColorTexture\":{\"index\":0}}}");
+    Writer w = squareModel(
+        "{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.5,1,0.25,1],"
+        "\"baseColorTexture\":{\"index\":0}}}");
     w.texture("{\"uri\":\"pic.png\"}");
     w.nodes[0] = "{\"translation\":[1,2,3],\"mesh\":0,\"children\":[1]}";
     w.node("{\"mesh\":0,\"scale\":[2,2,2]}");
@@ -176,9 +181,10 @@ TEST_F(GltfReader, RefusalsSayWhyAndLeaveTheObjectAlone) {
         const char* reason;
     };
     Writer sparse = base(), cycle = base(), meshIndex = base(), textureIndex = base(), strideShort = base();
-    sparse.accessors[0].insert(sparse.accessors[0].size() - 1,
-                               ",\"sparse\":{\"count\":1,\"indices\":{\"bufferView\":0,\"componentType\":5125},"
-                               "\"values\":{\"bufferView\":0}}");
+    sparse.accessors[0].insert(
+        sparse.accessors[0].size() - 1,
+        ",\"sparse\":{\"count\":1,\"indices\":{\"bufferView\":0,\"componentType\":5125},"
+        "\"values\":{\"bufferView\":0}}");
     cycle.nodes[0] = "{\"mesh\":0,\"children\":[1]}";
     cycle.node("{\"children\":[0]}");
     meshIndex.nodes[0] = "{\"mesh\":3}";
