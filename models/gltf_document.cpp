@@ -4,11 +4,9 @@
 // containers throw (std::bad_alloc, std::out_of_range on some empty arrays):
 // everything is caught here.
 #define TINYGLTF_IMPLEMENTATION
-// The library's writer, compiled in with its implementation, needs <fstream>.
 #include "models/gltf_document.h"
 
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>

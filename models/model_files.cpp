@@ -13,8 +13,9 @@
 
 const ModelFileKind modelFileKinds[] = {
     {"gfx", readNativeModel},  // the engine's own, with baked light maps
-    {"3ds", read3dsModel},    {"obj", readObjModel},
-    {"gltf", readGltfModel},  // glTF 2.0 text, then its binary container
+    {"3ds", read3dsModel},     // 3D Studio chunks
+    {"obj", readObjModel},     // Wavefront text
+    {"gltf", readGltfModel},   // glTF 2.0 text, then its binary container
     {"glb", readGltfModel},
 };
 static_assert(std::size(modelFileKinds) == modelFileKindCount);
