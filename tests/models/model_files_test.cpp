@@ -36,7 +36,8 @@ TEST_F(ModelFiles, FirstReadableKindWinsAndRefusalsAreReported) {
     const std::string tdsRefused = "model " + folder + "x.3ds refused: not a 3DS file\n";
     const std::string objRefused = "model " + folder + "x.obj refused: face index past the file's vertices\n";
     gltf::Writer square;
-    square.mesh({gltf::primitive(square.floats(gltf::squareCorners(0, 0, 1, 1), 3))});  // 4 vertices, 1 triangle
+    square.mesh(
+        {gltf::primitive(square.floats(gltf::squareCorners(0, 0, 1, 1), 3))});  // 4 vertices, 1 triangle
     square.node("{\"mesh\":0}");
     const Bytes gltfFile = text(square.json()), glb = text(square.glb()), badGltf = text("{");
     const std::string gltfRefused = "model " + folder + "x.gltf refused: malformed JSON\n";
