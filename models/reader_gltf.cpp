@@ -131,6 +131,15 @@ float component(const Stream& s, size_t i, int c) {
     }
 }
 
+// Elements 0..n-1 of element i as floats (normalised integers scaled to 0..1).
+void readFloats(const Stream& s, size_t i, float* out, int n) {
+    if (s.data && s.type == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+        std::memcpy(out, s.data + i * s.stride, static_cast<size_t>(n) * sizeof(float));
+        return;
+    }
+    for (int c = 0; c < n; ++c) out[c] = component(s, i, c);
+}
+
 uint32_t indexAt(const Stream& s, size_t i) {
     if (!s.data) return 0;
     const uint8_t* p = s.data + i * s.stride;
@@ -169,9 +178,17 @@ size_t corner(const Primitive& p, size_t t, int k) {
     }
 }
 
-uint32_t cornerVertex(const Primitive& p, size_t t, int k) {
-    size_t at = corner(p, t, k);
-    return p.indexed ? indexAt(p.indices, at) : static_cast<uint32_t>(at);
+// The three vertices of triangle t.
+void triangleVertices(const Primitive& p, size_t t, uint32_t v[3]) {
+    if (p.mode == TINYGLTF_MODE_TRIANGLES && p.indexed &&
+        p.indices.type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT && p.indices.stride == sizeof(uint32_t)) {
+        std::memcpy(v, p.indices.data + 3 * t * sizeof(uint32_t), 3 * sizeof(uint32_t));
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        size_t at = corner(p, t, k);
+        v[k] = p.indexed ? indexAt(p.indices, at) : static_cast<uint32_t>(at);
+    }
 }
 
 // An attribute that must be there in one of the allowed forms, with as many
@@ -336,9 +353,19 @@ private:
         if (!stamp_.grow(vertices) || !slot_.grow(vertices)) return refusal_.fail(refusedOutOfMemory);
         std::memset(stamp_.data(), 0, vertices * sizeof(uint32_t));
         serial_ = 1;
-        if (!groups_.push({indices_.size(), p.material})) return refusal_.fail(refusedOutOfMemory);
+        // Room for what the primitive adds at most, so that the arrays
+        // grow once instead of doubling along.
+        size_t room = vertices < surfaceVertexLimit ? vertices : surfaceVertexLimit;
+        size_t corners = 3 * (p.triangles < groupTriangleLimit ? p.triangles : groupTriangleLimit);
+        if (!groups_.push({indices_.size(), p.material}) || !vertices_.reserve(vertices_.size() + 3 * room) ||
+            !texCoords_.reserve(texCoords_.size() + 2 * room) ||
+            !indices_.reserve(indices_.size() + corners) ||
+            !givenNormals.reserve(givenNormals.size() + 3 * vertices) ||
+            !given.reserve(given.size() + vertices))
+            return refusal_.fail(refusedOutOfMemory);
         for (size_t t = 0; t < p.triangles; ++t) {
-            uint32_t v[3] = {cornerVertex(p, t, 0), cornerVertex(p, t, 1), cornerVertex(p, t, 2)};
+            uint32_t v[3];
+            triangleVertices(p, t, v);
             if (place.mirrored) std::swap(v[1], v[2]);
             size_t fresh = 0;
             for (uint32_t i : v) fresh += stamp_[i] != serial_;
@@ -369,20 +396,21 @@ private:
         float* normal = givenNormals.grow(3);
         if (!position || !uv || !normal || !given.push(p.hasNormal)) return refusal_.fail(refusedOutOfMemory);
         const float* w = place.world.m;
-        float x = component(p.position, i, 0), y = component(p.position, i, 1),
-              z = component(p.position, i, 2);
+        float xyz[3];
+        readFloats(p.position, i, xyz, 3);
         for (int row = 0; row < 3; ++row)
-            position[row] = w[row] * x + w[4 + row] * y + w[8 + row] * z + w[12 + row];
+            position[row] = w[row] * xyz[0] + w[4 + row] * xyz[1] + w[8 + row] * xyz[2] + w[12 + row];
         // glTF counts v from the image's top row, the engine from its bottom.
-        uv[0] = component(p.texCoord, i, 0);
-        uv[1] = p.hasTexCoord ? 1 - component(p.texCoord, i, 1) : 0;
+        readFloats(p.texCoord, i, uv, 2);
+        uv[1] = p.hasTexCoord ? 1 - uv[1] : 0;
         normal[0] = normal[1] = normal[2] = 0;
         if (p.hasNormal) {
             const float* n = place.normal;
-            float a = component(p.normal, i, 0), b = component(p.normal, i, 1), c = component(p.normal, i, 2);
+            float abc[3];
+            readFloats(p.normal, i, abc, 3);
             float length = 0;
             for (int row = 0; row < 3; ++row) {
-                normal[row] = n[row] * a + n[3 + row] * b + n[6 + row] * c;
+                normal[row] = n[row] * abc[0] + n[3 + row] * abc[1] + n[6 + row] * abc[2];
                 length += normal[row] * normal[row];
             }
             length = std::sqrt(length);
