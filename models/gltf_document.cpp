@@ -7,6 +7,7 @@
 #include "models/gltf_document.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <vector>
@@ -101,12 +102,13 @@ const char* checkGlb(const uint8_t* bytes, size_t size) {
 // The library's failure text as one of the fixed reasons.
 const char* reasonFor(const std::string& err) {
     if (err == std::bad_alloc().what()) return refusedOutOfMemory;
-    if (err.rfind("[json.exception", 0) == 0 || err.find("JSON") != std::string::npos ||
-        err.find("json") != std::string::npos)
-        return refusedMalformedJson;
+    for (const char* syntax : {"[json.exception", "Failed to parse JSON object", "JSON string too short",
+                               "Root element is not a JSON object"})
+        if (err.find(syntax) != std::string::npos) return refusedMalformedJson;
     if (err.find("File not found") != std::string::npos || err.find("File read error") != std::string::npos)
         return "buffer file missing";
     if (err.find("File size mismatch") != std::string::npos) return "buffer file size is not its byteLength";
+    if (err.find("Failed to decode 'uri' for image") != std::string::npos) return "image data URI malformed";
     if (err.find("Failed to decode 'uri'") != std::string::npos) return "buffer data URI malformed or short";
     if (err.find("byteLength") != std::string::npos) return "buffer longer than the GLB binary chunk";
     return "not a valid glTF 2.0 document";

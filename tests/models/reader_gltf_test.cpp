@@ -197,6 +197,8 @@ TEST_F(GltfReader, RefusalsSayWhyAndLeaveTheObjectAlone) {
     Case cases[] = {
         {"", "malformed JSON"},
         {"[1, 2]", "malformed JSON"},
+        {"{\"asset\":{\"version\":\"2.0\"},\"accessors\":[{\"count\":1,\"type\":\"VEC3\"}]}",
+         "not a valid glTF 2.0 document"},
         {sparse.json(), "sparse accessor (not supported)"},
         {cycle.json(), "node hierarchy is not a tree"},
         {meshIndex.json(), "mesh index out of range"},
