@@ -44,7 +44,7 @@ constexpr size_t largestModelFile = size_t{1} << 31;
 // ---- accessors ----
 
 // A checked accessor: element i starts at data + i * stride and lies inside
-// its buffer. No data: every element is zero (an accessor without a view).
+// its buffer. No data: no elements.
 struct Stream {
     const uint8_t* data = nullptr;
     size_t stride = 0;
@@ -95,7 +95,9 @@ bool openStream(const Model& m, int index, Stream* out, Refusal& r) {
     if (size == 0 || components <= 0) return r.fail("accessor of an unknown type");
     size_t element = size * static_cast<size_t>(components);
     *out = Stream{nullptr, element, a.count, a.componentType, components, a.normalized};
-    if (a.bufferView < 0 || a.count == 0) return true;
+    if (a.count == 0) return true;
+    // All zeros, and of any count: refused rather than grown from nothing.
+    if (a.bufferView < 0) return r.fail("accessor without a buffer view (not supported)");
     const uint8_t* bytes = nullptr;
     size_t length = 0;
     if (!viewBytes(m, a.bufferView, &bytes, &length, r)) return false;

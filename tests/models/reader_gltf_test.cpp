@@ -188,6 +188,8 @@ TEST_F(GltfReader, RefusalsSayWhyAndLeaveTheObjectAlone) {
     cycle.nodes[0] = "{\"mesh\":0,\"children\":[1]}";
     cycle.node("{\"children\":[0]}");
     meshIndex.nodes[0] = "{\"mesh\":3}";
+    Writer noView = base();
+    noView.accessors[0] = "{\"componentType\":5126,\"count\":1000000000,\"type\":\"VEC3\"}";
     textureIndex.materials[0] = "{\"normalTexture\":{\"index\":2}}";
     strideShort.views[0].insert(strideShort.views[0].size() - 1, ",\"byteStride\":8");
     std::string glb = base().glb();
@@ -202,6 +204,7 @@ TEST_F(GltfReader, RefusalsSayWhyAndLeaveTheObjectAlone) {
         {sparse.json(), "sparse accessor (not supported)"},
         {cycle.json(), "node hierarchy is not a tree"},
         {meshIndex.json(), "mesh index out of range"},
+        {noView.json(), "accessor without a buffer view (not supported)"},
         {textureIndex.json(), "texture index out of range"},
         {strideShort.json(), "view stride shorter than its elements"},
         {cutGlb, "GLB chunk past the end of the file"},
