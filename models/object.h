@@ -50,6 +50,9 @@ struct Material {
     int16_t envTexture = 0;
     int16_t lightTexture = 0;
     bool translucent = false;
+    // Alpha test of this material alone: fragments whose alpha is below the
+    // cutoff are dropped; 0 leaves the object's own test.
+    float alphaCutoff = 0;
     int32_t* lightMapData = nullptr;  // (s, t, r, q) per triangle corner
     float* tangents = nullptr;        // 9 per triangle
     float* binormals = nullptr;       // 9 per triangle

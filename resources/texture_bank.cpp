@@ -75,6 +75,16 @@ void bindNew2D(TextureSlot& t, GLint wrap) {
 
 bool nameFits(const char* name) { return name && std::strlen(name) < sizeof(TextureSlot::name); }
 
+// Uploads a decoded image into slot (already chosen free) and frees it.
+void uploadInto(Engine& e, int slot, const char* name, ImageData& image, GLint wrap) {
+    TextureSlot& t = e.textures[slot];
+    bindNew2D(t, wrap);
+    int w = 0, h = 0;
+    uploadImage(e, image, pixelFormat(image.components), GL_TEXTURE_2D, &w, &h);
+    recordSlot(t, name, image.components, w, h);
+    freeImage(image);
+}
+
 // Uploads an image read from the data folder into slot (already chosen free).
 bool readAndUpload(Engine& e, int slot, const char* name, GLint wrap) {
     char path[pathCapacity];
@@ -82,12 +92,7 @@ bool readAndUpload(Engine& e, int slot, const char* name, GLint wrap) {
     if (!findImageFile(e.dataFolder, name, path, sizeof path) ||
         !readImageFile(path, e.maxTextureSize, &image))
         return false;
-    TextureSlot& t = e.textures[slot];
-    bindNew2D(t, wrap);
-    int w = 0, h = 0;
-    uploadImage(e, image, pixelFormat(image.components), GL_TEXTURE_2D, &w, &h);
-    recordSlot(t, name, image.components, w, h);
-    freeImage(image);
+    uploadInto(e, slot, name, image, wrap);
     return true;
 }
 
@@ -181,6 +186,21 @@ int loadTexture(Engine& e, const char* name, GLint wrap) {
     int slot = freeTextureSlot(e, 1);
     if (slot < 0) return 0;
     return readAndUpload(e, slot, name, wrap) ? slot : 0;
+}
+
+int loadTextureMemory(Engine& e, const char* name, const uint8_t* bytes, size_t size, GLint wrap) {
+    if (!nameFits(name) || !name[0]) return 0;
+    makeCurrent(e);
+    int found = findTexture(e, name);
+    if (found >= 0) {
+        claimTexture(e, found);
+        return found;
+    }
+    int slot = freeTextureSlot(e, 1);
+    ImageData image;
+    if (slot < 0 || !decodeImageMemory(bytes, size, e.maxTextureSize, &image)) return 0;
+    uploadInto(e, slot, name, image, wrap);
+    return slot;
 }
 
 bool loadTextureInto(Engine& e, int slot, const char* name, GLint wrap) {
