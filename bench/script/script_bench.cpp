@@ -1,5 +1,6 @@
-// Script interpreter speed against Lua 5.4, on programs of several shapes,
-// each written the same way in both languages.
+// Script interpreter speed against Lua 5.4 and LuaJIT's interpreter
+// ("luajit -joff", no compiler), on programs of several shapes, each written
+// the same way in every language.
 //
 // The script side runs as users run it: the engine with its window and frame
 // loop, the script in "script.txt" of a data folder. The script paces the
@@ -7,15 +8,17 @@
 // script thread, then times its work with its own `time` and reports
 // "object 0 result(ms, value)". That command is not one the dispatcher knows:
 // the drain stops at it and leaves it in the ring, where it is read.
-// Lua runs the same work in lua5.4, timed with os.clock (processor) and, from
-// here, on the wall clock (process start included, about a millisecond).
-// Every run alternates the two sides; each keeps its best time. The ratio is
-// script ms / Lua wall ms (below 1: the script engine is faster).
+// Both Lua interpreters run the same work timed the same way, on the wall
+// clock from here (process start included, about a millisecond). Every run
+// alternates the three sides; each keeps its best time. The ratios are
+// script ms / interpreter ms (below 1: the script engine is faster); rows
+// come worst first.
 //
 //   script_bench [runs per side] [program name ...]   (needs an X display)
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +39,9 @@ struct Program {
     const char* name;
     const char* script;  // the timed work; leaves its result in r
     const char* lua;     // the same work; leaves its result in r
+    // The same work for LuaJIT where the Lua text uses what LuaJIT lacks
+    // (floor division); null: the Lua text.
+    const char* luajit = nullptr;
 };
 
 const Program programs[] = {
@@ -74,6 +80,13 @@ const Program programs[] = {
      "r = 0\nlocal i = 0\n"
      "while i < 3000000 do\n"
      "  local k = i - (i // 7) * 7\n"
+     "  if k == 0 then r = r + 1 elseif k == 1 then r = r + 2 elseif k == 2 then r = r - 1\n"
+     "  elseif k == 3 then r = r + 5 elseif k == 4 then r = r - 3 else r = r + 1 end\n"
+     "  i = i + 1\n"
+     "end\n",
+     "local floor = math.floor\nr = 0\nlocal i = 0\n"
+     "while i < 3000000 do\n"
+     "  local k = i - floor(i / 7) * 7\n"
      "  if k == 0 then r = r + 1 elseif k == 1 then r = r + 2 elseif k == 2 then r = r - 1\n"
      "  elseif k == 3 then r = r + 5 elseif k == 4 then r = r - 3 else r = r + 1 end\n"
      "  i = i + 1\n"
@@ -139,6 +152,14 @@ const Program programs[] = {
      "  local c\n"
      "  if l < -50 then c = -50 else if l > 50 then c = 50 else c = l end end\n"
      "  local f = -(px - c) * 0.2 - vx * 0.1; vx = vx + f * 0.016; px = px + vx * 0.016\n"
+     "  r = r + c; i = i + 1 end\n",
+     "local floor = math.floor\nr = 0\nlocal px, vx, i = 0, 0, 0\n"
+     "while i < 2000000 do\n"
+     "  local t = (i - floor(i / 100) * 100) / 100; local x0 = px; local x1 = px + 10\n"
+     "  local l = x0 + (x1 - x0) * t\n"
+     "  local c\n"
+     "  if l < -50 then c = -50 else if l > 50 then c = 50 else c = l end end\n"
+     "  local f = -(px - c) * 0.2 - vx * 0.1; vx = vx + f * 0.016; px = px + vx * 0.016\n"
      "  r = r + c; i = i + 1 end\n"},
     {"math_calls",
      "r = 0; i = 0;"
@@ -169,6 +190,56 @@ const Program programs[] = {
      "    d = d + 1\n  end\n"
      "  r = r + p\n"
      "end\n"},
+    // The shapes below are written as scene authors write them: compound
+    // assignments and increments rather than spelled-out updates.
+    {"compound_float_loop",
+     "x = 0; y = 0; r = 0;"
+     "for (i = 0; i < 5000000; i++) { x += i * 0.5; y -= x * 0.25; r += x - y; y *= 0.5; }",
+     "local x, y = 0.0, 0.0\nr = 0.0\n"
+     "for i = 0, 4999999 do x = x + i * 0.5; y = y - x * 0.25; r = r + (x - y); y = y * 0.5 end\n"},
+    {"array_fill_sum_rep",
+     "array a[1000]; total = 0;"
+     "for (rep = 0; rep < 5000; rep++) {"
+     "  for (j = 0; j < 1000; j++) a[j] = j * 0.5 + rep;"
+     "  s = 0; for (j = 0; j < 1000; j++) s += a[j];"
+     "  total += s; }"
+     "r = total;",
+     "local a = {}\nlocal total = 0.0\n"
+     "for rep = 0, 4999 do\n"
+     "  for j = 1, 1000 do a[j] = j * 0.5 + rep end\n"
+     "  local s = 0.0\n  for j = 1, 1000 do s = s + a[j] end\n"
+     "  total = total + s\n"
+     "end\nr = total\n"},
+    {"nested_array_loops",
+     "array a[64]; array b[64]; array m[4096];"
+     "for (i = 0; i < 64; i++) { a[i] = i * 0.25; b[i] = 64 - i; }"
+     "for (rep = 0; rep < 600; rep++)"
+     "  for (i = 0; i < 64; i++)"
+     "    for (j = 0; j < 64; j++) m[i * 64 + j] += a[i] * b[j] * 0.001;"
+     "r = m[4095] + m[100];",
+     "local a, b, m = {}, {}, {}\n"
+     "for i = 0, 63 do a[i + 1] = i * 0.25; b[i + 1] = 64 - i end\n"
+     "for k = 1, 4096 do m[k] = 0.0 end\n"
+     "for rep = 1, 600 do\n"
+     "  for i = 0, 63 do\n"
+     "    for j = 1, 64 do local k = i * 64 + j; m[k] = m[k] + a[i + 1] * b[j] * 0.001 end\n"
+     "  end\n"
+     "end\n"
+     "r = m[4096] + m[101]\n"},
+    {"if_chain_compound",
+     "r = 0; n = 0;"
+     "for (i = 0; i < 3000000; i++) {"
+     "  k = i % 7;"
+     "  if (k == 0) r += 3; else if (k == 1) r -= 1; else if (k < 4) { r += k; n++; }"
+     "  else if (k == 4) r *= 0.5; else r += 2; }"
+     "r += n;",
+     "r = 0\nlocal n = 0\n"
+     "for i = 0, 2999999 do\n"
+     "  local k = i % 7\n"
+     "  if k == 0 then r = r + 3 elseif k == 1 then r = r - 1 elseif k < 4 then r = r + k; n = n + 1\n"
+     "  elseif k == 4 then r = r * 0.5 else r = r + 2 end\n"
+     "end\n"
+     "r = r + n\n"},
 };
 
 struct Timing {
@@ -201,14 +272,14 @@ Timing runScriptOnce(const Program& p, const std::string& folder) {
     return t;
 }
 
-// Runs the program in lua5.4; wall milliseconds, with os.clock's in *cpuMs.
-Timing runLuaOnce(const Program& p, const std::string& folder, double* cpuMs) {
-#ifdef TESSARK_LUA
+// Runs a Lua text with the given interpreter command; wall milliseconds,
+// process start included, the same way for Lua 5.4 and LuaJIT.
+Timing runLuaOnce(const char* interpreter, const char* program, const std::string& folder) {
+    if (!interpreter) return {};
     std::string path = folder + "/program.lua";
-    std::string text = std::string("local t0 = os.clock()\n") + p.lua +
-                       "\nio.write(string.format('%.9f %.17g', (os.clock() - t0) * 1000, r))\n";
+    std::string text = std::string(program) + "\nio.write(string.format('%.17g', r))\n";
     if (!writeFile(path, text)) return {};
-    std::string command = std::string(TESSARK_LUA) + " " + path;
+    std::string command = std::string(interpreter) + " " + path;
     auto start = std::chrono::steady_clock::now();
     FILE* pipe = popen(command.c_str(), "r");
     char line[256] = {};
@@ -216,19 +287,32 @@ Timing runLuaOnce(const Program& p, const std::string& folder, double* cpuMs) {
     if (pipe) pclose(pipe);
     auto end = std::chrono::steady_clock::now();
     if (!read) return {};
-    char* rest = nullptr;
-    *cpuMs = std::strtod(line, &rest);
-    return Timing{std::chrono::duration<double, std::milli>(end - start).count(), std::strtod(rest, nullptr)};
-#else
-    (void)p;
-    (void)folder;
-    (void)cpuMs;
-    return {};
-#endif
+    return Timing{std::chrono::duration<double, std::milli>(end - start).count(), std::strtod(line, nullptr)};
 }
 
 void keepBest(Timing& best, const Timing& t) {
     if (t.ms >= 0 && (best.ms < 0 || t.ms < best.ms)) best = t;
+}
+
+#ifdef TESSARK_LUA
+const char* const lua54Command = TESSARK_LUA;
+#else
+const char* const lua54Command = nullptr;
+#endif
+#ifdef TESSARK_LUAJIT
+const char* const luajitCommand = TESSARK_LUAJIT " -joff";
+#else
+const char* const luajitCommand = nullptr;
+#endif
+
+struct Row {
+    const Program* program;
+    Timing script, lua, luajit;
+    double vsLua = 0, vsLuajit = 0;  // script ms / the interpreter's ms; 0: not measured
+};
+
+double ratio(const Timing& script, const Timing& other) {
+    return script.ms >= 0 && other.ms > 0 ? script.ms / other.ms : 0;
 }
 
 }  // namespace
@@ -240,30 +324,37 @@ int main(int argc, char** argv) {
     if (!mkdtemp(pattern)) return 1;
     std::string folder = pattern;
 
-    std::printf("%-22s %10s %10s %10s %7s %7s   %s\n", "program", "script ms", "lua wall", "lua cpu", "ratio",
-                "vs cpu", "results (script / lua)");
-    double worst = 0;
+    std::vector<Row> rows;
     for (const Program& p : programs) {
         bool chosen = argc <= 2;
         for (int i = 2; i < argc; ++i) chosen = chosen || std::strcmp(argv[i], p.name) == 0;
         if (!chosen) continue;
-        Timing script, lua;
-        double luaCpu = -1;
+        Row row{&p, {}, {}, {}};
         for (int r = 0; r < runs; ++r) {
-            keepBest(script, runScriptOnce(p, folder));
-            double cpu = 0;
-            Timing l = runLuaOnce(p, folder, &cpu);
-            keepBest(lua, l);
-            if (l.ms >= 0 && (luaCpu < 0 || cpu < luaCpu)) luaCpu = cpu;
+            keepBest(row.script, runScriptOnce(p, folder));
+            keepBest(row.lua, runLuaOnce(lua54Command, p.lua, folder));
+            keepBest(row.luajit, runLuaOnce(luajitCommand, p.luajit ? p.luajit : p.lua, folder));
         }
-        double ratio = script.ms >= 0 && lua.ms > 0 ? script.ms / lua.ms : 0;
-        double ratioCpu = script.ms >= 0 && luaCpu > 0 ? script.ms / luaCpu : 0;
-        if (ratio > worst) worst = ratio;
-        std::printf("%-22s %10.1f %10.1f %10.1f %7.2f %7.2f   %.9g / %.9g\n", p.name, script.ms, lua.ms,
-                    luaCpu, ratio, ratioCpu, script.value, lua.value);
-        std::fflush(stdout);
+        row.vsLua = ratio(row.script, row.lua);
+        row.vsLuajit = ratio(row.script, row.luajit);
+        rows.push_back(row);
+        std::fprintf(stderr, "%s done\n", p.name);
     }
-    std::printf("worst ratio: %.2f\n", worst);
+    // Worst first: by the ratio to LuaJIT's interpreter, then to Lua 5.4.
+    std::sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) {
+        return x.vsLuajit != y.vsLuajit ? x.vsLuajit > y.vsLuajit : x.vsLua > y.vsLua;
+    });
+    std::printf("%-22s %10s %10s %10s %7s %7s   %s\n", "program", "script ms", "lua5.4 ms", "jit-off ms",
+                "vs lua", "vs jit", "results (script / lua5.4 / luajit)");
+    double worstLua = 0, worstLuajit = 0;
+    for (const Row& row : rows) {
+        worstLua = std::max(worstLua, row.vsLua);
+        worstLuajit = std::max(worstLuajit, row.vsLuajit);
+        std::printf("%-22s %10.1f %10.1f %10.1f %7.2f %7.2f   %.9g / %.9g / %.9g\n", row.program->name,
+                    row.script.ms, row.lua.ms, row.luajit.ms, row.vsLua, row.vsLuajit, row.script.value,
+                    row.lua.value, row.luajit.value);
+    }
+    std::printf("worst ratio: %.2f of Lua 5.4, %.2f of LuaJIT -joff\n", worstLua, worstLuajit);
     std::filesystem::remove_all(folder);
     return 0;
 }
