@@ -26,6 +26,17 @@ void Translator::prepare(SyntaxNode* root) {
             fused_[n] = 0;
             absorbing[n] = absorbing[n->child[0]] = true;
         }
+        if (absorbsIntoCompound(n)) {
+            const SyntaxNode* value = n->child[1];
+            if (isArithmetic(value->kind) && !absorbing.count(value)) {
+                fused_[n] = 1;
+                absorbing[n] = absorbing[value] = true;
+            } else if (isElementRead(value)) {
+                fused_[n] = elementChild + 1;
+                absorbing[n] = true;
+            }
+            continue;
+        }
         if (!isArithmetic(n->kind)) continue;
         for (int i = 1; i >= 0 && !absorbing.count(n); --i) {
             const SyntaxNode* c = n->child[i];
@@ -97,4 +108,9 @@ bool Translator::storeInPlace(const SyntaxNode* assign) {
     last.d = &assign->child[0]->symbol->value;
     return true;
 }
+bool Translator::absorbsIntoCompound(const SyntaxNode* n) {
+    return isCompound(n->kind) && n->kind != N_REMFROM && !isElementTarget(n->child[0]) &&
+           !hasStore(n->child[1]);
+}
+
 }  // namespace scriptcode

@@ -227,6 +227,12 @@ bool Translator::setOperands(Task& t) {
             if (!isPure(target->child[0])) return false;
             add(target->child[0]);
         }
+        if (auto f = fused_.find(n); f != fused_.end()) {
+            // The absorbed step's operands, or the element's index.
+            add(value->child[0]);
+            if (f->second != elementChild + 1) add(value->child[1]);
+            return true;
+        }
         add(value);
         return true;
     }
@@ -539,6 +545,24 @@ bool Translator::stepReadModifyWrite(Task& t) {
     return true;
 }
 
+// "v op= e" with e's step or element read absorbed: the step of "v op e"
+// with v read from its symbol, its result stored into v (and into the node
+// when someone reads it).
+void Translator::finishFusedCompound(const Task& t, uint8_t absorbed) {
+    SyntaxNode* n = t.node;
+    Symbol* sym = n->child[0]->symbol;
+    int outer = compoundIndex(n->kind);
+    float* d = n == unusedResult_ ? &sym->value : &n->value;
+    if (absorbed == elementChild + 1) {
+        emit(static_cast<Op>(OP_ER_ADD + outer), d, operand(t, 0), &sym->value, n->child[1]->symbol);
+    } else {
+        int32_t at = emit(static_cast<Op>(OP_RF_ADD_ADD + outer * 4 + (n->child[1]->kind - N_ADD)), d,
+                          &sym->value, operand(t, 0));
+        m_.code[at].c = operand(t, 1);
+    }
+    if (d != &sym->value) emit(OP_STORE_VAR, nullptr, d, nullptr, sym);
+}
+
 int32_t Translator::addSite(const Task& t, uint8_t category) {
     CommandSite site{};
     for (int i = 0; i < t.count; ++i) site.operand[i] = operand(t, i);
@@ -553,6 +577,10 @@ void Translator::finish(const Task& t) {
     float* d = &n->value;
     auto a = [&] { return operand(t, 0); };
     auto b = [&] { return operand(t, 1); };
+    if (auto f = fused_.find(n); f != fused_.end() && isCompound(n->kind)) {
+        finishFusedCompound(t, f->second);
+        return;
+    }
     if (auto f = fused_.find(n); f != fused_.end()) {
         int outer = n->kind - N_ADD;
         if (n->kind == N_INT) {
@@ -638,10 +666,13 @@ void Translator::finish(const Task& t) {
         case N_INC:
         case N_DEC: {
             bool inc = n->kind == N_INC;
+            Symbol* sym = n->child[0]->symbol;
             if (t.count == 1)
-                emit(inc ? OP_INC_IDX : OP_DEC_IDX, d, a(), nullptr, n->child[0]->symbol);
+                emit(inc ? OP_INC_IDX : OP_DEC_IDX, d, a(), nullptr, sym);
+            else if (n == unusedResult_)
+                emit(inc ? OP_ADD : OP_SUB, &sym->value, &sym->value, &m_.one);
             else
-                emit(inc ? OP_INC_VAR : OP_DEC_VAR, d, nullptr, nullptr, n->child[0]->symbol);
+                emit(inc ? OP_INC_VAR : OP_DEC_VAR, d, nullptr, nullptr, sym);
             return;
         }
         case N_ADDTO:
@@ -651,8 +682,10 @@ void Translator::finish(const Task& t) {
         case N_REMFROM: {
             int which = compoundIndex(n->kind);
             Symbol* sym = n->child[0]->symbol;
-            if (t.count == 2)
+            if (isElementTarget(n->child[0]))
                 emit(static_cast<Op>(OP_ADDTO_IDX + which), d, a(), b(), sym);
+            else if (n == unusedResult_)
+                emit(static_cast<Op>(OP_ADD + which), &sym->value, &sym->value, a());
             else
                 emit(static_cast<Op>(OP_ADDTO_VAR + which), d, nullptr, a(), sym);
             return;

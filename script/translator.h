@@ -125,8 +125,15 @@ private:
     // element read; pairing from the leaves up
     // pairs as many as can be. An element read on the left is absorbed only
     // when the right operand cannot store, since the fused step reads the
-    // element after the right operand's code.
+    // element after the right operand's code. A compound assignment to a
+    // plain variable ("v += e") absorbs like the arithmetic step "v + e" it
+    // stands for, reading v after e's code (see absorbsIntoCompound).
     void prepare(SyntaxNode* root);
+
+    // Whether n is "v += e", "v -= e", "v *= e" or "v /= e" on a plain
+    // variable whose value cannot store: reading v after e's code then reads
+    // what the compound assignment reads before it, so the step may run fused.
+    bool absorbsIntoCompound(const SyntaxNode* n);
 
     Chain single(int32_t jump) { return Chain{jump, jump}; }
 
@@ -211,6 +218,8 @@ private:
     // the instruction just emitted, one that only computes its result: that
     // instruction stores straight into the variable instead.
     bool storeInPlace(const SyntaxNode* assign);
+
+    void finishFusedCompound(const Task& t, uint8_t absorbed);
 
     int32_t addSite(const Task& t, uint8_t category);
 
