@@ -2,6 +2,9 @@
 // threaded dispatch, and is the one place that calls the script's hooks
 // (send, sleep and the stop check).
 #include <cmath>
+#if defined(__x86_64__) || defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "core/numbers.h"
 #include "core/random.h"
@@ -21,28 +24,36 @@ inline float arithmetic(float x, float y) {
     return x / y;
 }
 
+// truncToInt in one instruction where the processor's truncating conversion
+// already gives INT32_MIN for NaN, infinities and values outside int32.
+#if defined(__x86_64__) || defined(__SSE__)
+inline int32_t truncFast(float v) { return _mm_cvttss_si32(_mm_set_ss(v)); }
+#else
+inline int32_t truncFast(float v) { return truncToInt(v); }
+#endif
+
 inline bool truthy(float v) { return v != 0.0f; }  // NaN counts as true
 
 inline float readElement(const Symbol* s, float index) {
-    int32_t i = truncToInt(index);
+    int32_t i = truncFast(index);
     return static_cast<uint32_t>(i) < static_cast<uint32_t>(s->arraySize) ? s->arrayData[i] : 0.0f;
 }
 
 inline void writeElement(Symbol* s, float index, float v) {
-    int32_t i = truncToInt(index);
+    int32_t i = truncFast(index);
     if (static_cast<uint32_t>(i) < static_cast<uint32_t>(s->arraySize)) s->arrayData[i] = v;
 }
 
 inline float remainder(float a, float b) {
-    return static_cast<float>(intRemainder(truncToInt(a), truncToInt(b)));
+    return static_cast<float>(intRemainder(truncFast(a), truncFast(b)));
 }
 
 // lo + (r mod (hi - lo + 1)) in the 32-bit wrapping arithmetic of the
 // original; a divisor of 0 (hi = lo - 1) yields lo.
 inline float randomBetween(float low, float high, uint32_t& state) {
-    int32_t lo = truncToInt(low);
+    int32_t lo = truncFast(low);
     int32_t r = nextRandom(state);
-    int32_t hi = truncToInt(high);
+    int32_t hi = truncFast(high);
     auto span = static_cast<int32_t>(static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo) + 1u);
     if (span == 0) return static_cast<float>(lo);
     int32_t offset = r % span;
@@ -239,12 +250,12 @@ L_RET:
     NEXT();
     JUMP_IF(JF, !truthy(a))
     JUMP_IF(JT, truthy(a))
-    JUMP_IF(JFI, truncToInt(a) == 0)
-    JUMP_IF(JTI, truncToInt(a) != 0)
+    JUMP_IF(JFI, truncFast(a) == 0)
+    JUMP_IF(JTI, truncFast(a) != 0)
     LOOP_IF(LOOP_F, !truthy(a))
     LOOP_IF(LOOP_T, truthy(a))
-    LOOP_IF(LOOP_FI, truncToInt(a) == 0)
-    LOOP_IF(LOOP_TI, truncToInt(a) != 0)
+    LOOP_IF(LOOP_FI, truncFast(a) == 0)
+    LOOP_IF(LOOP_TI, truncFast(a) != 0)
     COMPARISON_JUMPS(EQ, ==)
     COMPARISON_JUMPS(NE, !=)
     COMPARISON_JUMPS(GT, >)
@@ -272,10 +283,10 @@ L_MOV:
     BINARY(DIV, a / b)
     BINARY(REM, remainder(a, b))
     UNARY(NEG, -a)
-    UNARY(INT, static_cast<float>(truncToInt(a)))
-    UNARY(NOT, truncToInt(a) == 0 ? 1.0f : 0.0f)
-    BINARY(AND, truncToInt(a) != 0 && truncToInt(b) != 0 ? 1.0f : 0.0f)
-    BINARY(OR, truncToInt(a) != 0 || truncToInt(b) != 0 ? 1.0f : 0.0f)
+    UNARY(INT, static_cast<float>(truncFast(a)))
+    UNARY(NOT, truncFast(a) == 0 ? 1.0f : 0.0f)
+    BINARY(AND, truncFast(a) != 0 && truncFast(b) != 0 ? 1.0f : 0.0f)
+    BINARY(OR, truncFast(a) != 0 || truncFast(b) != 0 ? 1.0f : 0.0f)
     BINARY(EQ, a == b ? 1.0f : 0.0f)
     BINARY(NE, a != b ? 1.0f : 0.0f)
     BINARY(GT, a > b ? 1.0f : 0.0f)
@@ -290,10 +301,10 @@ L_MOV:
     STORE_LOOP_ROW(1, SUB)
     STORE_LOOP_ROW(2, MUL)
     STORE_LOOP_ROW(3, DIV)
-    UNARY(INT_ADD, static_cast<float>(truncToInt(a + *in->b)))
-    UNARY(INT_SUB, static_cast<float>(truncToInt(a - *in->b)))
-    UNARY(INT_MUL, static_cast<float>(truncToInt(a * *in->b)))
-    UNARY(INT_DIV, static_cast<float>(truncToInt(a / *in->b)))
+    UNARY(INT_ADD, static_cast<float>(truncFast(a + *in->b)))
+    UNARY(INT_SUB, static_cast<float>(truncFast(a - *in->b)))
+    UNARY(INT_MUL, static_cast<float>(truncFast(a * *in->b)))
+    UNARY(INT_DIV, static_cast<float>(truncFast(a / *in->b)))
     ELEMENT_STEP(0, ADD)
     ELEMENT_STEP(1, SUB)
     ELEMENT_STEP(2, MUL)
@@ -371,7 +382,7 @@ L_DEC_IDX : {
     NEXT();
 }
 L_SLEEP : {
-    int32_t ms = truncToInt(*in->a);
+    int32_t ms = truncFast(*in->a);
     if (ms > 0 && hooks.sleep) hooks.sleep(hooks.context, ms);
     NEXT();
 }
