@@ -50,14 +50,18 @@ namespace scriptcode {
     X(RF_DIV_ADD) X(RF_DIV_SUB) X(RF_DIV_MUL) X(RF_DIV_DIV)                                 \
     /* an element read and a value: EL_o is element o value, ER_o value o element */        \
     X(EL_ADD) X(EL_SUB) X(EL_MUL) X(EL_DIV) X(ER_ADD) X(ER_SUB) X(ER_MUL) X(ER_DIV)         \
+    /* the same, and every _IN form below, for an index known to lie in the array */       \
+    X(EL_ADD_IN) X(EL_SUB_IN) X(EL_MUL_IN) X(EL_DIV_IN)                                     \
+    X(ER_ADD_IN) X(ER_SUB_IN) X(ER_MUL_IN) X(ER_DIV_IN)                                     \
     /* int() of an arithmetic step */                                                       \
     X(INT_ADD) X(INT_SUB) X(INT_MUL) X(INT_DIV)                                             \
     X(SIN) X(COS) X(TAN) X(ASIN) X(ACOS) X(ATAN) X(SQRT)                                    \
-    X(TIME) X(RAND0) X(RAND2) X(LOADIDX)                                                    \
-    X(ASSIGN_VAR) X(ASSIGN_IDX) X(STORE_VAR) X(STORE_IDX)                                   \
+    X(TIME) X(RAND0) X(RAND2) X(LOADIDX_IN) X(LOADIDX)                                      \
+    X(ASSIGN_VAR) X(ASSIGN_IDX) X(ASSIGN_IDX_IN) X(STORE_VAR) X(STORE_IDX)                  \
     X(ADDTO_VAR) X(SUBFROM_VAR) X(MULBY_VAR) X(DIVBY_VAR) X(REMFROM_VAR)                    \
     X(ADDTO_IDX) X(SUBFROM_IDX) X(MULBY_IDX) X(DIVBY_IDX) X(REMFROM_IDX)                    \
-    X(INC_VAR) X(DEC_VAR) X(INC_IDX) X(DEC_IDX)                                             \
+    X(ADDTO_IDX_IN) X(SUBFROM_IDX_IN) X(MULBY_IDX_IN) X(DIVBY_IDX_IN) X(REMFROM_IDX_IN)     \
+    X(INC_VAR) X(DEC_VAR) X(INC_IDX) X(DEC_IDX) X(INC_IDX_IN) X(DEC_IDX_IN)                 \
     X(SLEEP) X(COMMAND) X(REGISTRY) X(EXIT)
 // clang-format on
 
@@ -74,6 +78,7 @@ static_assert(OP_JT_LE + loopOffset == OP_LOOP_T_LE && OP_JT_LE + 1 == OP_LOOP_F
 static_assert(OP_RF_DIV_DIV - OP_LF_ADD_ADD == 31);
 static_assert(OP_CJ_REM_LE - OP_CJ_ADD_EQ == 29);
 static_assert(OP_DIV_LOOP_LE - OP_ADD_LOOP_EQ == 23 && OP_DIV - OP_ADD == 3);
+static_assert(OP_EL_ADD_IN - OP_EL_ADD == 8 && OP_ADDTO_IDX_IN - OP_ADDTO_IDX == 5);
 
 // Flags of a CJ_ instruction: jump when the comparison holds (else when it
 // fails); the jump is a loop back-edge; first add 1 (or -1) to the variable

@@ -1,6 +1,7 @@
 // The run loop of the script interpreter: executes a translated script with
 // threaded dispatch, and is the one place that calls the script's hooks
 // (send, sleep and the stop check).
+#include <cassert>
 #include <cmath>
 #if defined(__x86_64__) || defined(__SSE__)
 #include <xmmintrin.h>
@@ -43,6 +44,18 @@ inline void writeElement(Symbol* s, float index, float v) {
     int32_t i = truncFast(index);
     if (static_cast<uint32_t>(i) < static_cast<uint32_t>(s->arraySize)) s->arrayData[i] = v;
 }
+
+// An element whose index the translator proved to lie in the array (the
+// variable of a counted loop): an integer from 0 to arraySize - 1.
+inline float& elementInRange(const Symbol* s, float index) {
+    assert(index >= 0.0f && index < static_cast<float>(s->arraySize) && index == std::trunc(index) &&
+           "the translator proved an index in range that is not");
+    return s->arrayData[static_cast<int32_t>(index)];
+}
+
+inline float readInRange(const Symbol* s, float index) { return elementInRange(s, index); }
+
+inline void writeInRange(const Symbol* s, float index, float v) { elementInRange(s, index) = v; }
 
 inline float remainder(float a, float b) {
     return static_cast<float>(intRemainder(truncFast(a), truncFast(b)));
@@ -167,16 +180,16 @@ RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
     STORE_LOOP(k, stepName, >=, GE) \
     STORE_LOOP(k, stepName, <=, LE)
 // a: the element's index, b: the other operand.
-#define ELEMENT_STEP(k, name)                         \
-    L_EL_##name : {                                   \
-        float element = readElement(in->sym, *in->a); \
-        *in->d = arithmetic<k>(element, *in->b);      \
-        NEXT();                                       \
-    }                                                 \
-    L_ER_##name : {                                   \
-        float element = readElement(in->sym, *in->a); \
-        *in->d = arithmetic<k>(*in->b, element);      \
-        NEXT();                                       \
+#define ELEMENT_STEP(k, name, suffix, read)      \
+    L_EL_##name##suffix : {                      \
+        float element = read(in->sym, *in->a);   \
+        *in->d = arithmetic<k>(element, *in->b); \
+        NEXT();                                  \
+    }                                            \
+    L_ER_##name##suffix : {                      \
+        float element = read(in->sym, *in->a);   \
+        *in->d = arithmetic<k>(*in->b, element); \
+        NEXT();                                  \
     }
 #define STEP_COMPARE(step, stepName, cmp, cmpName)                                           \
     L_CJ_##stepName##_##cmpName : {                                                          \
@@ -220,14 +233,14 @@ RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
         *in->d = v;                           \
         NEXT();                               \
     }
-#define COMPOUND_IDX(name, expr)                           \
-    L_##name : {                                           \
-        float index = *in->a;                              \
-        float a = readElement(in->sym, index), b = *in->b; \
-        float v = (expr);                                  \
-        writeElement(in->sym, index, v);                   \
-        *in->d = v;                                        \
-        NEXT();                                            \
+#define COMPOUND_IDX(name, expr, read, write)       \
+    L_##name : {                                    \
+        float index = *in->a;                       \
+        float a = read(in->sym, index), b = *in->b; \
+        float v = (expr);                           \
+        write(in->sym, index, v);                   \
+        *in->d = v;                                 \
+        NEXT();                                     \
     }
 
     NEXT();
@@ -305,10 +318,14 @@ L_MOV:
     UNARY(INT_SUB, static_cast<float>(truncFast(a - *in->b)))
     UNARY(INT_MUL, static_cast<float>(truncFast(a * *in->b)))
     UNARY(INT_DIV, static_cast<float>(truncFast(a / *in->b)))
-    ELEMENT_STEP(0, ADD)
-    ELEMENT_STEP(1, SUB)
-    ELEMENT_STEP(2, MUL)
-    ELEMENT_STEP(3, DIV)
+    ELEMENT_STEP(0, ADD, , readElement)
+    ELEMENT_STEP(1, SUB, , readElement)
+    ELEMENT_STEP(2, MUL, , readElement)
+    ELEMENT_STEP(3, DIV, , readElement)
+    ELEMENT_STEP(0, ADD, _IN, readInRange)
+    ELEMENT_STEP(1, SUB, _IN, readInRange)
+    ELEMENT_STEP(2, MUL, _IN, readInRange)
+    ELEMENT_STEP(3, DIV, _IN, readInRange)
     STEP_COMPARE_ROW(a + b, ADD)
     STEP_COMPARE_ROW(a - b, SUB)
     STEP_COMPARE_ROW(a * b, MUL)
@@ -333,6 +350,9 @@ L_RAND2:
 L_LOADIDX:
     *in->d = readElement(in->sym, *in->a);
     NEXT();
+L_LOADIDX_IN:
+    *in->d = readInRange(in->sym, *in->a);
+    NEXT();
 L_ASSIGN_VAR : {
     float v = *in->a;
     *in->d = v;
@@ -343,6 +363,12 @@ L_ASSIGN_IDX : {
     float v = *in->a;
     *in->d = v;
     writeElement(in->sym, *in->b, v);
+    NEXT();
+}
+L_ASSIGN_IDX_IN : {
+    float v = *in->a;
+    *in->d = v;
+    writeInRange(in->sym, *in->b, v);
     NEXT();
 }
 L_STORE_VAR:
@@ -356,11 +382,16 @@ L_STORE_IDX:
     COMPOUND_VAR(MULBY_VAR, a * b)
     COMPOUND_VAR(DIVBY_VAR, a / b)
     COMPOUND_VAR(REMFROM_VAR, remainder(a, b))
-    COMPOUND_IDX(ADDTO_IDX, a + b)
-    COMPOUND_IDX(SUBFROM_IDX, a - b)
-    COMPOUND_IDX(MULBY_IDX, a * b)
-    COMPOUND_IDX(DIVBY_IDX, a / b)
-    COMPOUND_IDX(REMFROM_IDX, remainder(a, b))
+    COMPOUND_IDX(ADDTO_IDX, a + b, readElement, writeElement)
+    COMPOUND_IDX(SUBFROM_IDX, a - b, readElement, writeElement)
+    COMPOUND_IDX(MULBY_IDX, a * b, readElement, writeElement)
+    COMPOUND_IDX(DIVBY_IDX, a / b, readElement, writeElement)
+    COMPOUND_IDX(REMFROM_IDX, remainder(a, b), readElement, writeElement)
+    COMPOUND_IDX(ADDTO_IDX_IN, a + b, readInRange, writeInRange)
+    COMPOUND_IDX(SUBFROM_IDX_IN, a - b, readInRange, writeInRange)
+    COMPOUND_IDX(MULBY_IDX_IN, a * b, readInRange, writeInRange)
+    COMPOUND_IDX(DIVBY_IDX_IN, a / b, readInRange, writeInRange)
+    COMPOUND_IDX(REMFROM_IDX_IN, remainder(a, b), readInRange, writeInRange)
 L_INC_VAR : {
     float v = in->sym->value + 1.0f;
     in->sym->value = v;
@@ -378,6 +409,14 @@ L_DEC_IDX : {
     float index = *in->a;
     float v = readElement(in->sym, index) + (in->op == OP_INC_IDX ? 1.0f : -1.0f);
     writeElement(in->sym, index, v);
+    *in->d = v;
+    NEXT();
+}
+L_INC_IDX_IN:
+L_DEC_IDX_IN : {
+    float& element = elementInRange(in->sym, *in->a);
+    float v = element + (in->op == OP_INC_IDX_IN ? 1.0f : -1.0f);
+    element = v;
     *in->d = v;
     NEXT();
 }

@@ -389,9 +389,12 @@ bool Translator::stepStatement(Task& t) {
                 case 1:
                     t.mark0 = emit(OP_JMP);
                     t.mark1 = here();
+                    t.mark2 = static_cast<int32_t>(counted_.size());
+                    enterLoopBody(n);
                     push(n->child[3], STMT);
                     return false;
                 case 2:
+                    leaveLoopBody(static_cast<size_t>(t.mark2));
                     if (fusesStep(n)) return false;
                     unusedResult_ = n->child[2];
                     push(n->child[2], VALUE);
@@ -554,7 +557,9 @@ void Translator::finishFusedCompound(const Task& t, uint8_t absorbed) {
     int outer = compoundIndex(n->kind);
     float* d = n == unusedResult_ ? &sym->value : &n->value;
     if (absorbed == elementChild + 1) {
-        emit(static_cast<Op>(OP_ER_ADD + outer), d, operand(t, 0), &sym->value, n->child[1]->symbol);
+        const SyntaxNode* element = n->child[1];
+        emit(checkedAccess(static_cast<Op>(OP_ER_ADD + outer), element->child[0], element->symbol), d,
+             operand(t, 0), &sym->value, element->symbol);
     } else {
         int32_t at = emit(static_cast<Op>(OP_RF_ADD_ADD + outer * 4 + (n->child[1]->kind - N_ADD)), d,
                           &sym->value, operand(t, 0));
@@ -586,9 +591,13 @@ void Translator::finish(const Task& t) {
         if (n->kind == N_INT) {
             emit(static_cast<Op>(OP_INT_ADD + (n->child[0]->kind - N_ADD)), d, a(), b());
         } else if (f->second == elementChild) {
-            emit(static_cast<Op>(OP_EL_ADD + outer), d, a(), b(), n->child[0]->symbol);
+            emit(
+                checkedAccess(static_cast<Op>(OP_EL_ADD + outer), n->child[0]->child[0], n->child[0]->symbol),
+                d, a(), b(), n->child[0]->symbol);
         } else if (f->second == elementChild + 1) {
-            emit(static_cast<Op>(OP_ER_ADD + outer), d, b(), a(), n->child[1]->symbol);
+            emit(
+                checkedAccess(static_cast<Op>(OP_ER_ADD + outer), n->child[1]->child[0], n->child[1]->symbol),
+                d, b(), a(), n->child[1]->symbol);
         } else {
             const SyntaxNode* inner = n->child[f->second];
             Op first = f->second == 0 ? OP_LF_ADD_ADD : OP_RF_ADD_ADD;
@@ -655,11 +664,13 @@ void Translator::finish(const Task& t) {
                 emit(OP_RAND0, d);
             return;
         case N_VAR:
-            if (t.count == 1) emit(OP_LOADIDX, d, a(), nullptr, n->symbol);
+            if (t.count == 1)
+                emit(checkedAccess(OP_LOADIDX, n->child[0], n->symbol), d, a(), nullptr, n->symbol);
             return;
         case N_ASSIGN:
             if (t.count == 2)
-                emit(OP_ASSIGN_IDX, d, a(), b(), n->child[0]->symbol);
+                emit(checkedAccess(OP_ASSIGN_IDX, n->child[0]->child[0], n->child[0]->symbol), d, a(), b(),
+                     n->child[0]->symbol);
             else if (!storeInPlace(n))
                 emit(OP_ASSIGN_VAR, d, a(), nullptr, n->child[0]->symbol);
             return;
@@ -668,7 +679,8 @@ void Translator::finish(const Task& t) {
             bool inc = n->kind == N_INC;
             Symbol* sym = n->child[0]->symbol;
             if (t.count == 1)
-                emit(inc ? OP_INC_IDX : OP_DEC_IDX, d, a(), nullptr, sym);
+                emit(checkedAccess(inc ? OP_INC_IDX : OP_DEC_IDX, n->child[0]->child[0], sym), d, a(),
+                     nullptr, sym);
             else if (n == unusedResult_)
                 emit(inc ? OP_ADD : OP_SUB, &sym->value, &sym->value, &m_.one);
             else
@@ -683,7 +695,8 @@ void Translator::finish(const Task& t) {
             int which = compoundIndex(n->kind);
             Symbol* sym = n->child[0]->symbol;
             if (isElementTarget(n->child[0]))
-                emit(static_cast<Op>(OP_ADDTO_IDX + which), d, a(), b(), sym);
+                emit(checkedAccess(static_cast<Op>(OP_ADDTO_IDX + which), n->child[0]->child[0], sym), d, a(),
+                     b(), sym);
             else if (n == unusedResult_)
                 emit(static_cast<Op>(OP_ADD + which), &sym->value, &sym->value, a());
             else

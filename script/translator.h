@@ -118,6 +118,24 @@ private:
     // read.
     std::unordered_map<const SyntaxNode*, uint8_t> fused_;
     static constexpr uint8_t elementChild = 2;
+    // The variables of the counted for loops whose bodies are being
+    // translated, with the whole values from low to high they take there.
+    struct CountedLoop {
+        const Symbol* var;
+        int32_t low;
+        int32_t high;
+    };
+    std::vector<CountedLoop> counted_;
+
+    // Before a for loop's body: notes its variable's range when the loop is
+    // counted (see index_ranges.cpp); leaveLoopBody forgets it again, given
+    // the size counted_ had before.
+    void enterLoopBody(const SyntaxNode* forNode);
+    void leaveLoopBody(size_t depth);
+    // The form of element instruction op that skips the range check when
+    // the index is a counted loop's variable whose values all lie in the
+    // array; otherwise op itself.
+    Op checkedAccess(Op op, const SyntaxNode* index, const Symbol* array) const;
 
     // Before translation: folds "-literal" and chooses the fused steps. An
     // arithmetic or int() node absorbs an arithmetic child that absorbed none
