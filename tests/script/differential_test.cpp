@@ -192,9 +192,12 @@ private:
         step = step == "++pre" ? "++" + c : c + step;
         std::string body = "{ ";
         int count = 1 + dice_.below(3);
-        for (int i = 0; i < count; ++i) body += update(c);
+        int moveAt = dice_.chance(20) ? dice_.below(count) : -1;
+        for (int i = 0; i < count; ++i) {
+            if (i == moveAt) body += c + " += " + std::to_string(dice_.below(3)) + ";\n";
+            body += update(c);
+        }
         if (dice_.chance(25)) body += statement(depth + 1);
-        if (dice_.chance(20)) body += c + " += " + std::to_string(dice_.below(3)) + ";\n";
         return "for (" + c + " = " + std::to_string(dice_.below(3)) + "; " + c + bound + "; " + step + ") " +
                body + "}\n";
     }
