@@ -96,7 +96,7 @@ void Translator::emitFusedStep(SyntaxNode* forNode, int32_t body) {
         return;
     }
     Op first = step->kind == N_INC ? OP_INC_LOOP_EQ : OP_DEC_LOOP_EQ;
-    emit(static_cast<Op>(first + (cond->kind - N_EQUAL)), &step->value, locationOf(cond->child[0], false),
+    emit(static_cast<Op>(first + (cond->kind - N_EQUAL)), nullptr, locationOf(cond->child[0], false),
          locationOf(cond->child[1], false), step->child[0]->symbol, body);
 }
 

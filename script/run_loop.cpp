@@ -220,7 +220,6 @@ RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
     L_##name : {                            \
         float v = in->sym->value + (delta); \
         in->sym->value = v;                 \
-        *in->d = v;                         \
         float a = *in->a, b = *in->b;       \
         if (a cmp b) BACK_EDGE();           \
         NEXT();                             \
