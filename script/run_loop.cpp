@@ -321,10 +321,6 @@ L_MOV:
     ELEMENT_STEP(1, SUB, , readElement)
     ELEMENT_STEP(2, MUL, , readElement)
     ELEMENT_STEP(3, DIV, , readElement)
-    ELEMENT_STEP(0, ADD, _IN, readInRange)
-    ELEMENT_STEP(1, SUB, _IN, readInRange)
-    ELEMENT_STEP(2, MUL, _IN, readInRange)
-    ELEMENT_STEP(3, DIV, _IN, readInRange)
     STEP_COMPARE_ROW(a + b, ADD)
     STEP_COMPARE_ROW(a - b, SUB)
     STEP_COMPARE_ROW(a * b, MUL)
@@ -349,9 +345,6 @@ L_RAND2:
 L_LOADIDX:
     *in->d = readElement(in->sym, *in->a);
     NEXT();
-L_LOADIDX_IN:
-    *in->d = readInRange(in->sym, *in->a);
-    NEXT();
 L_ASSIGN_VAR : {
     float v = *in->a;
     *in->d = v;
@@ -362,12 +355,6 @@ L_ASSIGN_IDX : {
     float v = *in->a;
     *in->d = v;
     writeElement(in->sym, *in->b, v);
-    NEXT();
-}
-L_ASSIGN_IDX_IN : {
-    float v = *in->a;
-    *in->d = v;
-    writeInRange(in->sym, *in->b, v);
     NEXT();
 }
 L_STORE_VAR:
@@ -386,11 +373,6 @@ L_STORE_IDX:
     COMPOUND_IDX(MULBY_IDX, a * b, readElement, writeElement)
     COMPOUND_IDX(DIVBY_IDX, a / b, readElement, writeElement)
     COMPOUND_IDX(REMFROM_IDX, remainder(a, b), readElement, writeElement)
-    COMPOUND_IDX(ADDTO_IDX_IN, a + b, readInRange, writeInRange)
-    COMPOUND_IDX(SUBFROM_IDX_IN, a - b, readInRange, writeInRange)
-    COMPOUND_IDX(MULBY_IDX_IN, a * b, readInRange, writeInRange)
-    COMPOUND_IDX(DIVBY_IDX_IN, a / b, readInRange, writeInRange)
-    COMPOUND_IDX(REMFROM_IDX_IN, remainder(a, b), readInRange, writeInRange)
 L_INC_VAR : {
     float v = in->sym->value + 1.0f;
     in->sym->value = v;
@@ -408,14 +390,6 @@ L_DEC_IDX : {
     float index = *in->a;
     float v = readElement(in->sym, index) + (in->op == OP_INC_IDX ? 1.0f : -1.0f);
     writeElement(in->sym, index, v);
-    *in->d = v;
-    NEXT();
-}
-L_INC_IDX_IN:
-L_DEC_IDX_IN : {
-    float& element = elementInRange(in->sym, *in->a);
-    float v = element + (in->op == OP_INC_IDX_IN ? 1.0f : -1.0f);
-    element = v;
     *in->d = v;
     NEXT();
 }
@@ -446,6 +420,33 @@ L_REGISTRY : {
 }
 L_EXIT:
     return RunEnd::exited;
+    // Element instructions whose index the translator proved in range.
+    ELEMENT_STEP(0, ADD, _IN, readInRange)
+    ELEMENT_STEP(1, SUB, _IN, readInRange)
+    ELEMENT_STEP(2, MUL, _IN, readInRange)
+    ELEMENT_STEP(3, DIV, _IN, readInRange)
+L_LOADIDX_IN:
+    *in->d = readInRange(in->sym, *in->a);
+    NEXT();
+L_ASSIGN_IDX_IN : {
+    float v = *in->a;
+    *in->d = v;
+    writeInRange(in->sym, *in->b, v);
+    NEXT();
+}
+    COMPOUND_IDX(ADDTO_IDX_IN, a + b, readInRange, writeInRange)
+    COMPOUND_IDX(SUBFROM_IDX_IN, a - b, readInRange, writeInRange)
+    COMPOUND_IDX(MULBY_IDX_IN, a * b, readInRange, writeInRange)
+    COMPOUND_IDX(DIVBY_IDX_IN, a / b, readInRange, writeInRange)
+    COMPOUND_IDX(REMFROM_IDX_IN, remainder(a, b), readInRange, writeInRange)
+L_INC_IDX_IN:
+L_DEC_IDX_IN : {
+    float& element = elementInRange(in->sym, *in->a);
+    float v = element + (in->op == OP_INC_IDX_IN ? 1.0f : -1.0f);
+    element = v;
+    *in->d = v;
+    NEXT();
+}
 
 #undef NEXT
 #undef BACK_EDGE
