@@ -104,13 +104,34 @@ bool Translator::storeInPlace(const SyntaxNode* assign) {
     const SyntaxNode* value = assign->child[1];
     if (assign != unusedResult_ || !needsCode(value) || m_.code.empty()) return false;
     Instr& last = m_.code.back();
-    if (last.d != &value->value || last.op < OP_MOV || last.op > OP_LOADIDX) return false;
+    bool computes = last.op >= OP_MOV && last.op <= OP_LOADIDX &&
+                    !(last.op >= OP_LF_ADD_ADD_TO_IN && last.op <= OP_DIV_TO_IN);
+    if (last.d != &value->value || !computes) return false;
     last.d = &assign->child[0]->symbol->value;
     return true;
 }
 bool Translator::absorbsIntoCompound(const SyntaxNode* n) {
     return isCompound(n->kind) && n->kind != N_REMFROM && !isElementTarget(n->child[0]) &&
            !hasStore(n->child[1]);
+}
+
+bool Translator::storeIntoElement(const SyntaxNode* assign, float* index) {
+    const SyntaxNode* value = assign->child[1];
+    if (assign != unusedResult_ || !needsCode(value) || m_.code.empty()) return false;
+    Instr& last = m_.code.back();
+    if (last.d != &value->value) return false;
+    Op stored;
+    if (last.op >= OP_LF_ADD_ADD && last.op <= OP_RF_DIV_DIV)
+        stored = static_cast<Op>(OP_LF_ADD_ADD_TO_IN + (last.op - OP_LF_ADD_ADD));
+    else if (last.op >= OP_ADD && last.op <= OP_DIV)
+        stored = static_cast<Op>(OP_ADD_TO_IN + (last.op - OP_ADD));
+    else
+        return false;
+    last.op = stored;
+    last.d = index;
+    last.target = static_cast<int32_t>(m_.arrays.size());
+    m_.arrays.push_back(assign->child[0]->symbol);
+    return true;
 }
 
 }  // namespace scriptcode

@@ -48,6 +48,17 @@ namespace scriptcode {
     X(RF_SUB_ADD) X(RF_SUB_SUB) X(RF_SUB_MUL) X(RF_SUB_DIV)                                 \
     X(RF_MUL_ADD) X(RF_MUL_SUB) X(RF_MUL_MUL) X(RF_MUL_DIV)                                 \
     X(RF_DIV_ADD) X(RF_DIV_SUB) X(RF_DIV_MUL) X(RF_DIV_DIV)                                 \
+    /* the same steps, and + - * / of two values, stored into an element whose  */       \
+    /* index is in range (d: the index, target: the array in the machine's list) */       \
+    X(LF_ADD_ADD_TO_IN) X(LF_ADD_SUB_TO_IN) X(LF_ADD_MUL_TO_IN) X(LF_ADD_DIV_TO_IN) \
+    X(LF_SUB_ADD_TO_IN) X(LF_SUB_SUB_TO_IN) X(LF_SUB_MUL_TO_IN) X(LF_SUB_DIV_TO_IN) \
+    X(LF_MUL_ADD_TO_IN) X(LF_MUL_SUB_TO_IN) X(LF_MUL_MUL_TO_IN) X(LF_MUL_DIV_TO_IN) \
+    X(LF_DIV_ADD_TO_IN) X(LF_DIV_SUB_TO_IN) X(LF_DIV_MUL_TO_IN) X(LF_DIV_DIV_TO_IN) \
+    X(RF_ADD_ADD_TO_IN) X(RF_ADD_SUB_TO_IN) X(RF_ADD_MUL_TO_IN) X(RF_ADD_DIV_TO_IN) \
+    X(RF_SUB_ADD_TO_IN) X(RF_SUB_SUB_TO_IN) X(RF_SUB_MUL_TO_IN) X(RF_SUB_DIV_TO_IN) \
+    X(RF_MUL_ADD_TO_IN) X(RF_MUL_SUB_TO_IN) X(RF_MUL_MUL_TO_IN) X(RF_MUL_DIV_TO_IN) \
+    X(RF_DIV_ADD_TO_IN) X(RF_DIV_SUB_TO_IN) X(RF_DIV_MUL_TO_IN) X(RF_DIV_DIV_TO_IN) \
+    X(ADD_TO_IN) X(SUB_TO_IN) X(MUL_TO_IN) X(DIV_TO_IN) \
     /* an element read and a value: EL_o is element o value, ER_o value o element */        \
     X(EL_ADD) X(EL_SUB) X(EL_MUL) X(EL_DIV) X(ER_ADD) X(ER_SUB) X(ER_MUL) X(ER_DIV)         \
     /* the same, and every _IN form below, for an index known to lie in the array */       \
@@ -78,6 +89,7 @@ static_assert(OP_JT_LE + loopOffset == OP_LOOP_T_LE && OP_JT_LE + 1 == OP_LOOP_F
 static_assert(OP_RF_DIV_DIV - OP_LF_ADD_ADD == 31);
 static_assert(OP_CJ_REM_LE - OP_CJ_ADD_EQ == 29);
 static_assert(OP_DIV_LOOP_LE - OP_ADD_LOOP_EQ == 23 && OP_DIV - OP_ADD == 3);
+static_assert(OP_LF_ADD_ADD_TO_IN - OP_LF_ADD_ADD == 32 && OP_ADD_TO_IN - OP_LF_ADD_ADD_TO_IN == 32);
 static_assert(OP_EL_ADD_IN - OP_EL_ADD == 8 && OP_ADDTO_IDX_IN - OP_ADDTO_IDX == 5);
 
 // Flags of a CJ_ instruction: jump when the comparison holds (else when it
@@ -112,6 +124,7 @@ struct ScriptMachine {
     ParsedScript* script = nullptr;
     std::vector<scriptcode::Instr> code;
     std::vector<scriptcode::CommandSite> sites;
+    std::vector<Symbol*> arrays;   // arrays named by the target field of _TO_IN instructions
     std::vector<int32_t> returns;  // return addresses of index subroutines
     uint32_t randomState = 0;
     float one = 1.0f;

@@ -110,6 +110,7 @@ RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
     static_assert(sizeof labels / sizeof labels[0] == opCount);
 
     const Instr* const code = m.code.data();
+    Symbol* const* const arrays = m.arrays.data();
     const Instr* ip = code;
     const Instr* in;
     m.returns.clear();
@@ -216,6 +217,27 @@ RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
     FUSED(outer, 1, outerName, SUB) \
     FUSED(outer, 2, outerName, MUL) \
     FUSED(outer, 3, outerName, DIV)
+#define FUSED_TO_ELEMENT(outer, inner, outerName, innerName)                                               \
+    L_LF_##outerName##_##innerName##_TO_IN : {                                                             \
+        float v = arithmetic<outer>(arithmetic<inner>(*in->a, *in->b), *in->c);                            \
+        writeInRange(arrays[in->target], *in->d, v);                                                       \
+        NEXT();                                                                                            \
+    }                                                                                                      \
+    L_RF_##outerName##_##innerName##_TO_IN : {                                                             \
+        float a = *in->a;                                                                                  \
+        writeInRange(arrays[in->target], *in->d, arithmetic<outer>(a, arithmetic<inner>(*in->b, *in->c))); \
+        NEXT();                                                                                            \
+    }
+#define FUSED_TO_ELEMENT_ROW(outer, outerName) \
+    FUSED_TO_ELEMENT(outer, 0, outerName, ADD) \
+    FUSED_TO_ELEMENT(outer, 1, outerName, SUB) \
+    FUSED_TO_ELEMENT(outer, 2, outerName, MUL) \
+    FUSED_TO_ELEMENT(outer, 3, outerName, DIV)
+#define STEP_TO_ELEMENT(k, name)                                                 \
+    L_##name##_TO_IN : {                                                         \
+        writeInRange(arrays[in->target], *in->d, arithmetic<k>(*in->a, *in->b)); \
+        NEXT();                                                                  \
+    }
 #define STEP_LOOP_IF(name, delta, cmp)      \
     L_##name : {                            \
         float v = in->sym->value + (delta); \
@@ -421,6 +443,14 @@ L_REGISTRY : {
 L_EXIT:
     return RunEnd::exited;
     // Element instructions whose index the translator proved in range.
+    FUSED_TO_ELEMENT_ROW(0, ADD)
+    FUSED_TO_ELEMENT_ROW(1, SUB)
+    FUSED_TO_ELEMENT_ROW(2, MUL)
+    FUSED_TO_ELEMENT_ROW(3, DIV)
+    STEP_TO_ELEMENT(0, ADD)
+    STEP_TO_ELEMENT(1, SUB)
+    STEP_TO_ELEMENT(2, MUL)
+    STEP_TO_ELEMENT(3, DIV)
     ELEMENT_STEP(0, ADD, _IN, readInRange)
     ELEMENT_STEP(1, SUB, _IN, readInRange)
     ELEMENT_STEP(2, MUL, _IN, readInRange)
@@ -457,6 +487,9 @@ L_DEC_IDX_IN : {
 #undef COMPARISON_JUMPS
 #undef FUSED
 #undef FUSED_ROW
+#undef FUSED_TO_ELEMENT
+#undef FUSED_TO_ELEMENT_ROW
+#undef STEP_TO_ELEMENT
 #undef STEP_COMPARE
 #undef STEP_COMPARE_ROW
 #undef ELEMENT_STEP

@@ -668,10 +668,11 @@ void Translator::finish(const Task& t) {
                 emit(checkedAccess(OP_LOADIDX, n->child[0], n->symbol), d, a(), nullptr, n->symbol);
             return;
         case N_ASSIGN:
-            if (t.count == 2)
-                emit(checkedAccess(OP_ASSIGN_IDX, n->child[0]->child[0], n->child[0]->symbol), d, a(), b(),
-                     n->child[0]->symbol);
-            else if (!storeInPlace(n))
+            if (t.count == 2) {
+                Symbol* array = n->child[0]->symbol;
+                Op store = checkedAccess(OP_ASSIGN_IDX, n->child[0]->child[0], array);
+                if (store != OP_ASSIGN_IDX_IN || !storeIntoElement(n, b())) emit(store, d, a(), b(), array);
+            } else if (!storeInPlace(n))
                 emit(OP_ASSIGN_VAR, d, a(), nullptr, n->child[0]->symbol);
             return;
         case N_INC:

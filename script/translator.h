@@ -236,6 +236,10 @@ private:
     // the instruction just emitted, one that only computes its result: that
     // instruction stores straight into the variable instead.
     bool storeInPlace(const SyntaxNode* assign);
+    // "a[v] = expression" likewise, when the element's index (at `index`) is
+    // known to be in range and the value comes from an arithmetic step (one
+    // or two fused): that step stores into the element itself.
+    bool storeIntoElement(const SyntaxNode* assign, float* index);
 
     void finishFusedCompound(const Task& t, uint8_t absorbed);
 

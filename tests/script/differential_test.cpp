@@ -148,16 +148,21 @@ private:
     }
 
     // A value as authors write it on the right of an update: an operand, an
-    // element, or an arithmetic step of two operands.
+    // element, or one or two arithmetic steps over operands.
     std::string updateValue(const std::string& counter) {
-        switch (dice_.below(3)) {
+        std::string step =
+            "(" + simple(counter) + " " + arithmeticOps[dice_.below(4)] + " " + simple(counter) + ")";
+        switch (dice_.below(5)) {
             case 0:
                 return simple(counter);
             case 1:
                 return array() + "[" + (counter.empty() ? index(2) : counter) + "]";
+            case 2:
+                return step;
+            case 3:
+                return "(" + step + " " + arithmeticOps[dice_.below(4)] + " " + simple(counter) + ")";
             default:
-                return "(" + simple(counter) + " " + arithmeticOps[dice_.below(4)] + " " + simple(counter) +
-                       ")";
+                return "(" + simple(counter) + " " + arithmeticOps[dice_.below(4)] + " " + step + ")";
         }
     }
 
