@@ -171,7 +171,7 @@ private:
     std::string update(const std::string& counter) {
         std::string element = array() + "[" + (counter.empty() ? index(2) : counter) + "]";
         std::string target = dice_.chance(50) ? variable() : element;
-        switch (dice_.below(6)) {
+        switch (dice_.below(7)) {
             case 0:
                 return target + "++;\n";
             case 1:
@@ -181,6 +181,8 @@ private:
             case 3:
                 return "x = (" + target + " " + compoundOps[dice_.below(5)] + " " + updateValue(counter) +
                        ");\n";
+            case 4:
+                return "y = (" + element + " = " + updateValue(counter) + ");\n";
             default:
                 return target + " " + compoundOps[dice_.below(5)] + " " + updateValue(counter) + ";\n";
         }
