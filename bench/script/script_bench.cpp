@@ -9,10 +9,14 @@
 // "object 0 result(ms, value)". That command is not one the dispatcher knows:
 // the drain stops at it and leaves it in the ring, where it is read.
 // Both Lua interpreters run the same work timed the same way, on the wall
-// clock from here (process start included, about a millisecond). Every run
-// alternates the three sides; each keeps its best time. The ratios are
-// script ms / interpreter ms (below 1: the script engine is faster); rows
-// come worst first.
+// clock from here (process start included, about a millisecond).
+// On a shared machine the wall clock mostly measures the load, so every side
+// is also timed by processor time of the work alone: the interpreter run on
+// this thread outside the engine (this thread's processor time) against
+// os.clock around the Lua work. Every run alternates the sides; each keeps
+// its best times. The ratios are script ms / interpreter ms (below 1: the
+// script engine is faster); rows come worst first by processor time against
+// LuaJIT.
 //
 //   script_bench [runs per side] [program name ...]   (needs an X display)
 #include <sys/stat.h>
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +37,8 @@
 #include "engine/script_runner.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
+#include "script/interpreter.h"
+#include "script/parser.h"
 
 namespace {
 
@@ -245,6 +252,7 @@ const Program programs[] = {
 struct Timing {
     double ms = -1;  // -1: the run failed
     double value = 0;
+    double cpuMs = -1;  // processor time of the work alone; -1: not measured
 };
 
 bool writeFile(const std::string& path, const std::string& text) {
@@ -272,12 +280,42 @@ Timing runScriptOnce(const Program& p, const std::string& folder) {
     return t;
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Runs the program's work on this thread, outside the engine, and times it
+// by this thread's processor time: what the interpreter costs, whatever else
+// the machine runs meanwhile.
+Timing runScriptDirect(const Program& p) {
+    ParsedScript* script = parseScriptText(p.script, std::strlen(p.script));
+    if (!script || script->errors != 0 || !script->root) {
+        delete script;
+        return {};
+    }
+    ScriptMachine* machine = createMachine(*script);
+    ScriptHooks hooks;
+    double start = threadCpuMs();
+    RunEnd end = runScript(*machine, hooks);
+    double ms = threadCpuMs() - start;
+    Symbol* r = lookupSymbol(*script, "r", nullptr);
+    Timing t;
+    if (end == RunEnd::finished) t = Timing{ms, r ? r->value : 0, ms};
+    destroyMachine(machine);
+    delete script;
+    return t;
+}
+
 // Runs a Lua text with the given interpreter command; wall milliseconds,
-// process start included, the same way for Lua 5.4 and LuaJIT.
+// process start included, the same way for Lua 5.4 and LuaJIT, and the
+// processor time of the work alone by os.clock.
 Timing runLuaOnce(const char* interpreter, const char* program, const std::string& folder) {
     if (!interpreter) return {};
     std::string path = folder + "/program.lua";
-    std::string text = std::string(program) + "\nio.write(string.format('%.17g', r))\n";
+    std::string text = std::string("local t0 = os.clock()\n") + program +
+                       "\nio.write(string.format('%.9f %.17g', (os.clock() - t0) * 1000, r))\n";
     if (!writeFile(path, text)) return {};
     std::string command = std::string(interpreter) + " " + path;
     auto start = std::chrono::steady_clock::now();
@@ -287,11 +325,20 @@ Timing runLuaOnce(const char* interpreter, const char* program, const std::strin
     if (pipe) pclose(pipe);
     auto end = std::chrono::steady_clock::now();
     if (!read) return {};
-    return Timing{std::chrono::duration<double, std::milli>(end - start).count(), std::strtod(line, nullptr)};
+    char* rest = nullptr;
+    double cpu = std::strtod(line, &rest);
+    return Timing{std::chrono::duration<double, std::milli>(end - start).count(), std::strtod(rest, nullptr),
+                  cpu};
 }
 
+// Keeps the best wall time and, on its own, the best processor time.
 void keepBest(Timing& best, const Timing& t) {
-    if (t.ms >= 0 && (best.ms < 0 || t.ms < best.ms)) best = t;
+    if (t.ms >= 0 && (best.ms < 0 || t.ms < best.ms)) {
+        double cpu = best.cpuMs;
+        best = t;
+        best.cpuMs = cpu;
+    }
+    if (t.cpuMs >= 0 && (best.cpuMs < 0 || t.cpuMs < best.cpuMs)) best.cpuMs = t.cpuMs;
 }
 
 #ifdef TESSARK_LUA
@@ -307,13 +354,13 @@ const char* const luajitCommand = nullptr;
 
 struct Row {
     const Program* program;
-    Timing script, lua, luajit;
-    double vsLua = 0, vsLuajit = 0;  // script ms / the interpreter's ms; 0: not measured
+    Timing script, direct, lua, luajit;
+    // script ms / the interpreter's ms on the wall clock and in processor
+    // time; 0: not measured
+    double vsLua = 0, vsLuajit = 0, cpuVsLua = 0, cpuVsLuajit = 0;
 };
 
-double ratio(const Timing& script, const Timing& other) {
-    return script.ms >= 0 && other.ms > 0 ? script.ms / other.ms : 0;
-}
+double ratio(double script, double other) { return script >= 0 && other > 0 ? script / other : 0; }
 
 }  // namespace
 
@@ -329,32 +376,42 @@ int main(int argc, char** argv) {
         bool chosen = argc <= 2;
         for (int i = 2; i < argc; ++i) chosen = chosen || std::strcmp(argv[i], p.name) == 0;
         if (!chosen) continue;
-        Row row{&p, {}, {}, {}};
+        Row row{&p, {}, {}, {}, {}};
         for (int r = 0; r < runs; ++r) {
             keepBest(row.script, runScriptOnce(p, folder));
+            keepBest(row.direct, runScriptDirect(p));
             keepBest(row.lua, runLuaOnce(lua54Command, p.lua, folder));
             keepBest(row.luajit, runLuaOnce(luajitCommand, p.luajit ? p.luajit : p.lua, folder));
         }
-        row.vsLua = ratio(row.script, row.lua);
-        row.vsLuajit = ratio(row.script, row.luajit);
+        row.vsLua = ratio(row.script.ms, row.lua.ms);
+        row.vsLuajit = ratio(row.script.ms, row.luajit.ms);
+        row.cpuVsLua = ratio(row.direct.cpuMs, row.lua.cpuMs);
+        row.cpuVsLuajit = ratio(row.direct.cpuMs, row.luajit.cpuMs);
         rows.push_back(row);
         std::fprintf(stderr, "%s done\n", p.name);
     }
-    // Worst first: by the ratio to LuaJIT's interpreter, then to Lua 5.4.
-    std::sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) {
-        return x.vsLuajit != y.vsLuajit ? x.vsLuajit > y.vsLuajit : x.vsLua > y.vsLua;
-    });
-    std::printf("%-22s %10s %10s %10s %7s %7s   %s\n", "program", "script ms", "lua5.4 ms", "jit-off ms",
-                "vs lua", "vs jit", "results (script / lua5.4 / luajit)");
-    double worstLua = 0, worstLuajit = 0;
+    // Worst first: by the processor-time ratio to LuaJIT's interpreter.
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& x, const Row& y) { return x.cpuVsLuajit > y.cpuVsLuajit; });
+    std::printf("%-22s | %-44s | %-44s | %s\n", "", "wall ms: script in the engine, Lua processes",
+                "processor ms: the work alone", "results");
+    std::printf("%-22s | %8s %8s %8s %8s %8s | %8s %8s %8s %8s %8s | %s\n", "program", "script", "lua5.4",
+                "jit-off", "vs lua", "vs jit", "script", "lua5.4", "jit-off", "vs lua", "vs jit",
+                "script / lua5.4 / luajit");
+    double worst[4] = {};
     for (const Row& row : rows) {
-        worstLua = std::max(worstLua, row.vsLua);
-        worstLuajit = std::max(worstLuajit, row.vsLuajit);
-        std::printf("%-22s %10.1f %10.1f %10.1f %7.2f %7.2f   %.9g / %.9g / %.9g\n", row.program->name,
-                    row.script.ms, row.lua.ms, row.luajit.ms, row.vsLua, row.vsLuajit, row.script.value,
-                    row.lua.value, row.luajit.value);
+        double ratios[4] = {row.vsLua, row.vsLuajit, row.cpuVsLua, row.cpuVsLuajit};
+        for (int i = 0; i < 4; ++i) worst[i] = std::max(worst[i], ratios[i]);
+        std::printf(
+            "%-22s | %8.1f %8.1f %8.1f %8.2f %8.2f | %8.1f %8.1f %8.1f %8.2f %8.2f | %.9g / %.9g / %.9g\n",
+            row.program->name, row.script.ms, row.lua.ms, row.luajit.ms, row.vsLua, row.vsLuajit,
+            row.direct.cpuMs, row.lua.cpuMs, row.luajit.cpuMs, row.cpuVsLua, row.cpuVsLuajit,
+            row.script.value, row.lua.value, row.luajit.value);
     }
-    std::printf("worst ratio: %.2f of Lua 5.4, %.2f of LuaJIT -joff\n", worstLua, worstLuajit);
+    std::printf(
+        "worst ratio: wall %.2f of Lua 5.4, %.2f of LuaJIT -joff; processor %.2f of Lua 5.4, %.2f of "
+        "LuaJIT -joff\n",
+        worst[0], worst[1], worst[2], worst[3]);
     std::filesystem::remove_all(folder);
     return 0;
 }
