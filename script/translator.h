@@ -1,5 +1,6 @@
 // The translator from the syntax tree to instructions: its record, shared by
-// the walk of the tree (translate.cpp) and the fusion rules (fusion.cpp).
+// the walk of the tree (translate.cpp), the fusion rules (fusion.cpp) and the
+// proof of in-range indices (index_ranges.cpp).
 //
 // Translation. Every node's result lives where the tree says: in the node's
 // `value` field, or for a plain variable in its symbol's `value`. An
@@ -22,6 +23,14 @@
 //    arithmetic step in a condition each run as one instruction; the inner
 //    step's node keeps no value either. A loop body's last step on the
 //    variable its condition tests may take the back-edge itself.
+//  - A compound assignment or ++/-- on a plain variable whose result nobody
+//    reads is the step of its spelled-out form ("v += e" is "v = v + e", read
+//    after e's code, which cannot store), so it fuses and takes back-edges
+//    the same way.
+//  - In the body of a counted for loop, an element indexed by the loop's
+//    variable skips the range check when every value the loop gives that
+//    variable lies in the array; an arithmetic step whose only use is to be
+//    stored into such an element stores it there itself.
 // The translator walks the tree with an explicit stack, and the instruction
 // loop has none, so no script that parses can exhaust the native stack.
 #pragma once
