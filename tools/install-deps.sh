@@ -9,7 +9,7 @@ TESSARK_PACKAGES=(
   flex bison
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils
-  lua5.4
+  lua5.4 luajit
   python3
   clang-format
   libfreetype-dev fonts-dejavu-core
