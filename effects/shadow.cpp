@@ -102,7 +102,7 @@ void drawVolume(Engine& e, cShadow& s) {
     }
     if (place->update) buildShadowVolume(e, s);
     if (s.displayList == 0) return;
-    enterStencilState();
+    PassScope scope(stencilState());
     pushTransform(e, *place);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -123,12 +123,11 @@ void drawVolume(Engine& e, cShadow& s) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_STENCIL_TEST);
     glPopMatrix();
-    leaveStencilState();
 }
 
 // One translucent quad over the whole view, drawn where the count is not 0.
 void darken(const float colour[4]) {
-    enterStencilState();
+    PassScope scope(stencilState());
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glDepthFunc(GL_LEQUAL);
@@ -145,7 +144,6 @@ void darken(const float colour[4]) {
     glDisable(GL_BLEND);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_STENCIL_TEST);
-    leaveStencilState();
 }
 
 }  // namespace
@@ -253,8 +251,8 @@ void drawShadows(Engine& e) {
     state.lighting = Switch::off;
     state.texture2D = Switch::off;
     state.fog = Switch::off;
+    state.shadeModel = GL_FLAT;
     PassScope scope(state);
-    glShadeModel(GL_FLAT);
     int last = -1;
     shadows.each([&](int slot, cShadow& s) {
         last = slot;
@@ -262,5 +260,4 @@ void drawShadows(Engine& e) {
     });
     // One darkening for all volumes, in the colour of the last shadow.
     if (last >= 0) darken(shadows.at(last)->colour);
-    glShadeModel(GL_SMOOTH);
 }

@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+
 #include "core/debug_message.h"
 #include "core/engine.h"
 #include "core/pass_state.h"
@@ -45,6 +47,9 @@ void drawObjects(Engine& e) {
     state.frontFace = GL_CW;
     state.cullFace = Switch::on;
     state.lighting = Switch::off;
+    state.shadeModel = GL_FLAT;
+    state.colorMaterial = Switch::off;
+    state.groups = SAVE_CURRENT;  // each material sets its colour
     PassScope scope(state);
     auto objects = slotsOf(e.objects, e.objectCount);
     objects.each([&](cObject& o) {
@@ -150,16 +155,25 @@ void runPassStage(Engine& e, PassStage stage, const FramePass* table, int count)
         if (table[i].stage == stage) runPass(e, table[i]);
 }
 
+bool describeGlStateFault(const Engine& e, const char* when, char* out, size_t capacity) {
+    if (capacity > 0) out[0] = '\0';
+    GlSnapshot now = readGlSnapshot();
+    if (now == e.glBaseline) return false;
+    char text[384];
+    describeGlDifference(e.glBaseline, now, text, sizeof text);
+    std::snprintf(out, capacity, "GL state %s differs from the baseline: %s; last changed by the pass \"%s\"",
+                  when, text, e.glStateCulprit ? e.glStateCulprit : "(none: changed outside the passes)");
+    return true;
+}
+
 bool checkGlStateAtFrameEnd(Engine& e) {
     if (!e.checkGlState) return true;
-    GlSnapshot now = readGlSnapshot();
-    if (now == e.glBaseline) return true;
-    char text[512];
-    describeGlDifference(e.glBaseline, now, text, sizeof text);
+    if (readGlSnapshot() == e.glBaseline) return true;
     // The first fault is reported; the state usually stays wrong for every
     // frame after it.
-    if (e.glStateFaults++ == 0)
-        debugMessage("GL state at frame end differs from the baseline: %s; last changed by the pass \"%s\"",
-                     text, e.glStateCulprit ? e.glStateCulprit : "(none: changed outside the passes)");
+    if (e.glStateFaults++ == 0) {
+        describeGlStateFault(e, "at frame end", e.glFirstFault, sizeof e.glFirstFault);
+        debugMessage("%s", e.glFirstFault);
+    }
     return false;
 }

@@ -11,6 +11,7 @@
 // pass that left the state different from the baseline and the frame end
 // reports it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct Engine;
@@ -45,6 +46,10 @@ void runPassStage(Engine& e, PassStage stage, const FramePass* table, int count)
 
 // The frame-end check: when checkGlState is set and the GL state differs
 // from the baseline, counts a fault and reports the differences and the
-// culprit pass on the debugger output (the first time only). True when the
-// state equals the baseline or the check is off.
+// culprit pass on the debugger output and in glFirstFault (the first time
+// only). True when the state equals the baseline or the check is off.
 bool checkGlStateAtFrameEnd(Engine& e);
+// Writes the report of a fault into `out`: "GL state <when> differs from
+// the baseline: ", how it differs and the pass that changed it last. False
+// (and `out` empty) when the state equals the baseline.
+bool describeGlStateFault(const Engine& e, const char* when, char* out, size_t capacity);

@@ -3,14 +3,21 @@
 
 #include <GL/gl.h>
 
+#include "engine/frame_passes.h"
+
 void GlEngineTest::SetUp() {
     ASSERT_TRUE(temp.made());
     dataFolder = temp.path();
     ASSERT_TRUE(createEngine(dataFolder.c_str())) << "needs a display (./test starts Xvfb)";
     ASSERT_TRUE(engine->running);
+    engine->checkGlState = true;
 }
 
 void GlEngineTest::TearDown() {
+    if (!changesGlState && engine && engine->hglrc) {
+        const std::string fault = glStateFault();
+        if (!fault.empty()) ADD_FAILURE() << fault;
+    }
     destroyEngine();
     EXPECT_EQ(engine, nullptr);
 }
@@ -19,4 +26,10 @@ void GlEngineTest::readPixel(int x, int y, unsigned char rgb[3]) {
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+}
+
+std::string GlEngineTest::glStateFault() const {
+    if (engine->glStateFaults > 0) return engine->glFirstFault;
+    char text[sizeof engine->glFirstFault];
+    return describeGlStateFault(*engine, "at the end of the test", text, sizeof text) ? text : "";
 }
