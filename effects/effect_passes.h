@@ -1,4 +1,4 @@
-// What the full-screen effects share: entering and leaving an effect pass,
+// What the full-screen effects share: the state of an effect pass,
 // the scene rendered into a small texture, the texture added over the
 // finished frame, and the two-direction blur made of shifted copies. Bloom and glow blur with the same
 // function; each effect runs its passes in a PassScope of effectPass.

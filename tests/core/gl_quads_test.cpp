@@ -25,6 +25,7 @@ protected:
     void SetUp() override {
         GlEngineTest::SetUp();
         if (HasFatalFailure()) return;
+        changesGlState = true;  // the state below is the tests' own
         width = e().windowWidth;
         height = e().windowHeight;
         glViewport(0, 0, width, height);
