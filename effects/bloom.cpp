@@ -37,11 +37,13 @@ BlurCopies copiesOf(const cBloom& b) { return {b.numElems, b.offset, b.copyAlpha
 // Draws the part (0, 0)..(s, t) of the texture `glId` over the viewport as
 // 2 * max(0, texel - color).
 void brightPass(const cBloom& b, GLuint glId, float s, float t) {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glFrontFace(GL_CW);
+    PassState state;
+    state.texture2D = Switch::on;
+    state.blend = Switch::off;
+    state.depthTest = Switch::off;
+    state.frontFace = GL_CW;
+    state.groups = SAVE_CURRENT | SAVE_TEXTURE_UNITS;
+    PassScope scope(state);
     glColor4f(1, 1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, glId);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
@@ -55,7 +57,6 @@ void brightPass(const cBloom& b, GLuint glId, float s, float t) {
     drawScreenTexture(s, t);
     glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 1.0f);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glPopAttrib();
 }
 
 // Makes the blur texture at textureSize when there is none, else rebuilds
@@ -131,8 +132,9 @@ void bloomPrePass(Engine& e) {
     if (!activeBloom(e) || e.bloom->fullscreen) return;
     cBloom& b = *e.bloom;
     if (!readyBlurTexture(e, b)) return;
-    glPushAttrib(GL_VIEWPORT_BIT);
-    const EffectPass pass = enterEffectPass(e, false);
+    PassState state = effectPass(e, false);
+    state.groups = SAVE_VIEWPORT;
+    PassScope scope(state);
     renderSceneInto(e, b.blurTexture, nullptr);
     const TextureSlot& t = e.textures[b.blurTexture];
     glBindTexture(GL_TEXTURE_2D, t.glId);
@@ -141,8 +143,6 @@ void bloomPrePass(Engine& e) {
     clearRectangle(t.width, t.height);
     brightPass(b, t.glId, 1, 1);
     blurIntoTexture(e, b.blurTexture, copiesOf(b));
-    leaveEffectPass(pass);
-    glPopAttrib();
 }
 
 void bloomEndPass(Engine& e) {
@@ -152,26 +152,25 @@ void bloomEndPass(Engine& e) {
         // Without a pre-pass yet there is nothing to add: texture 0 would
         // add plain white.
         if (b.blurTexture == 0) return;
-        const EffectPass pass = enterEffectPass(e, true);
+        PassScope scope(effectPass(e, true));
         addTextureOverFrame(e, b.blurTexture);
-        leaveEffectPass(pass);
         return;
     }
     if (!readyFullScreenTextures(e, b)) return;
-    const EffectPass pass = enterEffectPass(e, true);
+    PassScope scope(effectPass(e, true));
     glBindTexture(GL_TEXTURE_2D, e.textures[b.screenTexture].glId);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, e.windowWidth, e.windowHeight);
     glViewport(0, 0, e.windowWidth, e.windowHeight);
     addTextureOverFrame(e, b.blurTexture);
-    leaveEffectPass(pass);
 }
 
 void bloomPostSwap(Engine& e) {
     if (!activeBloom(e) || !e.bloom->fullscreen) return;
     cBloom& b = *e.bloom;
     if (!targetHoldsWindow(e, b.screenTexture) || !targetInsideWindow(e, b.blurTexture)) return;
-    glPushAttrib(GL_VIEWPORT_BIT);
-    const EffectPass pass = enterEffectPass(e, false);
+    PassState state = effectPass(e, false);
+    state.groups = SAVE_VIEWPORT;
+    PassScope scope(state);
     const TextureSlot& screen = e.textures[b.screenTexture];
     const TextureSlot& t = e.textures[b.blurTexture];
     glViewport(0, 0, t.width, t.height);
@@ -179,6 +178,4 @@ void bloomPostSwap(Engine& e) {
     brightPass(b, screen.glId, static_cast<float>(e.windowWidth) / screen.width,
                static_cast<float>(e.windowHeight) / screen.height);
     blurIntoTexture(e, b.blurTexture, copiesOf(b));
-    leaveEffectPass(pass);
-    glPopAttrib();
 }

@@ -29,6 +29,7 @@
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
+#include "core/pass_state.h"
 #include "core/slots.h"
 #include "effects/stencil_state.h"
 #include "models/object.h"
@@ -79,11 +80,12 @@ void switchOff(Engine& e, cCSG& c) {
 void clearStencil() {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    glPushAttrib(GL_SCISSOR_BIT);
+    PassState scissor;
+    scissor.groups = SAVE_SCISSOR;
+    PassScope scope(scissor);
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
     glClear(GL_STENCIL_BUFFER_BIT);
-    glPopAttrib();
 }
 
 void csgPass(Engine& e, cObject& x, cObject& y, GLenum face, GLenum test) {
@@ -131,7 +133,7 @@ void drawCsg(Engine& e, cCSG& c) {
         switchOff(e, c);
         return;
     }
-    enterStencilState();
+    PassScope scope(stencilState());
     glFrontFace(GL_CCW);
     glEnable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -149,7 +151,6 @@ void drawCsg(Engine& e, cCSG& c) {
     restore(*a, savedA);
     restore(*b, savedB);
     b->active = false;
-    leaveStencilState();
 }
 
 }  // namespace

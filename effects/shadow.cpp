@@ -103,7 +103,7 @@ void drawVolume(Engine& e, cShadow& s) {
     }
     if (place->update) buildShadowVolume(e, s);
     if (s.displayList == 0) return;
-    enterStencilState();
+    PassScope scope(stencilState());
     pushTransform(e, *place);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -124,12 +124,11 @@ void drawVolume(Engine& e, cShadow& s) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_STENCIL_TEST);
     glPopMatrix();
-    leaveStencilState();
 }
 
 // One translucent quad over the whole view, drawn where the count is not 0.
 void darken(const float colour[4]) {
-    enterStencilState();
+    PassScope scope(stencilState());
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glDepthFunc(GL_LEQUAL);
@@ -146,7 +145,6 @@ void darken(const float colour[4]) {
     glDisable(GL_BLEND);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_STENCIL_TEST);
-    leaveStencilState();
 }
 
 }  // namespace
@@ -247,8 +245,8 @@ void drawShadows(Engine& e) {
     state.lighting = Switch::off;
     state.texture2D = Switch::off;
     state.fog = Switch::off;
+    state.shadeModel = GL_FLAT;
     PassScope scope(state);
-    glShadeModel(GL_FLAT);
     int last = -1;
     shadows.each([&](int slot, cShadow& s) {
         last = slot;
@@ -256,5 +254,4 @@ void drawShadows(Engine& e) {
     });
     // One darkening for all volumes, in the colour of the last shadow.
     if (last >= 0) darken(shadows.at(last)->colour);
-    glShadeModel(GL_SMOOTH);
 }

@@ -192,15 +192,12 @@ void drawLens(Engine& e, cFlare& f, const double projection[16], const float m[1
     const double dist = std::sqrt(cx * cx + cy * cy);
     const float fade = static_cast<float>((1.2 - dist) * f.colour[3] * f.lensIntensity);
 
-    PassState state;
+    PassState state = screenMatrices();
     state.depthTest = Switch::off;
     state.texture2D = Switch::off;
     state.frontFace = GL_CW;
+    state.shadeModel = GL_SMOOTH;
     PassScope scope(state);
-    GLint shading = GL_FLAT;
-    glGetIntegerv(GL_SHADE_MODEL, &shading);
-    glShadeModel(GL_SMOOTH);
-    pushScreenMatrices();
     if (f.glare != 0.0f) {
         glColor4f(f.colour[0], f.colour[1], f.colour[2], f.glare * fade);
         drawScreenQuad();
@@ -212,8 +209,6 @@ void drawLens(Engine& e, cFlare& f, const double projection[16], const float m[1
                 if (disc.ring != RING_KEEP) f.ringStyle = disc.ring == RING_SET;
                 drawDisc(f, disc, f.ringStyle, cx, cy, fade);
             }
-    popScreenMatrices();
-    glShadeModel(static_cast<GLenum>(shading));
 }
 
 // The alpha of point k in this draw; 0 skips it. In mode 2 the frame's own
@@ -380,7 +375,8 @@ void drawFlares(Engine& e) {
     if (e.frameOwnDraw) readFlareOcclusion(e);
     double projection[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glPushAttrib(GL_CURRENT_BIT);
+    PassState saved;
+    saved.groups = SAVE_CURRENT;
+    PassScope scope(saved);
     slotsOf(e.flares, e.flareCount).each([&](cFlare& f) { drawFlare(e, f, projection); });
-    glPopAttrib();
 }

@@ -104,13 +104,12 @@ void drawSkybox(Engine& e) {
     state.depthMask = Switch::off;
     state.texture2D = Switch::on;
     state.fog = Switch::off;
+    state.cullMode = GL_BACK;
+    state.matrices = SAVE_MODELVIEW;
+    state.identityMatrices = true;
+    state.groups = SAVE_CURRENT;
     PassScope scope(state);
-    GLint cullMode = GL_BACK;
-    glGetIntegerv(GL_CULL_FACE_MODE, &cullMode);
-    glCullFace(GL_BACK);
     glColor4fv(sky->colour);
-    glPushMatrix();
-    glLoadIdentity();
     glRotatef(e.cameraRot[0], 1, 0, 0);
     glRotatef(e.cameraRot[1], 0, 1, 0);
     glRotatef(e.cameraRot[2], 0, 0, 1);
@@ -136,8 +135,6 @@ void drawSkybox(Engine& e) {
         scaled(skyFaces[face].up, h, up);
         drawFacingQuad(centre, right, up, whole);
     }
-    glPopMatrix();
-    glCullFace(static_cast<GLenum>(cullMode));
     e.trianglesDrawn += 12;
     e.drawCalls += 6;
 }

@@ -21,6 +21,7 @@
 #include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
+#include "core/pass_state.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
 #include "models/object.h"
@@ -41,9 +42,6 @@ namespace {
     X(K_REFLECT, "reflect") X(K_TARGET, "target")
 // clang-format on
 KEYWORD_TABLE(TexViewKeyword, texViewKeywords, TEXVIEW_KEYWORDS);
-
-// Every attribute group the renders may change, restored after them.
-constexpr GLbitfield renderAttributes = 0xFFFFF;
 
 // Rotations (x, y, z) of the six cube faces, +X, -X, +Y, -Y, +Z, -Z.
 constexpr float cubeFaceRotations[6][3] = {
@@ -77,15 +75,13 @@ int32_t destinationSlot(const cTexgfx& v, Material& m) {
     return materialSlot(m, v.target);
 }
 
-// Starts a render: multisampling off, every attribute saved.
-void beginRender(const Engine& e, cTexgfx& v) {
-    if (e.multisample) glDisable(GL_MULTISAMPLE);
-    glPushAttrib(renderAttributes);
-    v.nextRender = tickAfter(e.clock, v.renderMs);
-}
-void endRender(const Engine& e) {
-    glPopAttrib();
-    if (e.multisample) glEnable(GL_MULTISAMPLE);
+// The state of a render: multisampling off, and every attribute group the
+// render may change saved.
+PassState renderState(const Engine& e) {
+    PassState s;
+    if (e.multisample) s.multisample = Switch::off;
+    s.groups = SAVE_EVERY_GROUP;
+    return s;
 }
 
 bool windowHasArea(const Engine& e) { return e.windowWidth > 0 && e.windowHeight > 0; }
@@ -106,15 +102,17 @@ bool renderFlat(Engine& e, cTexgfx& v, Material& m) {
     if (!fitToWindow(e, slot, false)) return false;
     const TextureSlot& t = e.textures[slot];
     const SavedView saved = saveView(e);
-    beginRender(e, v);
-    placeCamera(e, v.viewPosition, v.viewAngle);
-    resizeView(e, t.width, t.height, 0);
-    if (v.fovOverride != -1) applyProjection(e, e.nearClip, e.farClip, static_cast<float>(v.fovOverride));
-    drawSceneView(e);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, t.glId);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, t.width, t.height);
-    endRender(e);
+    v.nextRender = tickAfter(e.clock, v.renderMs);
+    {
+        PassScope scope(renderState(e));
+        placeCamera(e, v.viewPosition, v.viewAngle);
+        resizeView(e, t.width, t.height, 0);
+        if (v.fovOverride != -1) applyProjection(e, e.nearClip, e.farClip, static_cast<float>(v.fovOverride));
+        drawSceneView(e);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, t.glId);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, t.width, t.height);
+    }
     placeCamera(e, saved.cameraPos, saved.cameraRot);
     resizeView(e, saved.windowWidth, saved.windowHeight, 0);
     if (v.fovOverride != -1) applyProjection(e, e.nearClip, e.farClip, saved.fov);
@@ -134,23 +132,25 @@ bool renderCube(Engine& e, cTexgfx& v, cObject& o) {
     }
     const TextureSlot& t = e.textures[slot];
     const SavedView saved = saveView(e);
-    beginRender(e, v);
-    resizeView(e, t.width, t.height, 0);
-    applyProjection(e, e.nearClip, e.farClip, 90.0f);
-    const bool atObject = v.viewPosition[0] == 0 && v.viewPosition[1] == 0 && v.viewPosition[2] == 0;
-    for (int face = 0; face < 6; ++face) {
-        float position[3];
-        for (int i = 0; i < 3; ++i)
-            position[i] = atObject ? -o.position[i] : v.viewPosition[i] * saved.cameraPos[i];
-        placeCamera(e, position, cubeFaceRotations[face]);
-        o.active = false;  // the object does not see itself
-        drawSceneView(e);
-        o.active = true;
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, t.glId);
-        glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 0, 0, 0, 0, t.width, t.height);
+    v.nextRender = tickAfter(e.clock, v.renderMs);
+    {
+        PassScope scope(renderState(e));
+        resizeView(e, t.width, t.height, 0);
+        applyProjection(e, e.nearClip, e.farClip, 90.0f);
+        const bool atObject = v.viewPosition[0] == 0 && v.viewPosition[1] == 0 && v.viewPosition[2] == 0;
+        for (int face = 0; face < 6; ++face) {
+            float position[3];
+            for (int i = 0; i < 3; ++i)
+                position[i] = atObject ? -o.position[i] : v.viewPosition[i] * saved.cameraPos[i];
+            placeCamera(e, position, cubeFaceRotations[face]);
+            o.active = false;  // the object does not see itself
+            drawSceneView(e);
+            o.active = true;
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, t.glId);
+            glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 0, 0, 0, 0, t.width, t.height);
+        }
     }
-    endRender(e);
     placeCamera(e, saved.cameraPos, saved.cameraRot);
     resizeView(e, saved.windowWidth, saved.windowHeight, 0);
     applyProjection(e, e.nearClip, e.farClip, saved.fov);

@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+
 #include "core/debug_message.h"
 #include "core/engine.h"
 #include "core/pass_state.h"
@@ -48,6 +50,9 @@ PassState objectState() {
     state.frontFace = GL_CW;
     state.cullFace = Switch::on;
     state.lighting = Switch::off;
+    state.shadeModel = GL_FLAT;
+    state.colorMaterial = Switch::off;
+    state.groups = SAVE_CURRENT;  // each material sets its colour
     return state;
 }
 
@@ -90,8 +95,9 @@ void pickDepth(Engine& e) {
 }
 
 // What every pass of the transparent stage draws with: additive blending,
-// no lighting or fog, depth tested but not written, clockwise front faces
-// culled, and the scene's alpha test when it has a reference.
+// smooth shading, no lighting or fog, depth tested but not written,
+// clockwise front faces culled, and the scene's alpha test when it has a
+// reference.
 PassState transparentState(const Engine& e) {
     PassState s;
     s.lighting = Switch::off;
@@ -102,6 +108,9 @@ PassState transparentState(const Engine& e) {
     s.fog = Switch::off;
     s.depthMask = Switch::off;
     s.depthTest = Switch::on;
+    // Particles blend the colours of their corners, as they did when the
+    // objects before them left smooth shading on.
+    s.shadeModel = GL_SMOOTH;
     if (e.alphaRef != 0.0f) {
         s.alphaTest = Switch::on;
         s.alphaFunc = GL_GEQUAL;
@@ -185,16 +194,25 @@ void runPassStage(Engine& e, PassStage stage, const FramePass* table, int count)
         if (table[i].stage == stage) runPass(e, table[i]);
 }
 
+bool describeGlStateFault(const Engine& e, const char* when, char* out, size_t capacity) {
+    if (capacity > 0) out[0] = '\0';
+    GlSnapshot now = readGlSnapshot();
+    if (now == e.glBaseline) return false;
+    char text[384];
+    describeGlDifference(e.glBaseline, now, text, sizeof text);
+    std::snprintf(out, capacity, "GL state %s differs from the baseline: %s; last changed by the pass \"%s\"",
+                  when, text, e.glStateCulprit ? e.glStateCulprit : "(none: changed outside the passes)");
+    return true;
+}
+
 bool checkGlStateAtFrameEnd(Engine& e) {
     if (!e.checkGlState) return true;
-    GlSnapshot now = readGlSnapshot();
-    if (now == e.glBaseline) return true;
-    char text[512];
-    describeGlDifference(e.glBaseline, now, text, sizeof text);
+    if (readGlSnapshot() == e.glBaseline) return true;
     // The first fault is reported; the state usually stays wrong for every
     // frame after it.
-    if (e.glStateFaults++ == 0)
-        debugMessage("GL state at frame end differs from the baseline: %s; last changed by the pass \"%s\"",
-                     text, e.glStateCulprit ? e.glStateCulprit : "(none: changed outside the passes)");
+    if (e.glStateFaults++ == 0) {
+        describeGlStateFault(e, "at frame end", e.glFirstFault, sizeof e.glFirstFault);
+        debugMessage("%s", e.glFirstFault);
+    }
     return false;
 }

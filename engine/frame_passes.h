@@ -14,6 +14,7 @@
 // pass that left the state different from the baseline and the frame end
 // reports it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct Engine;
@@ -43,13 +44,17 @@ const FramePass* framePasses(int* count);
 // Runs the passes of `stage` from the engine's table.
 void runPassStage(Engine& e, PassStage stage);
 // Runs the passes of `stage` from `table`. The passes of the transparent
-// stage run inside one scope: additive blending, depth tested but not
+// stage run inside one scope: additive blending, smooth shading, depth tested but not
 // written, no lighting or fog, clockwise faces culled, and the alpha test
 // when the scene has an alpha reference.
 void runPassStage(Engine& e, PassStage stage, const FramePass* table, int count);
 
 // The frame-end check: when checkGlState is set and the GL state differs
 // from the baseline, counts a fault and reports the differences and the
-// culprit pass on the debugger output (the first time only). True when the
-// state equals the baseline or the check is off.
+// culprit pass on the debugger output and in glFirstFault (the first time
+// only). True when the state equals the baseline or the check is off.
 bool checkGlStateAtFrameEnd(Engine& e);
+// Writes the report of a fault into `out`: "GL state <when> differs from
+// the baseline: ", how it differs and the pass that changed it last. False
+// (and `out` empty) when the state equals the baseline.
+bool describeGlStateFault(const Engine& e, const char* when, char* out, size_t capacity);

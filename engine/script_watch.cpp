@@ -188,7 +188,8 @@ void drawScriptErrors(Engine& e) {
     if (!w || w->errorText[0] == '\0' || !fontReady(e)) return;
     constexpr float scale = 0.6f, left = 10.0f, lineHeight = 35.0f;
     const float colour[4] = {1.0f, 0.15f, 0.15f, 1.0f};
-    HudScope scope(e);
+    PassScope scope(hudState());
+    loadHudProjection(e);
     beginText(e);
     // Opaque text, so that it reads the same over any scene.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

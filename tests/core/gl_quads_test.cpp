@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/matrix.h"
+#include "core/pass_state.h"
 #include "core/quads.h"
 #include "tests/support/gl_fixture.h"
 
@@ -24,6 +25,7 @@ protected:
     void SetUp() override {
         GlEngineTest::SetUp();
         if (HasFatalFailure()) return;
+        changesGlState = true;  // the state below is the tests' own
         width = e().windowWidth;
         height = e().windowHeight;
         glViewport(0, 0, width, height);
@@ -163,19 +165,20 @@ TEST_F(GlQuads, ScreenRectanglesPastCapacityAllLandInTheirPlaces) {
         x = 40 * (i % columns) + 10 - width / 2;
         y = 40 * (i / columns) + 10 - height / 2;
     };
-    pushScreenMatrices();
-    for (int i = 0; i < count; ++i) {
-        float c[4];
-        colourOf(i, c);
-        int x, y;
-        corner(i, x, y);
-        addScreenQuad(*batch, 2.0f * x / width, 2.0f * y / height, 2.0f * (x + 20) / width,
-                      2.0f * (y + 20) / height, c, QuadTexCoords{});
+    {
+        PassScope screen(screenMatrices());
+        for (int i = 0; i < count; ++i) {
+            float c[4];
+            colourOf(i, c);
+            int x, y;
+            corner(i, x, y);
+            addScreenQuad(*batch, 2.0f * x / width, 2.0f * y / height, 2.0f * (x + 20) / width,
+                          2.0f * (y + 20) / height, c, QuadTexCoords{});
+        }
+        EXPECT_EQ(drawCalls, 2) << "a full batch is drawn when the next quad comes";
+        EXPECT_EQ(batch->quadCount, 3);
+        flushQuadBatch(*batch);
     }
-    EXPECT_EQ(drawCalls, 2) << "a full batch is drawn when the next quad comes";
-    EXPECT_EQ(batch->quadCount, 3);
-    flushQuadBatch(*batch);
-    popScreenMatrices();
     EXPECT_EQ(drawCalls, 3);
     EXPECT_EQ(triangles, 2 * count);
     EXPECT_EQ(batch->quadCount, 0);

@@ -150,7 +150,6 @@ TEST_F(GlLight, TheSceneSendsPositionAndDirectionAgainUnderTheCamera) {
     } cases[] = {{"free", -1, -8}, {"bound to an empty object slot", 5, -2}};
     glMatrixMode(GL_MODELVIEW);
     setCameraPosition(e(), 0, 0, -5);  // five units back
-    e().checkGlState = true;
     int32_t clock = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

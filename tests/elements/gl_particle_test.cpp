@@ -18,10 +18,6 @@ namespace {
 
 class GlParticle : public GlEngineTest {
 protected:
-    void SetUp() override {
-        GlEngineTest::SetUp();
-        e().checkGlState = true;
-    }
     int32_t run(uint8_t category, const char* name, float index, float a = 0, float b = 0, float c = 0,
                 float d = 0) {
         return runHandled(e(), category, name, index, {a, b, c, d});

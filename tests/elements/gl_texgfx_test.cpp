@@ -23,7 +23,6 @@ class GlTexView : public GlEngineTest {
 protected:
     void SetUp() override {
         GlEngineTest::SetUp();
-        e().checkGlState = true;
         std::ofstream(dataFolder + "/tquad.obj") << "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
                                                     "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
                                                     "f 1/1 2/2 3/3\nf 1/1 3/3 4/4\n";
