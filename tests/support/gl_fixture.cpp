@@ -6,7 +6,12 @@
 void GlEngineTest::SetUp() {
     ASSERT_TRUE(temp.made());
     dataFolder = temp.path();
-    ASSERT_TRUE(createEngine(dataFolder.c_str())) << "needs a display (./test starts Xvfb)";
+    RunOptions options;
+    options.dataFolder = dataFolder.c_str();
+    options.headless = headless;
+    ASSERT_TRUE(createEngine(options)) << (headless ? "no off-screen surface"
+                                                    : "needs a display: make the test with tessark_add_test(... "
+                                                      "WINDOW), or use HeadlessGlTest");
     ASSERT_TRUE(engine->running);
 }
 

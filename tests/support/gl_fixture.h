@@ -1,4 +1,7 @@
 // A real Engine with its window and OpenGL context, for tests that render.
+// Its window is on the shared X display: the executable is made with
+// tessark_add_test(... LABEL gl WINDOW). HeadlessGlTest
+// (headless_gl_fixture.h) is the same engine on an off-screen surface.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@ protected:
     Engine& e() { return *engine; }
     // RGB of one pixel of the back buffer, window coordinates from the bottom.
     void readPixel(int x, int y, unsigned char rgb[3]);
+    bool headless = false;  // an off-screen surface instead of the window
     TempFolder temp{"tessark-gl"};
     std::string dataFolder;  // the engine's data folder, without the trailing slash
 };
