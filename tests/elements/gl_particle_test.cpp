@@ -10,8 +10,8 @@
 #include "engine/command_entry.h"
 #include "engine/frame.h"
 #include "script/command.h"
-#include "tests/support/headless_gl_fixture.h"
 #include "tests/support/handled_command.h"
+#include "tests/support/headless_gl_fixture.h"
 #include "view/camera.h"
 
 namespace {

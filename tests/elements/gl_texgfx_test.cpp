@@ -13,8 +13,8 @@
 #include "models/object.h"
 #include "script/command.h"
 #include "tests/resources/test_images.h"
-#include "tests/support/headless_gl_fixture.h"
 #include "tests/support/handled_command.h"
+#include "tests/support/headless_gl_fixture.h"
 #include "view/camera.h"
 
 namespace {

@@ -9,9 +9,7 @@ void GlEngineTest::SetUp() {
     RunOptions options;
     options.dataFolder = dataFolder.c_str();
     options.headless = headless;
-    ASSERT_TRUE(createEngine(options)) << (headless ? "no off-screen surface"
-                                                    : "needs a display: make the test with tessark_add_test(... "
-                                                      "WINDOW), or use HeadlessGlTest");
+    ASSERT_TRUE(createEngine(options)) << (headless ? "no off-screen surface" : "no window on the display");
     ASSERT_TRUE(engine->running);
 }
 

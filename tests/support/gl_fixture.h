@@ -1,7 +1,7 @@
 // A real Engine with its window and OpenGL context, for tests that render.
-// Its window is on the shared X display: the executable is made with
-// tessark_add_test(... LABEL gl WINDOW). HeadlessGlTest
-// (headless_gl_fixture.h) is the same engine on an off-screen surface.
+// The window is on the shared X display: the executable is made with
+// tessark_add_test(... LABEL gl WINDOW), the only way a test gets DISPLAY.
+// HeadlessGlTest (headless_gl_fixture.h) is the same engine off-screen.
 #pragma once
 #include <gtest/gtest.h>
 
