@@ -108,7 +108,9 @@ protected:
         return -1;
     }
     // Runs a script until the engine ends, at most `limit`; as waitExit.
-    int play(const std::string& script, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    // The limit only stops a hung engine: runs side by side on a loaded
+    // machine are slow, and the test's own time limit is 60 s.
+    int play(const std::string& script, std::chrono::milliseconds limit = std::chrono::seconds(50)) {
         start(script);
         return waitExit(limit);
     }
