@@ -9,7 +9,7 @@
 #include "core/matrix.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
 namespace {
 
@@ -20,10 +20,10 @@ const Rgb black{0, 0, 0}, red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, whi
 // Under an orthographic projection of one unit per pixel centred on the
 // window, untextured, unlit, without depth test, clockwise quads as fronts
 // with back faces culled, and a black frame.
-class GlQuads : public GlEngineTest {
+class GlQuads : public HeadlessGlTest {
 protected:
     void SetUp() override {
-        GlEngineTest::SetUp();
+        HeadlessGlTest::SetUp();
         if (HasFatalFailure()) return;
         changesGlState = true;  // the state below is the tests' own
         width = e().windowWidth;
@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override {
         glDeleteTextures(1, &texture);
-        GlEngineTest::TearDown();
+        HeadlessGlTest::TearDown();
     }
     // The pixel at (x, y) from the window's centre, y up.
     Rgb at(int x, int y) {

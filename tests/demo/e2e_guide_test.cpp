@@ -11,7 +11,10 @@
 
 namespace {
 
-using Guide = EngineProcess;
+class Guide : public EngineProcess {
+protected:
+    Guide() { reproducible = true; }
+};
 
 TEST_F(Guide, EveryExamplePlaysWithoutAnErrorAndStops) {
     copyBuildData(folder);

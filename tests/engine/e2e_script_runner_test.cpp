@@ -5,7 +5,11 @@
 
 namespace {
 
-using ScriptProcess = EngineProcess;
+// On the wall clock: the tests time the engine's run itself.
+class ScriptProcess : public EngineProcess {
+protected:
+    ScriptProcess() { headless = true; }
+};
 
 TEST_F(ScriptProcess, ExitEndsTheEngineWithStatusZero) {
     EXPECT_EQ(play("x = status cObjPX(0);\nexit;\nsleep 100000;\n", std::chrono::seconds(30)), 0);

@@ -8,11 +8,11 @@
 #include "core/pass_state.h"
 #include "engine/frame.h"
 #include "engine/frame_passes.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
 namespace {
 
-using GlFramePasses = GlEngineTest;
+using GlFramePasses = HeadlessGlTest;
 
 TEST_F(GlFramePasses, ScopeSetsWhatItNeedsAndGivesBackWhatItFound) {
     glEnable(GL_BLEND);  // not the baseline: the scope must give back what it found

@@ -24,14 +24,14 @@
 #include "resources/texture_bank.h"
 #include "script/parser.h"
 #include "tests/resources/font_file_writer.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
 namespace {
 
-class WatchReuse : public GlEngineTest {
+class WatchReuse : public HeadlessGlTest {
 protected:
     void SetUp() override {
-        GlEngineTest::SetUp();
+        HeadlessGlTest::SetUp();
         e().options.watch = true;
         startScriptWatch(e());
         ASSERT_NE(e().modelCache, nullptr);

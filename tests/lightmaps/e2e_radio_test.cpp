@@ -46,8 +46,10 @@ ImageFacts imageFacts(const std::string& path) {
     return f;
 }
 
+// On the wall clock: a long bake reports its progress in seconds.
 class BakeScene : public EngineProcess {
 protected:
+    BakeScene() { headless = true; }
     void SetUp() override {
         EngineProcess::SetUp();
         std::ofstream(folder + "recv.obj") << "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"

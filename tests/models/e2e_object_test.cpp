@@ -9,7 +9,10 @@
 
 namespace {
 
-using ScriptRun = EngineProcess;
+class ScriptRun : public EngineProcess {
+protected:
+    ScriptRun() { reproducible = true; }
+};
 
 // Little-endian 3DS chunks.
 struct Chunk {

@@ -9,7 +9,10 @@
 void GlEngineTest::SetUp() {
     ASSERT_TRUE(temp.made());
     dataFolder = temp.path();
-    ASSERT_TRUE(createEngine(dataFolder.c_str())) << "needs a display (./test starts Xvfb)";
+    RunOptions options;
+    options.dataFolder = dataFolder.c_str();
+    options.headless = headless;
+    ASSERT_TRUE(createEngine(options)) << (headless ? "no off-screen surface" : "no window on the display");
     ASSERT_TRUE(engine->running);
     engine->checkGlState = true;
 }
