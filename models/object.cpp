@@ -76,7 +76,7 @@ int createObject(Engine& e, const char* name, const ModelFile& file) {
     int slot = objects.add(o);
     // Under --watch a model whose file has not changed is copied, not read.
     if (e.modelCache && file.kind >= 0 && copyKeptModel(e, *e.modelCache, file, *o)) return slot;
-    if (loadModel(e, *o, name, file) && e.modelCache) keepModel(*e.modelCache, file, *o);
+    if (loadModel(e, *o, name, file) && e.modelCache) keepModel(e, *e.modelCache, file, *o);
     return slot;
 }
 
