@@ -98,7 +98,11 @@ void glowPrePass(Engine& e) {
     if (!readyTexture(e, g)) return;
     glPushAttrib(GL_VIEWPORT_BIT);
     const EffectPass pass = enterEffectPass(e, false);
-    renderSceneInto(e, g.texture, drawLightMaps);
+    {
+        // What the light maps show glows, and nothing else.
+        const BlackClears black;
+        renderSceneInto(e, g.texture, drawLightMaps);
+    }
     blurIntoTexture(e, g.texture, {g.numElems, g.offset, g.color[3]});
     leaveEffectPass(pass);
     glPopAttrib();
