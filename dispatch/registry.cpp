@@ -103,7 +103,7 @@ int loadObject(Engine& e, const char* name, const ModelFile& file) {
     if (!o) return slot;
     ModelCache* cache = e.modelCache;
     if (!(cache && copyKeptModel(e, *cache, file, *o)) && loadModel(e, *o, name, file) && cache)
-        keepModel(*cache, file, *o);
+        keepModel(e, *cache, file, *o);
     applyBakerDefaults(e, *o);
     return slot;
 }

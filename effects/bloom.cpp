@@ -3,8 +3,8 @@
 // The bright pass subtracts the threshold colour in a texture-combine stage
 // and doubles the rest (GL_RGB_SCALE_ARB 2), so the framebuffer holds
 // 2 * max(0, source - color) per channel; the shared blur then spreads it.
-// Whatever the clears leave (the scene's clear colour) is part of the
-// picture, as it is of the glow's.
+// The blur's clears are black: only what passes the threshold blooms, and a
+// background below it adds nothing.
 #include "effects/bloom.h"
 
 #include <GL/gl.h>

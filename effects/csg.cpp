@@ -71,6 +71,21 @@ void releaseOperands(Engine& e, cCSG& c) {
         if (cObject* o = objectAt(e, index); o && !usedByOtherActive(e, c, index)) o->csgOwned = false;
 }
 
+// "object1" and "object2": the operand in `field` becomes object `index`.
+// An active element gives the replaced object back to the normal object
+// loop (unless it is its other operand or another active element uses it)
+// and owns the new one.
+void replaceOperand(Engine& e, cCSG& c, int32_t& field, uint32_t& serial, int32_t index) {
+    const int32_t replaced = field;
+    field = index;
+    serial = serialAt(e, index);
+    if (!c.active) return;
+    cObject* old = objectAt(e, replaced);
+    if (old && replaced != c.object1 && replaced != c.object2 && !usedByOtherActive(e, c, replaced))
+        old->csgOwned = false;
+    if (cObject* o = objectAt(e, index)) o->csgOwned = true;
+}
+
 void switchOff(Engine& e, cCSG& c) {
     c.active = false;
     releaseOperands(e, c);
@@ -192,12 +207,10 @@ int runCsgCommand(Engine& e, cCSG& c, const Command& command, int32_t& out) {
             c.operation = a.nonzero(0);
             break;
         case K_OBJECT1:
-            c.object1 = a.i(0);
-            c.serial1 = serialAt(e, c.object1);
+            replaceOperand(e, c, c.object1, c.serial1, a.i(0));
             break;
         case K_OBJECT2:
-            c.object2 = a.i(0);
-            c.serial2 = serialAt(e, c.object2);
+            replaceOperand(e, c, c.object2, c.serial2, a.i(0));
             break;
         default:
             return 1;

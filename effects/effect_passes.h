@@ -15,10 +15,24 @@ struct Engine;
 // with identity, so that -1..1 spans the viewport.
 PassState effectPass(const Engine& e, bool wholeWindow);
 
-// Clears colour, depth and stencil in the rectangle (0, 0, width, height)
-// only: the small pictures of the effects need no clear of the whole
-// (multisampled) window, which the frame clears itself.
+// Clears colour (to black), depth and stencil in the rectangle (0, 0,
+// width, height) only: the small pictures of the effects need no clear of
+// the whole (multisampled) window, which the frame clears itself.
 void clearRectangle(int width, int height);
+
+// Makes the colour clears of its lifetime black and gives the clear colour
+// back after: an effect's own picture holds only what it draws, so the
+// scene's background is never added over the frame.
+class BlackClears {
+public:
+    BlackClears();
+    ~BlackClears();
+    BlackClears(const BlackClears&) = delete;
+    BlackClears& operator=(const BlackClears&) = delete;
+
+private:
+    float previous_[4];
+};
 
 // Adds the 2D texture in `slot` over the viewport: (GL_SRC_ALPHA, GL_ONE)
 // blending, no depth test, white, clockwise faces culled. The GL state is

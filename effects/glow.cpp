@@ -99,7 +99,11 @@ void glowPrePass(Engine& e) {
     PassState state = effectPass(e, false);
     state.groups = SAVE_VIEWPORT;
     PassScope scope(state);
-    renderSceneInto(e, g.texture, drawLightMaps);
+    {
+        // What the light maps show glows, and nothing else.
+        const BlackClears black;
+        renderSceneInto(e, g.texture, drawLightMaps);
+    }
     blurIntoTexture(e, g.texture, {g.numElems, g.offset, g.color[3]});
 }
 

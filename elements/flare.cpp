@@ -20,6 +20,7 @@
 #include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
+#include "core/numbers.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
 #include "core/slots.h"
@@ -291,7 +292,7 @@ int runFlareCommand(Engine&, cFlare& f, const Command& c, int32_t& out) {
         case K_SPEED:
             // The step is 255 / ms: no step for 0 or a negative interval.
             if (a.i(0) > 0) {
-                f.fadeMs = static_cast<int16_t>(a.i(0));
+                f.fadeMs = clampToInt16(a.i(0));
                 f.fadeStep = static_cast<int16_t>(255 / a.i(0));
             }
             break;
@@ -303,12 +304,12 @@ int runFlareCommand(Engine&, cFlare& f, const Command& c, int32_t& out) {
             break;
         case K_TEXTURE:
             if (f.textureCount < flareListCapacity) {
-                f.textureList[f.textureCount++] = static_cast<int16_t>(a.i(0));
+                f.textureList[f.textureCount++] = clampToInt16(a.i(0));
                 f.textureIndex = 0;
             }
             break;
         case K_CHANGE:
-            f.changeMs = static_cast<int16_t>(a.i(0));
+            f.changeMs = clampToInt16(a.i(0));
             break;
         case K_POSITION:
             f.position[0] = a.f(0);
@@ -318,8 +319,8 @@ int runFlareCommand(Engine&, cFlare& f, const Command& c, int32_t& out) {
         case K_ADD:
             if (f.emitPointCount < flareListCapacity) {
                 f.objectIndex = a.i(0);
-                f.emitPoints[f.emitPointCount][0] = static_cast<int16_t>(a.i(1));
-                f.emitPoints[f.emitPointCount][1] = static_cast<int16_t>(a.i(2));
+                f.emitPoints[f.emitPointCount][0] = clampToInt16(a.i(1));
+                f.emitPoints[f.emitPointCount][1] = clampToInt16(a.i(2));
                 for (float& v : f.emitOffsets[f.emitPointCount]) v = 0.0f;
                 ++f.emitPointCount;
             }
@@ -327,20 +328,20 @@ int runFlareCommand(Engine&, cFlare& f, const Command& c, int32_t& out) {
         case K_OFFSET: {
             const int32_t k = a.i(0);
             if (k >= 0 && k < flareListCapacity)
-                for (int i = 0; i < 3; ++i) f.emitOffsets[k][i] = static_cast<int16_t>(a.i(1 + i));
+                for (int i = 0; i < 3; ++i) f.emitOffsets[k][i] = clampToInt16(a.i(1 + i));
             break;
         }
         case K_LENS: {
             f.lensIntensity = a.f(0);
             f.glare = a.f(1);
             // A disc needs a rim: fewer than one segment keeps the count.
-            const auto segments = static_cast<int16_t>(a.i(2));
+            const auto segments = clampToInt16(a.i(2));
             if (segments >= 1) f.segments = segments;
             f.ringStyle = a.nonzero(3);
             break;
         }
         case K_SET:
-            f.lensSet = static_cast<int16_t>(a.i(0));
+            f.lensSet = clampToInt16(a.i(0));
             break;
         default:
             return 1;

@@ -16,6 +16,7 @@
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/matrix.h"
+#include "core/numbers.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
 #include "core/random.h"
@@ -265,11 +266,11 @@ int runParticleCommand(Engine& e, cParticle& p, const Command& c, int32_t& out) 
             p.additive = a.on(0) ? 1 : 0;
             break;
         case K_TEXTURE:
-            p.texture = static_cast<int16_t>(a.i(0));
+            p.texture = clampToInt16(a.i(0));
             break;
         case K_LIFE:
             // A life below 1 would make births take a remainder by zero.
-            if (a.i(0) >= 1 && a.i(0) <= largestLife) p.life = static_cast<int16_t>(a.i(0));
+            if (a.i(0) >= 1 && a.i(0) <= largestLife) p.life = clampToInt16(a.i(0));
             break;
         case K_DEAD:
             p.ageing = a.nonzero(0) ? 1 : 0;
@@ -284,7 +285,7 @@ int runParticleCommand(Engine& e, cParticle& p, const Command& c, int32_t& out) 
             p.radius = a.f(0);
             break;
         case K_SPEED:
-            p.stepMs = static_cast<int16_t>(a.i(0));
+            p.stepMs = clampToInt16(a.i(0));
             break;
         case K_VOLUME:
             // Births divide by the extent + 1: a negative or NaN extent is 0.
@@ -308,8 +309,8 @@ int runParticleCommand(Engine& e, cParticle& p, const Command& c, int32_t& out) 
         case K_ADD:
             p.objectIndex = a.i(0);
             if (p.emitPointCount < particleEmitPointCapacity - 1) {
-                p.emitPoints[p.emitPointCount][0] = static_cast<int16_t>(a.i(1));
-                p.emitPoints[p.emitPointCount][1] = static_cast<int16_t>(a.i(2));
+                p.emitPoints[p.emitPointCount][0] = clampToInt16(a.i(1));
+                p.emitPoints[p.emitPointCount][1] = clampToInt16(a.i(2));
                 for (float& f : p.emitOffsets[p.emitPointCount]) f = 0.0f;
                 ++p.emitPointCount;
             }
@@ -317,7 +318,7 @@ int runParticleCommand(Engine& e, cParticle& p, const Command& c, int32_t& out) 
         case K_OFFSET: {
             const int32_t k = a.i(0);
             if (k >= 0 && k < particleEmitPointCapacity)
-                for (int i = 0; i < 3; ++i) p.emitOffsets[k][i] = static_cast<int16_t>(a.i(1 + i));
+                for (int i = 0; i < 3; ++i) p.emitOffsets[k][i] = clampToInt16(a.i(1 + i));
             break;
         }
         case K_POSITION:

@@ -6,6 +6,7 @@
 // Faces are front faces under clockwise winding seen from inside.
 #include "elements/skybox.h"
 
+#include <cstdio>
 #include <new>
 
 #include "core/command_args.h"
@@ -43,6 +44,8 @@ constexpr SkyFace skyFaces[6] = {
     {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},   // front, z = -h
 };
 
+static_assert(sizeof cSkybox::faces > commandNameLength, "a sky's base name is a command name");
+
 int32_t halfOfFarClip(const Engine& e) { return truncToInt(e.farClip) / 2; }
 
 void scaled(const float unit[3], float h, float out[3]) {
@@ -59,7 +62,9 @@ int createSkybox(Engine& e) {
 }
 
 void deleteSkybox(Engine& e) {
-    deleteSingleElement(e.skybox, [](cSkybox&) {});
+    deleteSingleElement(e.skybox, [&](cSkybox& sky) {
+        if (sky.textureSlot > 0) deleteSkyTextures(e, sky.textureSlot, sky.faces);
+    });
 }
 
 int runSkyboxCommand(Engine& e, cSkybox& sky, const Command& c, int32_t& out) {
@@ -85,7 +90,10 @@ int runSkyboxCommand(Engine& e, cSkybox& sky, const Command& c, int32_t& out) {
             // or gives 0 when the "_top" image is missing.
             const int first = loadSkyTextures(e, c.name);
             if (first == 0) return 1;
+            if (first != sky.textureSlot && sky.textureSlot > 0)
+                deleteSkyTextures(e, sky.textureSlot, sky.faces);
             sky.textureSlot = static_cast<int16_t>(first);
+            std::snprintf(sky.faces, sizeof sky.faces, "%s", c.name);
             break;
         }
     }

@@ -21,6 +21,7 @@
 #include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
+#include "core/numbers.h"
 #include "core/pass_state.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
@@ -217,7 +218,7 @@ int runTexViewCommand(Engine& e, cTexgfx& v, const Command& c, int32_t& out) {
             break;
         case K_ADDTEX:
             if (v.textureCount < texViewListCapacity && validTextureSlot(p.i(0))) {
-                v.textureList[v.textureCount++] = static_cast<int16_t>(p.i(0));
+                v.textureList[v.textureCount++] = clampToInt16(p.i(0));
                 v.cycling = true;
             }
             break;

@@ -14,6 +14,7 @@
 #include "engine/script_runner.h"
 #include "models/model_cache.h"
 #include "resources/font.h"
+#include "resources/programs.h"
 #include "resources/texture_bank.h"
 #include "script/parser.h"
 #include "view/camera.h"
@@ -172,6 +173,8 @@ void reloadScene(Engine& e, ParsedScript* script) {
     // Stops the old script at its next ring access once the new runner
     // takes the ring over, and removes every element.
     removeAllElements(e);
+    // Programs no object holds now were the old scene's: a fresh run starts without them.
+    releaseUnheldPrograms(e);
     restoreViewDefaults(e);
     if (e.hglrc) loadFont(e);
     startParsedScript(e, script);

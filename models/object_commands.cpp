@@ -6,6 +6,7 @@
 #include "core/blend_modes.h"
 #include "core/engine.h"
 #include "core/keywords.h"
+#include "core/numbers.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/object_lookup.h"
@@ -284,7 +285,7 @@ int runObjectCommand(Engine& e, cObject& o, const Command& c, int32_t& out) {
             for (int i = 0; i < 3; ++i) o.matrixScale[i] = p.f(1 + i);
             break;
         case K_FIXED:
-            o.fixed = static_cast<int16_t>(p.i(0));
+            o.fixed = clampToInt16(p.i(0));
             break;
         case K_LMRESET:
             forEachMaterial(o, [](Surface&, Material& m) {

@@ -58,6 +58,10 @@ void platformPostQuit(int exitCode);
 // Milliseconds since program start (wraps after 49 days), or the virtual
 // clock once it is switched on.
 uint32_t platformTicks();
+// Milliseconds since program start on the wall clock, virtual clock or not:
+// for what must keep real time while the frame is blocked (a bake's
+// progress and its response to a close).
+uint32_t platformWallTicks();
 // Switches platformTicks to a virtual clock that starts at 0 and moves only
 // by platformAdvanceClock; for reproducible runs. Once on, it stays on.
 void platformUseVirtualClock();

@@ -35,6 +35,10 @@ void* threadMain(void* p) {
 
 uint32_t platformTicks() {
     if (virtualClockOn.load(std::memory_order_acquire)) return virtualNow.load(std::memory_order_acquire);
+    return platformWallTicks();
+}
+
+uint32_t platformWallTicks() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                     programStart);
     return static_cast<uint32_t>(ms.count());
