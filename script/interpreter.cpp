@@ -1404,7 +1404,10 @@ L_DEC_IDX : {
 }
 L_SLEEP : {
     int32_t ms = truncToInt(*in->a);
-    if (ms > 0 && hooks.sleep) hooks.sleep(hooks.context, ms);
+    if (ms > 0 && hooks.sleep) {
+        hooks.sleep(hooks.context, ms);
+        if (hooks.keepRunning && !hooks.keepRunning(hooks.context)) return RunEnd::stopped;
+    }
     NEXT();
 }
 L_COMMAND:
