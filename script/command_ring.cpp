@@ -86,7 +86,8 @@ PushResult pushCommand(const Command& command, bool wait, const RingProducer& pr
     *result = 0;
     const int32_t index = ring.writeIndex;
     // A taken slot at writeIndex means a full ring: wait for a batch.
-    if (!waitUntilFree(index, (index + ringWakeBatch - 1) % ringCapacity, producer)) return PushResult::stopped;
+    if (!waitUntilFree(index, (index + ringWakeBatch - 1) % ringCapacity, producer))
+        return PushResult::stopped;
     Command& slot = ring.slots[index];
     std::memcpy(slot.name, command.name, sizeof slot.name);
     slot.index = command.index;
