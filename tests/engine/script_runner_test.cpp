@@ -273,6 +273,10 @@ TEST_F(RunnerTest, ARemovedRunnersThreadIsJoinedWhereverItWaits) {
         {"on a full ring", "while (1) object 0 a;", ringCapacity},
         {"for an answer", "object 0 a; n = status q(0); object 0 never;", 2},
     };
+    // A first thread, stopped at once: a sanitizer starts a thread of its own with it.
+    start("x = 1;");
+    removeScriptRunner(*engine_);
+    stopScriptThreads();
     const int threadsBefore = threadCount();
     for (const Case& c : cases) {
         for (bool byScript : {true, false}) {

@@ -34,7 +34,7 @@ bool commandIs(const Command& c, int32_t n) {
 TEST(CommandRing, MillionsOfCommandsBetweenTwoThreadsInOrderWithTheirAnswers) {
     // Sanitizers make every step slower: fewer commands there, still many laps.
 #if defined(TESSARK_SANITIZED)
-    constexpr int32_t total = 1000000;
+    constexpr int32_t total = 2000000;
 #else
     constexpr int32_t total = 4000000;
 #endif
@@ -47,7 +47,7 @@ TEST(CommandRing, MillionsOfCommandsBetweenTwoThreadsInOrderWithTheirAnswers) {
         Command c;
         for (int32_t n = 0; n < total; ++n) {
             fillCommand(c, n);
-            const bool wait = n % 97 == 0;  // now and then, a push that waits for its answer
+            const bool wait = n % 1009 == 0;  // now and then, a push that waits for its answer
             int32_t result = -1;
             if (pushCommand(c, wait, p, &result) != PushResult::done) ++stoppedPushes;
             if (result != (wait ? answerTo(n) : 0)) ++wrongAnswers;
