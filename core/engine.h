@@ -105,6 +105,9 @@ struct ScriptRunner {
     int32_t drainInterval = 10;   // ms between two drains
     ScriptRun* run = nullptr;     // the script the thread runs, or null
     char failedCommand[24] = {};  // the name of the unrecognised command that stopped it, or ""
+    // Called with `run` when the runner is removed: asks its thread to stop;
+    // the thread is joined and the run freed once it has stopped.
+    void (*retire)(ScriptRun* run) = nullptr;
 };
 
 struct Engine {

@@ -212,6 +212,7 @@ void removeScriptRunner(Engine& e) {
     if (!runner) return;
     runner->active = false;
     e.scriptRunner = nullptr;
+    if (runner->run && runner->retire) runner->retire(runner->run);
     delete runner;
 }
 

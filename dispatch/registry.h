@@ -27,7 +27,7 @@ int queryStatus(Engine& e, const char* query, float value, int32_t& out);
 // Returns 1.
 int removeAllElements(Engine& e);
 
-// Removes the engine's script runner, if any: it is deactivated and freed;
-// its thread, if any, is not stopped (it stops at its next ring access once
-// the ring belongs to another runner).
+// Removes the engine's script runner, if any: it is deactivated and freed,
+// and its thread, if any, is asked to stop (it ends within milliseconds
+// wherever it is; the engine joins it and frees its script afterwards).
 void removeScriptRunner(Engine& e);

@@ -14,6 +14,7 @@
 void runMainLoopPass() {
     endProcessIfScriptExited();  // "exit" in the script: status 0, no orderly shutdown
     pollScriptWatch(*engine);
+    reapScriptThreads();
     PlatformMessage message;
     if (platformPeekMessage(&message)) {
         windowProcedure(message);

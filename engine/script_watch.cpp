@@ -170,8 +170,8 @@ void reloadScene(Engine& e, ParsedScript* script) {
     if (e.hglrc) platformMakeCurrent(e.hwnd, e.hglrc);
     markTexturesUnclaimed(e);
     if (e.modelCache) markModelsUnclaimed(*e.modelCache);
-    // Stops the old script at its next ring access once the new runner
-    // takes the ring over, and removes every element.
+    // Asks the old script thread to stop and removes every element; the new
+    // runner joins the old thread before it takes the ring over.
     removeAllElements(e);
     // Programs no object holds now were the old scene's: a fresh run starts without them.
     releaseUnheldPrograms(e);

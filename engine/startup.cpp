@@ -70,6 +70,8 @@ void destroyEngine() {
     Engine& e = *engine;
     e.running = false;
     removeAllElements(e);
+    // The script thread ends and is joined before anything it might touch goes.
+    stopScriptThreads();
     stopScriptWatch(e);
     if (e.hglrc) {
         platformMakeCurrent(e.hwnd, e.hglrc);

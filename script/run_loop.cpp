@@ -78,8 +78,9 @@ inline float randomBetween(float low, float high, uint32_t& state) {
 RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
     // Loop back-edges charge the length of their loop against `credit`, calls
     // of index subroutines a constant; when it runs out the budget and
-    // keepRunning are consulted.
-    constexpr int64_t creditChunk = int64_t{1} << 20;
+    // keepRunning are consulted (every 64k or so: a stop is seen within
+    // a fraction of a millisecond).
+    constexpr int64_t creditChunk = int64_t{1} << 16;
     constexpr int64_t gosubCharge = 8;
     int64_t remaining = budget < 0 ? INT64_MAX : budget;
     int64_t credit = remaining < creditChunk ? remaining : creditChunk;
@@ -417,7 +418,10 @@ L_DEC_IDX : {
 }
 L_SLEEP : {
     int32_t ms = truncFast(*in->a);
-    if (ms > 0 && hooks.sleep) hooks.sleep(hooks.context, ms);
+    if (ms > 0 && hooks.sleep) {
+        hooks.sleep(hooks.context, ms);
+        if (hooks.keepRunning && !hooks.keepRunning(hooks.context)) return RunEnd::stopped;
+    }
     NEXT();
 }
 L_COMMAND:
