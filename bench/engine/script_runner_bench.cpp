@@ -36,6 +36,7 @@
 #include "dispatch/registry.h"
 #include "engine/main_loop.h"
 #include "engine/script_runner.h"
+#include "engine/startup.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
 #include "script/parser.h"
