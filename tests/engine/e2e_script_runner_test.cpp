@@ -45,7 +45,7 @@ TEST_F(ScriptProcess, ShutdownJoinsTheScriptThreadWhereverItWaits) {
         "scene zzqq;\nwhile (1) scene color(0, 0, 1);\n",
         "scene zzqq;\nn = status cObjPX(0);\n",
     };
-    options = {"--headless", "--frames", "5"};
+    options = {"--frames", "5"};
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
         EXPECT_EQ(play(script, std::chrono::seconds(30)), 0) << standardError();
