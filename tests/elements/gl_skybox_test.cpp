@@ -7,12 +7,12 @@
 #include "elements/skybox.h"
 #include "resources/texture_bank.h"
 #include "tests/resources/test_images.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 #include "tests/support/handled_command.h"
 
 namespace {
 
-using GlSkybox = GlEngineTest;
+using GlSkybox = HeadlessGlTest;
 
 TEST_F(GlSkybox, RepeatedAndAlternatingSkiesAndTheDeletionTakeNoSlots) {
     for (const char* sky : {"day", "dusk"})
