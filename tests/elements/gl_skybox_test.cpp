@@ -7,8 +7,8 @@
 #include "elements/skybox.h"
 #include "resources/texture_bank.h"
 #include "tests/resources/test_images.h"
-#include "tests/support/headless_gl_fixture.h"
 #include "tests/support/handled_command.h"
+#include "tests/support/headless_gl_fixture.h"
 
 namespace {
 
