@@ -175,30 +175,41 @@ int freeTextureSlot(const Engine& e, int from) {
     return -1;
 }
 
-int loadTexture(Engine& e, const char* name, GLint wrap) {
-    if (!nameFits(name) || !name[0]) return 0;
+namespace {
+
+// The start of a load by name: the slot already holding `name` (claimed),
+// or else the lowest free slot, with *loaded telling which. -1 for a name
+// that cannot be stored or a full table.
+int slotForLoad(Engine& e, const char* name, bool* loaded) {
+    *loaded = false;
+    if (!nameFits(name) || !name[0]) return -1;
     makeCurrent(e);
-    int found = findTexture(e, name);
+    const int found = findTexture(e, name);
     if (found >= 0) {
         claimTexture(e, found);
+        *loaded = true;
         return found;
     }
-    int slot = freeTextureSlot(e, 1);
+    return freeTextureSlot(e, 1);
+}
+
+}  // namespace
+
+int loadTexture(Engine& e, const char* name, GLint wrap) {
+    bool loaded;
+    const int slot = slotForLoad(e, name, &loaded);
     if (slot < 0) return 0;
+    if (loaded) return slot;
     return readAndUpload(e, slot, name, wrap) ? slot : 0;
 }
 
 int loadTextureMemory(Engine& e, const char* name, const uint8_t* bytes, size_t size, GLint wrap) {
-    if (!nameFits(name) || !name[0]) return 0;
-    makeCurrent(e);
-    int found = findTexture(e, name);
-    if (found >= 0) {
-        claimTexture(e, found);
-        return found;
-    }
-    int slot = freeTextureSlot(e, 1);
+    bool loaded;
+    const int slot = slotForLoad(e, name, &loaded);
+    if (slot < 0) return 0;
+    if (loaded) return slot;
     ImageData image;
-    if (slot < 0 || !decodeImageMemory(bytes, size, e.maxTextureSize, &image)) return 0;
+    if (!decodeImageMemory(bytes, size, e.maxTextureSize, &image)) return 0;
     uploadInto(e, slot, name, image, wrap);
     return slot;
 }
