@@ -18,28 +18,25 @@
 #include "view/camera.h"
 #include "view/scene_view.h"
 
-EffectPass enterEffectPass(Engine& e, bool wholeWindow) {
-    EffectPass pass;
-    if (e.multisample) {
-        glDisable(GL_MULTISAMPLE_ARB);
-        pass.multisampleOff = true;
-    }
+PassState effectPass(const Engine& e, bool wholeWindow) {
+    PassState s = screenMatrices();
+    if (e.multisample) s.multisample = Switch::off;
     if (wholeWindow && e.stereo) {
-        glPushAttrib(GL_VIEWPORT_BIT);
-        glViewport(0, 0, e.windowWidth, e.windowHeight);
-        pass.viewportPushed = true;
+        s.viewport[2] = e.windowWidth;
+        s.viewport[3] = e.windowHeight;
     }
-    pushScreenMatrices();
-    return pass;
+    return s;
 }
 
-void leaveEffectPass(const EffectPass& pass) {
-    popScreenMatrices();
-    if (pass.viewportPushed) glPopAttrib();
-    if (pass.multisampleOff) glEnable(GL_MULTISAMPLE_ARB);
+BlackClears::BlackClears() {
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, previous_);
+    glClearColor(0, 0, 0, 0);
 }
+
+BlackClears::~BlackClears() { glClearColor(previous_[0], previous_[1], previous_[2], previous_[3]); }
 
 void clearRectangle(int width, int height) {
+    const BlackClears black;
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, width, height);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -120,12 +117,11 @@ bool renderSceneInto(Engine& e, GLuint texture, int32_t width, int32_t height, v
     const float aspect = saved.windowHeight > 0
                              ? static_cast<float>(saved.windowWidth) / static_cast<float>(saved.windowHeight)
                              : 1.0f;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    resizeView(e, width, height, aspect);
     {
+        PassState matrices;
+        matrices.matrices = SAVE_PROJECTION | SAVE_MODELVIEW;
+        PassScope savedMatrices(matrices);
+        resizeView(e, width, height, aspect);
         PassState s;
         s.vertexArray = s.texCoordArray = s.normalArray = Switch::on;
         s.texture2D = Switch::on;
@@ -144,10 +140,6 @@ bool renderSceneInto(Engine& e, GLuint texture, int32_t width, int32_t height, v
     e.windowWidth = saved.windowWidth;
     e.windowHeight = saved.windowHeight;
     restoreView(e, saved);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
     endTextureDraw(e, d);
     return true;
 }

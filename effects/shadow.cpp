@@ -20,6 +20,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/gl_entry.h"
 #include "core/keywords.h"
@@ -29,9 +30,9 @@
 #include "core/slots.h"
 #include "effects/stencil_state.h"
 #include "elements/light.h"
-#include "elements/object_lookup.h"
 #include "models/adjacency.h"
 #include "models/object.h"
+#include "models/object_lookup.h"
 #include "script/command.h"
 
 namespace {
@@ -135,7 +136,7 @@ void drawVolume(Engine& e, cShadow& s, ScreenRect& touched) {
     // A volume not built yet waits for its object to change or "defobj".
     if (place->update || (s.displayList != 0 && lightsChanged(e, s))) buildShadowVolume(e, s);
     if (s.displayList == 0) return;
-    enterStencilState();
+    PassScope scope(stencilState());
     pushTransform(e, *place);
     float corners[8][3];
     for (int c = 0; c < 8; ++c)
@@ -143,7 +144,6 @@ void drawVolume(Engine& e, cShadow& s, ScreenRect& touched) {
     const ScreenRect rect = cornersOnScreen(corners, 8);
     if (emptyRect(rect)) {
         glPopMatrix();
-        leaveStencilState();
         return;
     }
     touched = unite(touched, rect);
@@ -176,16 +176,14 @@ void drawVolume(Engine& e, cShadow& s, ScreenRect& touched) {
     glDisable(GL_BLEND);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_STENCIL_TEST);
-    glDisable(GL_SCISSOR_TEST);
     glPopMatrix();
-    leaveStencilState();
 }
 
 // One translucent quad over the rectangle the volumes touched, drawn where
 // the count is not 0.
 void darken(const float colour[4], const ScreenRect& touched) {
     if (emptyRect(touched)) return;
-    enterStencilState();
+    PassScope scope(stencilState());
     scissorTo(touched);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -203,31 +201,22 @@ void darken(const float colour[4], const ScreenRect& touched) {
     glDisable(GL_BLEND);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_STENCIL_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    leaveStencilState();
 }
 
 }  // namespace
 
 int createShadow(Engine& e, int32_t a, int32_t b) {
-    auto shadows = slotsOf(e.shadows, e.shadowCount);
-    if (shadows.lowestEmpty() < 0) return -1;
-    auto* s = new (std::nothrow) cShadow;
-    if (!s) return -1;
-    s->engine = &e;
-    s->transformObject = a;
-    const int16_t narrowed = clampToInt16(b);
-    s->meshObject = narrowed < 0 ? a : narrowed;
-    if (cObject* mesh = objectAt(e, s->meshObject)) prepareAdjacency(*mesh);
-    return shadows.add(s);
+    return createSlotElement(e.shadows, e.shadowCount, [&](cShadow& s) {
+        s.engine = &e;
+        s.transformObject = a;
+        const int16_t narrowed = clampToInt16(b);
+        s.meshObject = narrowed < 0 ? a : narrowed;
+        if (cObject* mesh = objectAt(e, s.meshObject)) prepareAdjacency(*mesh);
+    });
 }
 
 void deleteShadow(Engine& e, int32_t slot) {
-    cShadow* s = slotsOf(e.shadows, e.shadowCount).take(slot);
-    if (!s) return;
-    s->active = false;
-    dropVolume(*s);
-    delete s;
+    deleteSlotElement(e.shadows, e.shadowCount, slot, [](cShadow& s) { dropVolume(s); });
 }
 
 int runShadowCommand(Engine& e, cShadow& s, const Command& c, int32_t& out) {
@@ -319,8 +308,8 @@ void drawShadows(Engine& e) {
     state.lighting = Switch::off;
     state.texture2D = Switch::off;
     state.fog = Switch::off;
+    state.shadeModel = GL_FLAT;
     PassScope scope(state);
-    glShadeModel(GL_FLAT);
     int last = -1;
     ScreenRect touched{{0, 0, 0, 0}};
     shadows.each([&](int slot, cShadow& s) {
@@ -329,5 +318,4 @@ void drawShadows(Engine& e) {
     });
     // One darkening for all volumes, in the colour of the last shadow.
     if (last >= 0) darken(shadows.at(last)->colour, touched);
-    glShadeModel(GL_SMOOTH);
 }

@@ -12,12 +12,6 @@
 #include "core/lockstep.h"
 #include "core/numbers.h"
 #include "core/slots.h"
-#include "effects/bloom.h"
-#include "elements/deform.h"
-#include "elements/fluid.h"
-#include "elements/framer.h"
-#include "elements/texgfx.h"
-#include "elements/water.h"
 #include "engine/command_entry.h"
 #include "engine/frame_output.h"
 #include "engine/frame_passes.h"
@@ -27,21 +21,13 @@
 #include "platform/platform.h"
 #include "view/camera.h"
 
-// Paths before object animators, so that an animator's steps add to the pose
-// a path gave its object in the same pass; then the surfaces of water and
-// fluids. Texture views cycle and scroll last: they change only textures and
-// texture coordinates.
 void runAnimationPass(Engine& e) {
     ++e.animationPasses;
     // Steps of this pass, and of the draws after it, catch up from the last
     // pass on; the first pass has none before it and catches up nothing.
     e.stepsSince = e.animationPasses > 1 ? e.lastAnimationClock : e.clock;
     e.lastAnimationClock = e.clock;
-    runFramers(e);
-    runDeforms(e);
-    runWaters(e);
-    runFluids(e);
-    stepTextureViews(e);
+    runPassStage(e, STAGE_ANIMATION);
 }
 
 bool pacingHoldsFrame(const Engine& e) {
@@ -56,6 +42,9 @@ bool frameBeginAt(Engine& e, int32_t now) {
     if (e.scriptRunner && e.scriptRunner->active) drainCommands(*e.scriptRunner, runCommand);
     if (!e.running || !e.hglrc) return false;
     platformMakeCurrent(e.hwnd, e.hglrc);
+    // The profiled frame starts with the animation stage; a pass the pacing
+    // holds starts it again.
+    if (profileWanted(e)) profileFrameBegin(*e.profile);
     runAnimationPass(e);
     // Under the fixed step every pass is a frame: the clock moves only with frames.
     if (!lockstepEnabled() && pacingHoldsFrame(e)) {
@@ -63,7 +52,6 @@ bool frameBeginAt(Engine& e, int32_t now) {
         return false;
     }
     e.glStateCulprit = nullptr;
-    if (profileWanted(e)) profileFrameBegin(*e.profile);
     runPassStage(e, STAGE_VIEWS);
     return true;
 }
@@ -137,10 +125,10 @@ void finishFrame(Engine& e) {
 void frameEnd() {
     Engine& e = *engine;
     finishFrame(e);
-    if (e.profile) profileFrameEnd(*e.profile, e.clock);
     outputFrame(e, int64_t{e.framesRendered} + 1);
     platformSwapBuffers(e.hdc);
-    bloomPostSwap(e);
+    runPassStage(e, STAGE_AFTER_SWAP);
+    if (e.profile) profileFrameEnd(*e.profile, e.clock);
     slotsOf(e.objects, e.objectCount).each([](cObject& o) { o.update = false; });
     ++e.framesRendered;
     if (e.options.frameLimit > 0 && e.framesRendered >= e.options.frameLimit) e.running = false;

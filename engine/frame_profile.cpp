@@ -182,7 +182,8 @@ double profileRunPercentile95(const FrameProfile& p, int32_t row) {
 void drawProfileOverlay(Engine& e) {
     const FrameProfile* p = e.profile;
     if (!p) return;
-    HudScope scope(e);
+    PassScope scope(hudState());
+    loadHudProjection(e);
     constexpr float scale = 0.45f, left = 10.0f, top = 70.0f, lineHeight = 14.0f;
     char line[128];
     std::snprintf(line, sizeof line, "%-16s %8s %8s %8s", "pass", "ms", "1s ms", "gl ms");

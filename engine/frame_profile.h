@@ -19,7 +19,7 @@
 struct Engine;
 struct FramePass;
 
-constexpr int profileRowCapacity = 32;
+constexpr int profileRowCapacity = 40;
 // The debug view that shows the profile.
 constexpr int32_t profileOverlayView = 5;
 // Frames remembered for the last second's mean.

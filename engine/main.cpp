@@ -4,6 +4,7 @@
 #include "core/engine.h"
 #include "engine/main_loop.h"
 #include "engine/run_options.h"
+#include "engine/startup.h"
 
 int main(int argc, char** argv) {
     RunOptions options;

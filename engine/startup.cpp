@@ -1,4 +1,6 @@
-// Engine start-up and shutdown.
+// Engine start-up and shutdown; see startup.h.
+#include "engine/startup.h"
+
 #include <FreeImage.h>
 
 #include <cstdio>
@@ -12,7 +14,6 @@
 #include "dispatch/registry.h"
 #include "engine/frame.h"
 #include "engine/frame_profile.h"
-#include "engine/main_loop.h"
 #include "engine/script_runner.h"
 #include "engine/script_watch.h"
 #include "engine/window_context.h"
@@ -71,6 +72,8 @@ void destroyEngine() {
     Engine& e = *engine;
     e.running = false;
     removeAllElements(e);
+    // The script thread ends and is joined before anything it might touch goes.
+    stopScriptThreads();
     stopScriptWatch(e);
     if (e.hglrc) {
         platformMakeCurrent(e.hwnd, e.hglrc);

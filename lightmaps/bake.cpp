@@ -107,7 +107,7 @@ void setUpSampleView(Engine& e, const cObject& o, int32_t viewSize) {
 
 // Blends the weighting image over the view by its alpha.
 void drawLambertOverlay(Engine& e, const cRadio& r) {
-    pushScreenMatrices();
+    PassScope scope(screenMatrices());
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, elementTexture(e, r.lambertTexture));
     glDisable(GL_DEPTH_TEST);  // over the whole view, whatever lies near
@@ -116,7 +116,6 @@ void drawLambertOverlay(Engine& e, const cRadio& r) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glCallList(r.quadList);
-    popScreenMatrices();
 }
 
 // Renders the view from `eye` towards `target` and stores it as sample
@@ -176,37 +175,38 @@ bool sampleMaterial(Engine& e, cRadio& r, const cObject& o, const Material& m, c
 
 void paintLightMap(Engine& e, const cRadio& r, const cObject& o, const Material& m, uint8_t* pixels,
                    int32_t size) {
-    TextureDraw d;
-    if (!beginTextureDraw(e, GL_TEXTURE_2D, 0, size, size, d)) return;
-    PassState wanted;
-    wanted.blend = wanted.depthTest = wanted.cullFace = wanted.texture2D = Switch::off;
-    wanted.lighting = wanted.fog = Switch::off;
-    PassScope scope(wanted);
-    pushScreenMatrices();
-    glMatrixMode(GL_PROJECTION);
-    glOrtho(0, size, 0, size, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glViewport(0, 0, size, size);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, size, size);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    glLoadIdentity();
-    glBegin(GL_TRIANGLES);
-    const int32_t depth = clampPolyDiv(o.polyDiv);
-    int64_t counter = 0;
-    for (int32_t t = 0; t < m.faceCount; ++t) {
-        const int32_t* d = m.lightMapData + 12 * t;
-        forEachPaintPoint({d[0], d[1]}, {d[4], d[5]}, {d[8], d[9]}, depth, [&](const PaintPoint& p) {
-            glColor3ubv(r.samples + 3 * counter++);
-            glVertex2i(p.x, p.y);
-        });
+    TextureDraw target;
+    if (!beginTextureDraw(e, GL_TEXTURE_2D, 0, size, size, target)) return;
+    {
+        PassState wanted = screenMatrices();
+        wanted.blend = wanted.depthTest = wanted.cullFace = wanted.texture2D = Switch::off;
+        wanted.lighting = wanted.fog = Switch::off;
+        wanted.shadeModel = GL_SMOOTH;
+        wanted.groups = SAVE_CURRENT;
+        PassScope scope(wanted);
+        glMatrixMode(GL_PROJECTION);
+        glOrtho(0, size, 0, size, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glViewport(0, 0, size, size);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, size, size);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glLoadIdentity();
+        glBegin(GL_TRIANGLES);
+        const int32_t depth = clampPolyDiv(o.polyDiv);
+        int64_t counter = 0;
+        for (int32_t t = 0; t < m.faceCount; ++t) {
+            const int32_t* d = m.lightMapData + 12 * t;
+            forEachPaintPoint({d[0], d[1]}, {d[4], d[5]}, {d[8], d[9]}, depth, [&](const PaintPoint& p) {
+                glColor3ubv(r.samples + 3 * counter++);
+                glVertex2i(p.x, p.y);
+            });
+        }
+        glEnd();
     }
-    glEnd();
-    popScreenMatrices();
-    readTextureDraw(d, pixels);
-    endTextureDraw(e, d);
+    readTextureDraw(target, pixels);
+    endTextureDraw(e, target);
 }
 
 namespace {
