@@ -7,9 +7,8 @@
 
 PassState stencilState() {
     PassState s;
-    s.groups =
-        SAVE_TEXTURE_UNITS | SAVE_COLOR_BUFFER | SAVE_ENABLES | SAVE_STENCIL | SAVE_DEPTH | SAVE_POLYGON |
-               SAVE_SCISSOR;
+    s.groups = SAVE_TEXTURE_UNITS | SAVE_COLOR_BUFFER | SAVE_ENABLES | SAVE_STENCIL | SAVE_DEPTH |
+               SAVE_POLYGON | SAVE_SCISSOR;
     return s;
 }
 
