@@ -28,19 +28,18 @@ PassState effectPass(const Engine& e, bool wholeWindow) {
     return s;
 }
 
-BlackClears::BlackClears() {
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, previous_);
-    glClearColor(0, 0, 0, 0);
+void clearToBlack(PassState& s) {
+    s.clearColor[0] = s.clearColor[1] = s.clearColor[2] = s.clearColor[3] = 0.0f;
 }
 
-BlackClears::~BlackClears() { glClearColor(previous_[0], previous_[1], previous_[2], previous_[3]); }
-
 void clearRectangle(int width, int height) {
-    const BlackClears black;
+    PassState s;
+    clearToBlack(s);
+    s.groups = SAVE_SCISSOR;
+    PassScope scope(s);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, width, height);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
 }
 
 namespace {

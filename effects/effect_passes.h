@@ -23,19 +23,10 @@ PassState effectPass(const Engine& e, bool wholeWindow);
 // the whole (multisampled) window, which the frame clears itself.
 void clearRectangle(int width, int height);
 
-// Makes the colour clears of its lifetime black and gives the clear colour
-// back after: an effect's own picture holds only what it draws, so the
-// scene's background is never added over the frame.
-class BlackClears {
-public:
-    BlackClears();
-    ~BlackClears();
-    BlackClears(const BlackClears&) = delete;
-    BlackClears& operator=(const BlackClears&) = delete;
-
-private:
-    float previous_[4];
-};
+// Makes the colour clears of a pass black: an effect's own picture holds
+// only what it draws, so the scene's background is never added over the
+// frame.
+void clearToBlack(PassState& s);
 
 // Adds the 2D texture in `slot` over the viewport: (GL_SRC_ALPHA, GL_ONE)
 // blending, no depth test, white, clockwise faces culled. The GL state is
