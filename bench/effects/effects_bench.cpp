@@ -7,7 +7,10 @@
 // pass, the blur's quads passed between two textures, the window copy of
 // the full-screen modes, the quad over the frame; for normal bloom and glow
 // on the object scene also the second render of the objects at texture
-// size); the effect's extra time is compared with the floor's.
+// size); the effect's extra time is compared with the floor's. Last, on
+// the object scene only, shadows of 8 cubes between the light and the wall
+// and one CSG element (a cube minus a cube) against the same frame without
+// them (no floor: the ratio to the frame without them is the figure).
 //
 //   effects_bench [seconds per run] [empty]   ("empty": the empty scene only)
 #include <GL/gl.h>
@@ -25,6 +28,9 @@
 #include "bench/support/floor_window.h"
 #include "bench/support/object_scene.h"
 #include "core/engine.h"
+#include "effects/csg.h"
+#include "effects/shadow.h"
+#include "elements/light.h"
 #include "engine/command_entry.h"
 #include "engine/startup.h"
 #include "platform/platform.h"
@@ -35,8 +41,55 @@ namespace {
 
 using namespace object_scene;
 
-enum Effect { NONE, BLOOM, BLOOM_FULLSCREEN, GLOW, BLUR, effectCount };
-const char* const effectNames[effectCount] = {"none", "bloom", "bloom full-screen", "glow", "blur"};
+enum Effect { NONE, BLOOM, BLOOM_FULLSCREEN, GLOW, BLUR, SHADOWS_CSG, effectCount };
+const char* const effectNames[effectCount] = {"none", "bloom", "bloom full-screen",
+                                              "glow", "blur",  "8 shadows + CSG"};
+
+// The stencil case's objects after the wall: 8 casters, then the CSG's two
+// operands.
+constexpr int casterTotal = 8, firstCaster = objectTotal, csgFirst = objectTotal + casterTotal;
+
+// A closed cube of side `size` (corners shared, so its edges have
+// neighbours).
+Mesh makeCube(float size) {
+    Mesh m;
+    const float h = size / 2;
+    for (int c = 0; c < 8; ++c) {
+        m.vertices.insert(m.vertices.end(), {c & 1 ? h : -h, c & 2 ? h : -h, c & 4 ? h : -h});
+        m.texCoords.insert(m.texCoords.end(), {c & 1 ? 1.0f : 0.0f, c & 2 ? 1.0f : 0.0f});
+        m.normals.insert(m.normals.end(), {0, 0, 1});
+    }
+    // Two triangles a face, counter-clockwise seen from outside.
+    const uint16_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                  {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) m.indices.insert(m.indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
+    return m;
+}
+
+// Adds the casters and operands, inactive, and the light; the wall is at
+// z = -14, the casters half-way between it and the light at the camera.
+void addStencilObjects(Engine& e, int texture) {
+    const Mesh cube = makeCube(0.8f), cutter = makeCube(0.6f);
+    for (int k = 0; k < casterTotal; ++k) {
+        addObject(e, firstCaster + k, cube, texture);
+        cObject& o = *e.objects[firstCaster + k];
+        o.position[0] = (k % 4 - 1.5f) * 2.5f;
+        o.position[1] = (k / 4 - 0.5f) * 2.5f;
+        o.position[2] = -8.0f;
+    }
+    addObject(e, csgFirst, cube, texture);
+    addObject(e, csgFirst + 1, cutter, texture);
+    const float a[3] = {0, 0, -6}, b[3] = {0.3f, 0.3f, -5.8f};
+    std::copy(a, a + 3, e.objects[csgFirst]->position);
+    std::copy(b, b + 3, e.objects[csgFirst + 1]->position);
+    for (int k = firstCaster; k < csgFirst + 2; ++k) {
+        updateMatrix(*e.objects[k]);
+        e.objects[k]->active = false;
+    }
+    createLight(e, -1);
+    setLightPosition(*e.lights[0], 0, 0, 2);
+    e.lights[0]->active = true;
+}
 
 void command(Engine& e, uint8_t category, const char* name, float index, std::initializer_list<float> args) {
     Command c;
@@ -50,6 +103,10 @@ void useEffect(Engine& e, Effect effect) {
     command(e, CATEGORY_DELETE, "cBloom", 0, {});
     command(e, CATEGORY_DELETE, "cGlow", 0, {});
     command(e, CATEGORY_DELETE, "cBlur", 0, {});
+    for (int k = 0; k < casterTotal; ++k) command(e, CATEGORY_DELETE, "cShadow", static_cast<float>(k), {});
+    command(e, CATEGORY_DELETE, "cCSG", 0, {});
+    for (int k = firstCaster; k < csgFirst + 2; ++k)
+        if (e.objects[k]) e.objects[k]->active = effect == SHADOWS_CSG;
     switch (effect) {
         case BLOOM:
         case BLOOM_FULLSCREEN:
@@ -65,6 +122,14 @@ void useEffect(Engine& e, Effect effect) {
             command(e, CATEGORY_NEW, "cBlur", 0, {});
             command(e, CATEGORY_BLUR, "active", 0, {1});
             break;
+        case SHADOWS_CSG:
+            if (!e.objects[firstCaster]) break;
+            for (int k = 0; k < casterTotal; ++k) {
+                const int slot = createShadow(e, firstCaster + k, -1);
+                command(e, CATEGORY_SHADOW, "active", static_cast<float>(slot), {1});
+            }
+            command(e, CATEGORY_CSG, "active", static_cast<float>(createCsg(e, csgFirst, csgFirst + 1)), {});
+            break;
         default:
             break;
     }
@@ -79,8 +144,11 @@ void runEngine(double seconds, const char* folder, const Mesh* mesh, double fps[
         std::vector<unsigned char> pixels = texturePixels();
         int texture = createBufferTexture(e, pixels.data(), 256, 256, GL_REPEAT);
         for (int k = 0; k < objectTotal; ++k) addObject(e, k, *mesh, texture);
+        addStencilObjects(e, texture);
     }
+    if (!e.stencilEffects) std::fprintf(stderr, "no stencil buffer: shadows and CSG draw nothing\n");
     for (int k = 0; k < effectCount; ++k) {
+        if (k == SHADOWS_CSG && !mesh) continue;
         useEffect(e, static_cast<Effect>(k));
         fps[k] = measureEngineFps(seconds);
     }
@@ -295,7 +363,7 @@ void runFloor(double seconds, const Mesh* mesh, double fps[effectCount]) {
     fbo.bind(GL_FRAMEBUFFER, t.framebuffer);
     fbo.renderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depthStencil);
     drawToWindow();
-    for (int k = 0; k < effectCount; ++k) {
+    for (int k = 0; k < SHADOWS_CSG; ++k) {
         int frames = -1;
         Uint32 t0 = 0, t1 = 0, limit = static_cast<Uint32>(seconds * 1000);
         SDL_Event ev;
@@ -336,6 +404,12 @@ int main(int argc, char** argv) {
         std::printf("%s: engine %.2f ms a frame, floor %.2f ms\n", scene.name, 1000 / engineFps[NONE],
                     1000 / floorFps[NONE]);
         for (int k = 1; k < effectCount; ++k) {
+            if (k == SHADOWS_CSG) {
+                if (engineFps[k] > 0)
+                    std::printf("  %-18s engine %.2f ms (%.3f x without; goal at most 1.3)\n", effectNames[k],
+                                1000 / engineFps[k], engineFps[NONE] / engineFps[k]);
+                continue;
+            }
             const double engineMs = 1000 / engineFps[k], floorMs = 1000 / floorFps[k];
             const double engineExtra = engineMs - 1000 / engineFps[NONE];
             const double floorExtra = floorMs - 1000 / floorFps[NONE];

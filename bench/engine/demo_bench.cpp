@@ -101,8 +101,11 @@ int main(int argc, char** argv) {
     std::printf("as shipped / without the four = %.3f (goal at most 1.3)\n", ms[0] / ms[1]);
     std::printf("profile of the long runs (mean and 95th percentile, ms): as shipped | without\n");
     const std::vector<std::string> with = lines(root + "/0/long.txt"), without = lines(root + "/1/long.txt");
-    for (size_t i = 0; i < with.size(); ++i)
-        std::printf("%-44s | %s\n", with[i].c_str(), i < without.size() ? without[i].c_str() + 20 : "");
+    // The lines of the run without, less the names the first column shows.
+    for (size_t i = 0; i < with.size(); ++i) {
+        const std::string other = i < without.size() && without[i].size() > 20 ? without[i].substr(20) : "";
+        std::printf("%-44s | %s\n", with[i].c_str(), other.c_str());
+    }
     std::filesystem::remove_all(root);
     return 0;
 }
