@@ -17,7 +17,9 @@
 // colour draw did not reach, and the counts of earlier elements and of the
 // shadow volumes (kept until the next frame) reach the parity tests too.
 //
-// The operands are drawn by the normal opaque object drawing, with their
+// The operands' colour is drawn by the normal opaque object drawing, their
+// depth and counts as bare shapes (the same pixels without textures,
+// lighting or programs), with their
 // `frontFace`, `mask` and `test` changed for the passes and given back
 // after; B's `active` is set for the draw and cleared after it, so between
 // draws B is inactive for the rest of the engine.
@@ -123,16 +125,16 @@ void countFaces(Engine& e, cObject& y) {
         y.frontFace = cullingOff;
         glEntry.glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, stencilIncrement(e));
         glEntry.glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, stencilDecrement(e));
-        drawObject(e, y, 0);
+        drawObjectShape(e, y);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);  // both faces again
         return;
     }
     glStencilOp(GL_KEEP, GL_KEEP, stencilIncrement(e));
     y.frontFace = GL_CCW;
-    drawObject(e, y, 0);
+    drawObjectShape(e, y);
     glStencilOp(GL_KEEP, GL_KEEP, stencilDecrement(e));
     y.frontFace = GL_CW;
-    drawObject(e, y, 0);
+    drawObjectShape(e, y);
 }
 
 // One pass within the scissor box the caller set (the operands' rectangle).
@@ -143,7 +145,7 @@ void csgPass(Engine& e, cObject& x, cObject& y, GLenum face, GLenum test) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     x.mask = true;
     x.frontFace = face;
-    drawObject(e, x, 0);
+    drawObjectShape(e, x);
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 0, 0);
     countFaces(e, y);
@@ -190,7 +192,7 @@ void drawCsg(Engine& e, cCSG& c) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
-    drawObject(e, *a, 0);
+    drawObjectShape(e, *a);
     glDepthFunc(GL_LESS);
     csgPass(e, *a, *b, GL_CCW, c.operation ? GL_NOTEQUAL : GL_EQUAL);
     restore(*a, savedA);
