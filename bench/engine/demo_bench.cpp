@@ -2,7 +2,8 @@
 // shadows and CSG, as whole headless runs of the real binary on the fixed
 // step: milliseconds per frame from a short and a long run (start-up and
 // loading drop out) and their ratio, then the per-pass profile (--profile)
-// of both long runs side by side.
+// of a third run of each, side by side. The timed runs are not profiled:
+// the profiler waits for the GL at the end of every pass.
 //
 //   demo_bench [short frames] [long frames]   (default 60 and 160)
 #include <fcntl.h>
@@ -47,10 +48,10 @@ bool copyDemo(const std::string& to, bool effects) {
 
 // Wall-clock seconds of a headless run of `frames` frames with standard
 // output in `output`; -1 on failure.
-double runSeconds(const std::string& folder, int frames, const std::string& output) {
+double runSeconds(const std::string& folder, int frames, const std::string& output, bool profile) {
     std::vector<std::string> words = {TESSARK_BINARY, "--data", folder + "/", "--headless",
-                                      "--fixed-step", "20",     "--frames",   std::to_string(frames),
-                                      "--profile"};
+                                      "--fixed-step", "20",     "--frames",   std::to_string(frames)};
+    if (profile) words.push_back("--profile");
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -91,16 +92,17 @@ int main(int argc, char** argv) {
     for (int v = 0; v < 2; ++v) {
         const std::string folder = root + "/" + std::to_string(v);
         if (!copyDemo(folder, variants[v].effects)) return 1;
-        const double a = runSeconds(folder, shortRun, folder + "/short.txt");
-        const double b = runSeconds(folder, longRun, folder + "/long.txt");
-        if (a < 0 || b < 0) return 1;
+        const double a = runSeconds(folder, shortRun, folder + "/short.txt", false);
+        const double b = runSeconds(folder, longRun, folder + "/long.txt", false);
+        if (a < 0 || b < 0 || runSeconds(folder, longRun, folder + "/profile.txt", true) < 0) return 1;
         ms[v] = (b - a) * 1000.0 / (longRun - shortRun);
         std::printf("%-36s %.2f ms a frame\n", variants[v].name, ms[v]);
         std::fflush(stdout);
     }
     std::printf("as shipped / without the four = %.3f (goal at most 1.3)\n", ms[0] / ms[1]);
-    std::printf("profile of the long runs (mean and 95th percentile, ms): as shipped | without\n");
-    const std::vector<std::string> with = lines(root + "/0/long.txt"), without = lines(root + "/1/long.txt");
+    std::printf("profile (mean and 95th percentile, ms): as shipped | without\n");
+    const std::vector<std::string> with = lines(root + "/0/profile.txt"),
+                                   without = lines(root + "/1/profile.txt");
     // The lines of the run without, less the names the first column shows.
     for (size_t i = 0; i < with.size(); ++i) {
         const std::string other = i < without.size() && without[i].size() > 20 ? without[i].substr(20) : "";
