@@ -71,14 +71,16 @@ TEST_F(FrameOutput, HeadlessAndWindowedRunsOfAStaticSceneGiveTheSamePixels) {
     FreeImage_Unload(b);
 }
 
-// A scene size larger than the window: the frames hold the drawable only,
-// the same every run, never what lies outside it.
+// A scene size larger than the window: the frames and the screenshot hold
+// the drawable only, the same every run, never what lies outside it.
 TEST_F(FrameOutput, AViewLargerThanTheWindowIsRecordedAndHashedWithinTheDrawable) {
     writeFile("quad.obj", quadObj);
+    std::string script = "scene size(1900, 1300);\n" + std::string(staticScene);
+    script.replace(script.find("sleep 100000"), 12, "scene save;\nsleep 100000");
     std::vector<std::map<int, std::string>> runs;
     for (int run = 0; run < 2; ++run) {
         const std::string dir = temp.file("frames" + std::to_string(run));
-        ASSERT_EQ(this->run("scene size(1900, 1300);\n" + std::string(staticScene),
+        ASSERT_EQ(this->run(script,
                             {"--headless", "--fixed-step", "20", "--frames", "3", "--record", dir, "--hash"}),
                   0)
             << standardError();
@@ -87,6 +89,12 @@ TEST_F(FrameOutput, AViewLargerThanTheWindowIsRecordedAndHashedWithinTheDrawable
         EXPECT_EQ(FreeImage_GetWidth(frame), 1200u);
         EXPECT_EQ(FreeImage_GetHeight(frame), 800u);
         FreeImage_Unload(frame);
+        const std::string shotName = folder + "screen" + std::to_string(run + 1) + ".png";
+        FIBITMAP* shot = FreeImage_Load(FIF_PNG, shotName.c_str(), 0);
+        ASSERT_NE(shot, nullptr) << shotName;
+        EXPECT_EQ(FreeImage_GetWidth(shot), 1200u);
+        EXPECT_EQ(FreeImage_GetHeight(shot), 800u);
+        FreeImage_Unload(shot);
         runs.push_back(hashes());
     }
     EXPECT_EQ(runs[0].size(), 3u);
