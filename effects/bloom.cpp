@@ -189,3 +189,5 @@ void bloomPostSwap(Engine& e) {
     leaveEffectPass(pass);
     glPopAttrib();
 }
+
+KeywordList bloomCommandKeywords() { return keywordList(bloomKeywords); }

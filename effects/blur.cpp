@@ -129,3 +129,5 @@ void blurPrePass(Engine& e) {
                  static_cast<float>(e.windowHeight) / t.height);
     leaveEffectPass(pass);
 }
+
+KeywordList blurCommandKeywords() { return keywordList(blurKeywords); }

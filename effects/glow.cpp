@@ -111,3 +111,5 @@ void glowEndPass(Engine& e) {
     e.trianglesDrawn += 2;
     leaveEffectPass(pass);
 }
+
+KeywordList glowCommandKeywords() { return keywordList(glowKeywords); }

@@ -264,3 +264,5 @@ void drawShadows(Engine& e) {
     if (last >= 0) darken(shadows.at(last)->colour);
     glShadeModel(GL_SMOOTH);
 }
+
+KeywordList shadowCommandKeywords() { return keywordList(shadowKeywords); }

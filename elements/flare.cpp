@@ -389,3 +389,5 @@ void drawFlares(Engine& e) {
     slotsOf(e.flares, e.flareCount).each([&](cFlare& f) { drawFlare(e, f, projection); });
     glPopAttrib();
 }
+
+KeywordList flareCommandKeywords() { return keywordList(flareKeywords); }

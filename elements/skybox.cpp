@@ -147,3 +147,5 @@ void drawSkybox(Engine& e) {
     e.trianglesDrawn += 12;
     e.drawCalls += 6;
 }
+
+KeywordList skyboxCommandKeywords() { return keywordList(skyboxKeywords); }

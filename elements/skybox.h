@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -35,6 +36,8 @@ void deleteSkybox(Engine& e);
 // Returns 0 when handled (out := 0), 1 when the name holds no keyword and no
 // sky textures of that base name can be loaded.
 int runSkyboxCommand(Engine& e, cSkybox& sky, const Command& c, int32_t& out);
+// The keywords runSkyboxCommand matches, in test order (for checking scripts).
+KeywordList skyboxCommandKeywords();
 
 // Draws the sky box when it exists and is active: faces untested and
 // unwritten in depth, unlit, unfogged, in `colour`, turned by the camera's

@@ -281,3 +281,5 @@ void renderTextureViews(Engine& e) {
         if (renderTextureView(e, v)) ++e.viewsRendered;
     });
 }
+
+KeywordList texViewCommandKeywords() { return keywordList(texViewKeywords); }

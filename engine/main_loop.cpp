@@ -10,6 +10,14 @@
 #include "engine/script_watch.h"
 #include "view/camera.h"
 
+namespace {
+// A headless run has no one to read the window: once its script has failed
+// (and no --watch waits for a better one) nothing more will happen in it.
+bool headlessScriptFailed(const Engine& e) {
+    return e.options.headless && !e.options.watch && e.scriptFailed;
+}
+}  // namespace
+
 void runMainLoopPass() {
     endProcessIfScriptExited();  // "exit" in the script: status 0, no orderly shutdown
     pollScriptWatch(*engine);
@@ -35,8 +43,15 @@ void runMainLoopPass() {
 }
 
 int runMainLoop() {
-    while (engine && engine->running) runMainLoopPass();
+    int status = 0;
+    while (engine && engine->running) {
+        if (headlessScriptFailed(*engine)) {
+            status = scriptFailedStatus;
+            break;
+        }
+        runMainLoopPass();
+    }
     takeScreenshotsBeforeExit();
     destroyEngine();
-    return 0;
+    return status;
 }

@@ -12,6 +12,7 @@
 #include "core/engine.h"
 #include "core/lockstep.h"
 #include "dispatch/registry.h"
+#include "engine/script_messages.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
 #include "script/interpreter.h"
@@ -23,7 +24,8 @@ struct ScriptRun {
     ScriptMachine* machine;
     uint32_t generation;  // the ring generation the thread may use
     std::atomic<bool> done{false};
-    ScriptRun* older;  // every run stays reachable from allRuns
+    std::atomic<bool> slept{false};  // the script has reached its first sleep
+    ScriptRun* older;                // every run stays reachable from allRuns
 };
 
 namespace {
@@ -32,10 +34,18 @@ ScriptRun* allRuns = nullptr;  // main thread only
 
 bool sendThroughRing(void* context, const Command& command, bool wait, int32_t* result) {
     auto* run = static_cast<ScriptRun*>(context);
-    return pushCommand(command, wait, run->generation, result) == PushResult::done;
+    return pushCommand(command, wait, run->generation, result, sendingLine(*run->machine)) ==
+           PushResult::done;
+}
+
+// "print": one line of standard output.
+void printFromScript(void*, const char* text) {
+    std::printf("%s\n", text);
+    std::fflush(stdout);
 }
 
 void sleepScript(void* context, int32_t milliseconds) {
+    static_cast<ScriptRun*>(context)->slept.store(true, std::memory_order_release);
     if (lockstepEnabled())
         lockstepSleep(static_cast<ScriptRun*>(context)->generation, milliseconds);
     else
@@ -55,6 +65,7 @@ void scriptThread(void* argument) {
     hooks.send = sendThroughRing;
     hooks.sleep = sleepScript;
     hooks.keepRunning = ringStillOurs;
+    hooks.print = printFromScript;
     RunEnd end = runScript(*run->machine, hooks);
     bool exiting = end == RunEnd::exited && ringStillOurs(run);
     if (exiting) exitRequested.store(true, std::memory_order_release);
@@ -91,12 +102,13 @@ ScriptRunner* startParsedScript(Engine& e, ParsedScript* script) {
     lockstepBeginScript(0);
     runner->nextDrain = static_cast<int32_t>(static_cast<int64_t>(e.clock) + runner->drainInterval);
     runner->thread = false;
+    e.scriptFailed = script && (script->errors != 0 || !script->root);
     if (!script || script->errors != 0 || !script->root) {
         delete script;
         return runner;
     }
 
-    auto* run = new ScriptRun{script, createMachine(*script), generation, {}, allRuns};
+    auto* run = new ScriptRun{script, createMachine(*script), generation, {}, {}, allRuns};
     seedRandom(*run->machine, seed);
     allRuns = run;
     runner->run = run;
@@ -131,7 +143,11 @@ bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
             static_assert(sizeof runner.failedCommand >= sizeof slot.name, "room for a command name");
             std::memcpy(runner.failedCommand, slot.name, sizeof slot.name);
             std::printf("script error\nunrecognized command: <%s>\n", slot.name);
+            describeRefusedCommand(slot, ring.lines[ring.readIndex], e.dataFolder, runner.failedWhy,
+                                   sizeof runner.failedWhy);
+            std::printf("%s\n", runner.failedWhy);
             std::fflush(stdout);
+            e.scriptFailed = true;
             return false;
         }
         // The command may have removed (and freed) this runner: from here on
@@ -154,3 +170,10 @@ void endProcessIfScriptExited() {
 }
 
 bool scriptRunDone(const ScriptRun* run) { return run && run->done.load(std::memory_order_acquire); }
+
+bool scriptHasWaited(const Engine& e) {
+    const ScriptRunner* runner = e.scriptRunner;
+    if (!runner || !runner->active || !runner->run) return true;
+    const ScriptRun* run = runner->run;
+    return run->slept.load(std::memory_order_acquire) || run->done.load(std::memory_order_acquire);
+}

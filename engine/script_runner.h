@@ -32,7 +32,8 @@ using CommandDispatcher = int (*)(Engine& e, Command& c, int32_t& out);
 // Render thread, at frame begin: when the engine clock has reached nextDrain,
 // executes every command waiting in the ring through `dispatch`, writes each
 // result back and frees its slot. An unrecognised command prints
-// "script error\nunrecognized command: <name>\n", keeps the name in the
+// "script error\nunrecognized command: <name>\n" and a line that says where
+// and why ("line N: ...", kept in failedWhy), keeps the name in the
 // runner's failedCommand, deactivates the runner and leaves the ring frozen
 // at that slot. A command that removes the runner ends
 // the drain (the runner is gone then). While a screenshot is pending nothing
@@ -49,3 +50,9 @@ void endProcessIfScriptExited();
 // end (the end of the script, an "exit", or a stop after the ring was taken
 // over). A run outlives its runner, so it can be asked after the runner is gone.
 bool scriptRunDone(const ScriptRun* run);
+
+// Whether the script has come to its first sleep or to its end, or no
+// script runs (none, a failed one, or one stopped at an unknown command):
+// on the wall clock, --frames counts frames from then on, so that a timed
+// run plays the scene the script set up, not the empty one before it.
+bool scriptHasWaited(const Engine& e);

@@ -89,8 +89,8 @@ void setErrorText(ScriptWatch& w, const char* text) {
 void noteFailedCommand(Engine& e, ScriptWatch& w) {
     const ScriptRunner* runner = e.scriptRunner;
     if (!runner || runner->active || runner->failedCommand[0] == '\0' || w.errorText[0] != '\0') return;
-    std::snprintf(w.errorText, sizeof w.errorText, "script error\nunrecognized command: <%s>\n",
-                  runner->failedCommand);
+    std::snprintf(w.errorText, sizeof w.errorText, "script error\nunrecognized command: <%s>\n%s\n",
+                  runner->failedCommand, runner->failedWhy);
 }
 
 void releaseWhatWasNotReused(Engine& e, ScriptWatch& w) {

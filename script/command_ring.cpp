@@ -71,7 +71,8 @@ void pollPause(uint32_t generation, uint32_t seenDrains) {
 }
 }  // namespace
 
-PushResult pushCommand(const Command& command, bool wait, uint32_t generation, int32_t* result) {
+PushResult pushCommand(const Command& command, bool wait, uint32_t generation, int32_t* result,
+                       int32_t line) {
     CommandRing& ring = commandRing;
     *result = 0;
     for (;;) {
@@ -85,6 +86,7 @@ PushResult pushCommand(const Command& command, bool wait, uint32_t generation, i
     std::memcpy(slot.name, command.name, sizeof slot.name);
     slot.index = command.index;
     std::memcpy(slot.args, command.args, sizeof slot.args);
+    ring.lines[ring.writeIndex] = line;
     slot.category.store(command.category.load(std::memory_order_relaxed), std::memory_order_release);
     if (wait) {
         for (;;) {

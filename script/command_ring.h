@@ -22,6 +22,9 @@ constexpr int ringCapacity = 100;
 
 struct CommandRing {
     Command slots[ringCapacity];
+    // Script line of the command in each slot, published with it (read by
+    // the consumer only while the slot is taken).
+    int32_t lines[ringCapacity] = {};
     int32_t writeIndex = 0;  // producer only
     int32_t readIndex = 0;   // consumer only
     std::atomic<uint32_t> generation{0};
@@ -50,5 +53,7 @@ enum class PushResult { done, superseded };
 // Script thread: waits until the slot at writeIndex is free, publishes the
 // command in it and, with `wait`, waits until the consumer has freed it again
 // and stores the truncated result in *result (0 without wait). Gives up with
-// `superseded` as soon as the ring belongs to another generation.
-PushResult pushCommand(const Command& command, bool wait, uint32_t generation, int32_t* result);
+// `superseded` as soon as the ring belongs to another generation. `line` is
+// the script line the command came from, kept beside it for messages.
+PushResult pushCommand(const Command& command, bool wait, uint32_t generation, int32_t* result,
+                       int32_t line = 0);

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -85,7 +86,7 @@ namespace {
     X(ADDTO_VAR) X(SUBFROM_VAR) X(MULBY_VAR) X(DIVBY_VAR) X(REMFROM_VAR)                    \
     X(ADDTO_IDX) X(SUBFROM_IDX) X(MULBY_IDX) X(DIVBY_IDX) X(REMFROM_IDX)                    \
     X(INC_VAR) X(DEC_VAR) X(INC_IDX) X(DEC_IDX)                                             \
-    X(SLEEP) X(COMMAND) X(REGISTRY) X(EXIT)
+    X(SLEEP) X(COMMAND) X(REGISTRY) X(PRINT) X(EXIT)
 // clang-format on
 
 enum Op : uint8_t {
@@ -133,6 +134,7 @@ struct CommandSite {
     float* operand[5];  // index, then args; null where the statement gave none
     const Symbol* name;
     uint8_t category;
+    int32_t line;  // of the statement's name in the script
 };
 
 inline bool truthy(float v) { return v != 0.0f; }  // NaN counts as true
@@ -287,6 +289,7 @@ struct ScriptMachine {
     std::vector<int32_t> returns;  // return addresses of index subroutines
     uint32_t randomState = 0;
     float one = 1.0f;
+    int32_t sendingLine = 0;  // script line of the command being sent
 };
 
 namespace {
@@ -631,7 +634,6 @@ private:
                 t.mode = SEQUENCE;
                 return stepSequence(t);
             case N_EMPTY:
-            case N_PRINT:
             case N_ERRORSTMT:
             case N_NUM:
                 return true;
@@ -935,6 +937,7 @@ private:
         for (int i = 0; i < t.count; ++i) site.operand[i] = operand(t, i);
         site.name = t.node->symbol;
         site.category = category;
+        site.line = t.node->line;
         m_.sites.push_back(site);
         return static_cast<int32_t>(m_.sites.size() - 1);
     }
@@ -1052,6 +1055,9 @@ private:
             case N_SLEEP:
                 emit(OP_SLEEP, nullptr, a());
                 return;
+            case N_PRINT:
+                emit(OP_PRINT, nullptr, t.count == 1 ? a() : nullptr, nullptr, n->symbol);
+                return;
             case N_LOAD:
             case N_DELETE:
             case N_NEW:
@@ -1082,6 +1088,8 @@ void destroyMachine(ScriptMachine* machine) { delete machine; }
 void seedRandom(ScriptMachine& machine, uint32_t seed) { machine.randomState = seed; }
 
 size_t instructionCount(const ScriptMachine& machine) { return machine.code.size(); }
+
+int32_t sendingLine(const ScriptMachine& machine) { return machine.sendingLine; }
 
 RunEnd runScript(ScriptMachine& m, const ScriptHooks& hooks, int64_t budget) {
     // Loop back-edges charge the length of their loop against `credit`, calls
@@ -1423,8 +1431,17 @@ L_REGISTRY : {
     setCommandName(c, site.name->name);
     c.category.store(site.category, std::memory_order_relaxed);
     int32_t result = 0;
+    m.sendingLine = site.line;
     if (!hooks.send || !hooks.send(hooks.context, c, registry, &result)) return RunEnd::stopped;
     if (registry) *in->d = static_cast<float>(result);
+    NEXT();
+}
+L_PRINT : {
+    if (hooks.print) {
+        char text[32];
+        if (in->a) std::snprintf(text, sizeof text, "%g", static_cast<double>(*in->a));
+        hooks.print(hooks.context, in->a ? text : in->sym ? in->sym->name : "");
+    }
     NEXT();
 }
 L_EXIT:

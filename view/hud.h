@@ -3,6 +3,8 @@
 #pragma once
 #include <GL/gl.h>
 
+#include <cstddef>
+
 #include "core/pass_state.h"
 
 struct Engine;
@@ -26,6 +28,11 @@ private:
 
 // Draws the HUD lines inside a HudScope.
 void drawHud(Engine& e);
+// The HUD's first line: the triangle count and the frame rate, then their labels.
+void formatHudLine(const Engine& e, char* out, size_t capacity);
+// One warning line on standard output when the font is missing, so that
+// `what` (the HUD, the debug overlays ...) would show no text.
+void warnWithoutFont(const Engine& e, const char* what);
 // One line of white text at the HUD's first line, inside a HudScope, for
 // messages drawn outside a frame (the light-map baker's progress).
 void drawStatusLine(Engine& e, const char* text);

@@ -15,7 +15,9 @@ TEST_F(ScriptProcess, ExitEndsTheEngineWithStatusZero) {
 
 TEST_F(ScriptProcess, UnrecognisedCommandIsReportedOnStandardOutput) {
     EXPECT_EQ(play("scene zzqq(1, 2);\nsleep 300;\nexit;\n", std::chrono::seconds(30)), 0);
-    EXPECT_EQ(standardOutput(), "script error\nunrecognized command: <zzqq>\n");
+    EXPECT_EQ(standardOutput().rfind("script error\nunrecognized command: <zzqq>\nline 1: scene zzqq: ", 0),
+              0u)
+        << standardOutput();
 }
 
 TEST_F(ScriptProcess, UnrecognisedCommandStopsTheScriptButNotTheEngine) {
