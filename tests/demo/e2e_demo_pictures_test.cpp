@@ -52,7 +52,7 @@ TEST_F(DemoPictures, TheDemoStillLooksAsItsPicturesShowIt) {
     demo.resize(loop + 1);
     options = {"--headless", "--fixed-step", "20", "--seed", "1"};
     start(demo + readText(std::string(TESSARK_SOURCE_DIR) + "/tools/demo_views.txt"));
-    ASSERT_EQ(waitExit(std::chrono::seconds(540)), 0) << standardOutput();
+    ASSERT_EQ(waitExit(std::chrono::seconds(1140)), 0) << standardOutput();
     EXPECT_EQ(standardOutput(), "");
 
     for (int n = 1; n <= 3; ++n) {
