@@ -106,6 +106,9 @@ struct ScriptRunner {
     ScriptRun* run = nullptr;     // the script the thread runs, or null
     char failedCommand[24] = {};  // the name of the unrecognised command that stopped it, or ""
     char failedWhy[512] = {};     // the line that explains it ("line N: ..."), or ""
+    // Called with `run` when the runner is removed: asks its thread to stop;
+    // the thread is joined and the run freed once it has stopped.
+    void (*retire)(ScriptRun* run) = nullptr;
 };
 
 struct Engine {
@@ -263,11 +266,13 @@ struct Engine {
     // The GL state passes leave behind, read once the context is set up;
     // with checkGlState, every frame end compares the state with it. The
     // culprit is the last pass after which the state had changed and
-    // differed from the baseline; faults counts frames that ended different.
+    // differed from the baseline; faults counts frames that ended different,
+    // and the first fault's report (differences and culprit) is kept.
     GlSnapshot glBaseline{};
     bool checkGlState = glStateChecksByDefault;
     const char* glStateCulprit = nullptr;
     int32_t glStateFaults = 0;
+    char glFirstFault[512] = {};
 
     // Programs loaded by "load", with the objects that hold them.
     ProgramTable programs;

@@ -56,6 +56,15 @@ void lockstepBeginScript(uint32_t ticket) {
     lockstep.changed.notify_all();
 }
 
+void lockstepCancelScript(uint32_t ticket) {
+    if (!lockstepEnabled()) return;
+    std::lock_guard<std::mutex> hold(lockstep.mutex);
+    if (ticket != lockstep.ticket) return;
+    lockstep.ticket = 0;
+    lockstep.state = ScriptState::none;
+    lockstep.changed.notify_all();
+}
+
 void lockstepSleep(uint32_t ticket, int32_t milliseconds) {
     if (!lockstepEnabled() || milliseconds <= 0) return;
     std::unique_lock<std::mutex> hold(lockstep.mutex);

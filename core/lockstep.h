@@ -9,9 +9,9 @@
 // when the first frame whose clock reaches t drains it, and the script reads
 // the same `time` at the same point of every run.
 //
-// Each script thread carries a ticket (the ring generation it was started
-// with); calls with an older ticket change nothing and return at once, so a
-// replaced script thread never holds the frames back.
+// Each script thread carries a ticket (a number given when it starts); calls
+// with an older ticket change nothing and return at once, so a script thread
+// being stopped never holds the frames back.
 //
 // Without lockstepEnable every function returns at once.
 #pragma once
@@ -26,6 +26,10 @@ uint32_t lockstepStep();
 // Render thread: the script thread with this ticket is starting (it counts
 // as running until it first blocks), or no script runs (ticket 0).
 void lockstepBeginScript(uint32_t ticket);
+
+// Any thread: the script thread with this ticket is being stopped; its
+// waits here return at once, and the frames no longer wait for it.
+void lockstepCancelScript(uint32_t ticket);
 
 // Script thread. Sleeps until the virtual clock has moved `milliseconds`
 // on, or the ticket is replaced.

@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "core/gl_entry.h"
+#include "core/pass_state.h"
 
 namespace {
 
@@ -42,40 +43,18 @@ CameraAxes cameraAxesOf(const float m[16]) {
     return a;
 }
 
-void pushScreenMatrices() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-}
-
-void popScreenMatrices() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
-
 void drawScreenQuad() {
-    GLint mode = GL_MODELVIEW;  // stays so without a context
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    pushScreenMatrices();
+    PassScope scope(screenMatrices());
     glBegin(GL_QUADS);
     glVertex3f(-1, 1, 0);
     glVertex3f(1, 1, 0);
     glVertex3f(1, -1, 0);
     glVertex3f(-1, -1, 0);
     glEnd();
-    popScreenMatrices();
-    glMatrixMode(static_cast<GLenum>(mode));
 }
 
 void drawScreenTexture(float s, float t) {
-    GLint mode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    pushScreenMatrices();
+    PassScope scope(screenMatrices());
     glBegin(GL_QUADS);
     glTexCoord2f(0, t);
     glVertex3f(-1, 1, 0);
@@ -86,8 +65,6 @@ void drawScreenTexture(float s, float t) {
     glTexCoord2f(0, 0);
     glVertex3f(-1, -1, 0);
     glEnd();
-    popScreenMatrices();
-    glMatrixMode(static_cast<GLenum>(mode));
 }
 
 void beginQuadBatch(QuadBatch& b, int32_t& trianglesDrawn, int32_t& drawCalls) {
@@ -143,8 +120,10 @@ void drawQuadArrays(const float* vertices, const float* texCoords, const float* 
     // end. Saving the client arrays restores their switches and pointers, and
     // the current colour and texture coordinates are undefined after a draw
     // from arrays that carry them, so they are saved too.
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glPushAttrib(GL_CURRENT_BIT);
+    PassState saved;
+    saved.saveClientArrays = true;
+    saved.groups = SAVE_CURRENT;
+    PassScope scope(saved);
     if (glEntry.glClientActiveTextureARB) glEntry.glClientActiveTextureARB(GL_TEXTURE0_ARB);
     glDisableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -158,8 +137,6 @@ void drawQuadArrays(const float* vertices, const float* texCoords, const float* 
     glVertexPointer(3, GL_FLOAT, 0, vertices);
     glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
     glDrawArrays(GL_QUADS, 0, 4 * quadCount);
-    glPopAttrib();
-    glPopClientAttrib();
 }
 
 void flushQuadBatch(QuadBatch& b) {

@@ -26,12 +26,6 @@ struct CameraAxes {
 // in the matrix scales them too.
 CameraAxes cameraAxesOf(const float modelview[16]);
 
-// Saves the projection and modelview matrices and loads identity into both,
-// so that x and y from -1 to 1 span the viewport; the modelview is selected.
-void pushScreenMatrices();
-// Restores both matrices saved by pushScreenMatrices() and re-selects the
-// matrix mode that was current before it.
-void popScreenMatrices();
 // A quad over the whole viewport at z = 0, in the current colour and
 // texturing state, drawn under identity matrices; the matrices and the
 // matrix mode are as they were afterwards. Counts no triangles.
@@ -100,7 +94,7 @@ void addFacingSquare(QuadBatch& batch, const CameraAxes& axes, const float centr
                      const float colour[4], const QuadTexCoords& tex);
 // Adds the axis-aligned rectangle from (x0, y0) to (x1, y1) at z = 0 of the
 // current modelview space; its top edge is y1 (with y0 < y1 under a y-up
-// projection such as pushScreenMatrices(), where the viewport spans -1..1).
+// projection such as a PassScope of screenMatrices(), where the viewport spans -1..1).
 void addScreenQuad(QuadBatch& batch, float x0, float y0, float x1, float y1, const float colour[4],
                    const QuadTexCoords& tex);
 // Draws the quads held, if any, with one glDrawArrays(GL_QUADS) under the

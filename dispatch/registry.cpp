@@ -1,8 +1,9 @@
 // Scene registry; see registry.h.
 //
-// Element classes are wired in here as they are built; a class that the
-// engine does not have yet is still recognised by name, creates nothing
-// (-1), reads as inactive and deletes as an empty slot.
+// "new", "delete" and "status" match their class keywords here and reach
+// each class through its row of the table of element classes
+// (element_classes.h); "load" tries the model files, then images and
+// program files, in a fixed order.
 #include "dispatch/registry.h"
 
 #include <GL/gl.h>
@@ -16,6 +17,7 @@
 #include "core/slots.h"
 #include "dispatch/element_classes.h"
 #include "lightmaps/radio.h"
+#include "models/model_cache.h"
 #include "models/model_files.h"
 #include "models/object.h"
 #include "models/picking.h"
@@ -92,6 +94,20 @@ constexpr int deleteCategories[] = {DELETE_KEYWORDS(KEYWORD_CATEGORY)};
 KEYWORD_TABLE(StatusKeyword, statusKeywords, STATUS_KEYWORDS);
 constexpr int statusCategories[] = {STATUS_KEYWORDS(KEYWORD_CATEGORY)};
 
+// A new object holding the model of `file`. Under --watch the model cache is
+// asked first: a model whose file has not changed is copied, not read, and
+// one read from its file is kept for the next reload.
+int loadObject(Engine& e, const char* name, const ModelFile& file) {
+    const int slot = createEmptyObject(e);
+    cObject* o = slotsOf(e.objects, e.objectCount).at(slot);
+    if (!o) return slot;
+    ModelCache* cache = e.modelCache;
+    if (!(cache && copyKeptModel(e, *cache, file, *o)) && loadModel(e, *o, name, file) && cache)
+        keepModel(e, *cache, file, *o);
+    applyBakerDefaults(e, *o);
+    return slot;
+}
+
 }  // namespace
 
 namespace {
@@ -112,8 +128,7 @@ int loadResource(Engine& e, const char* name, int32_t& out) {
     out = 0;
     ModelFile model;
     if (findModelFile(e.dataFolder, name, 0, &model)) {
-        out = createObject(e, name, model);
-        if (cObject* o = slotsOf(e.objects, e.objectCount).at(out)) applyBakerDefaults(e, *o);
+        out = loadObject(e, name, model);
         return 0;
     }
     const LoadExtension* l = findLoadFile(e.dataFolder, name);
@@ -238,6 +253,7 @@ void removeScriptRunner(Engine& e) {
     if (!runner) return;
     runner->active = false;
     e.scriptRunner = nullptr;
+    if (runner->run && runner->retire) runner->retire(runner->run);
     delete runner;
 }
 

@@ -1,5 +1,6 @@
-// The scene registry: the element slot arrays of the Engine, and the four
-// registry statements of the script: "load", "delete", "new" and "status".
+// The scene registry: the four registry statements of the script, "load",
+// "delete", "new" and "status", and the removal of every element. The slot
+// arrays themselves are the Engine's (core/engine.h).
 // Class names are matched as keywords (first keyword of the list found in
 // the name wins), each statement with its own list and order.
 #pragma once
@@ -36,7 +37,7 @@ int queryStatus(Engine& e, const char* query, float value, int32_t& out);
 // Returns 1.
 int removeAllElements(Engine& e);
 
-// Removes the engine's script runner, if any: it is deactivated and freed;
-// its thread, if any, is not stopped (it stops at its next ring access once
-// the ring belongs to another runner).
+// Removes the engine's script runner, if any: it is deactivated and freed,
+// and its thread, if any, is asked to stop (it ends within milliseconds
+// wherever it is; the engine joins it and frees its script afterwards).
 void removeScriptRunner(Engine& e);

@@ -3,8 +3,8 @@
 // The bright pass subtracts the threshold colour in a texture-combine stage
 // and doubles the rest (GL_RGB_SCALE_ARB 2), so the framebuffer holds
 // 2 * max(0, source - color) per channel; the shared blur then spreads it.
-// Whatever the clears leave (the scene's clear colour) is part of the
-// picture, as it is of the glow's.
+// The blur's clears are black: only what passes the threshold blooms, and a
+// background below it adds nothing.
 #include "effects/bloom.h"
 
 #include <GL/gl.h>
@@ -13,6 +13,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/pass_state.h"
@@ -36,11 +37,13 @@ BlurCopies copiesOf(const cBloom& b) { return {b.numElems, b.offset, b.copyAlpha
 // Draws the part (0, 0)..(s, t) of the texture `glId` over the viewport as
 // 2 * max(0, texel - color).
 void brightPass(const cBloom& b, GLuint glId, float s, float t) {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glFrontFace(GL_CW);
+    PassState state;
+    state.texture2D = Switch::on;
+    state.blend = Switch::off;
+    state.depthTest = Switch::off;
+    state.frontFace = GL_CW;
+    state.groups = SAVE_CURRENT | SAVE_TEXTURE_UNITS;
+    PassScope scope(state);
     glColor4f(1, 1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, glId);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
@@ -54,7 +57,6 @@ void brightPass(const cBloom& b, GLuint glId, float s, float t) {
     drawScreenTexture(s, t);
     glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 1.0f);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glPopAttrib();
 }
 
 // Makes the blur texture at textureSize when there is none, else rebuilds
@@ -88,22 +90,14 @@ bool activeBloom(const Engine& e) { return e.bloom && e.bloom->active; }
 }  // namespace
 
 int createBloom(Engine& e) {
-    if (e.bloom) return 0;
-    auto* b = new (std::nothrow) cBloom;
-    if (!b) return 0;
-    b->engine = &e;
-    e.bloom = b;
-    return 1;
+    return createSingleElement(e.bloom, [&](cBloom& b) { b.engine = &e; });
 }
 
 void deleteBloom(Engine& e) {
-    cBloom* b = e.bloom;
-    if (!b) return;
-    b->active = false;
-    releaseTarget(e, b->blurTexture);
-    releaseTarget(e, b->screenTexture);
-    e.bloom = nullptr;
-    delete b;
+    deleteSingleElement(e.bloom, [&](cBloom& b) {
+        releaseTarget(e, b.blurTexture);
+        releaseTarget(e, b.screenTexture);
+    });
 }
 
 int runBloomCommand(Engine& e, cBloom& b, const Command& c, int32_t& out) {
@@ -138,8 +132,9 @@ void bloomPrePass(Engine& e) {
     if (!activeBloom(e) || e.bloom->fullscreen) return;
     cBloom& b = *e.bloom;
     if (!readyBlurTexture(e, b)) return;
-    glPushAttrib(GL_VIEWPORT_BIT);
-    const EffectPass pass = enterEffectPass(e, false);
+    PassState state = effectPass(e, false);
+    state.groups = SAVE_VIEWPORT;
+    PassScope scope(state);
     renderSceneInto(e, b.blurTexture, nullptr);
     const TextureSlot& t = e.textures[b.blurTexture];
     glBindTexture(GL_TEXTURE_2D, t.glId);
@@ -148,8 +143,6 @@ void bloomPrePass(Engine& e) {
     clearRectangle(t.width, t.height);
     brightPass(b, t.glId, 1, 1);
     blurIntoTexture(e, b.blurTexture, copiesOf(b));
-    leaveEffectPass(pass);
-    glPopAttrib();
 }
 
 void bloomEndPass(Engine& e) {
@@ -159,26 +152,25 @@ void bloomEndPass(Engine& e) {
         // Without a pre-pass yet there is nothing to add: texture 0 would
         // add plain white.
         if (b.blurTexture == 0) return;
-        const EffectPass pass = enterEffectPass(e, true);
+        PassScope scope(effectPass(e, true));
         addTextureOverFrame(e, b.blurTexture);
-        leaveEffectPass(pass);
         return;
     }
     if (!readyFullScreenTextures(e, b)) return;
-    const EffectPass pass = enterEffectPass(e, true);
+    PassScope scope(effectPass(e, true));
     glBindTexture(GL_TEXTURE_2D, e.textures[b.screenTexture].glId);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, e.windowWidth, e.windowHeight);
     glViewport(0, 0, e.windowWidth, e.windowHeight);
     addTextureOverFrame(e, b.blurTexture);
-    leaveEffectPass(pass);
 }
 
 void bloomPostSwap(Engine& e) {
     if (!activeBloom(e) || !e.bloom->fullscreen) return;
     cBloom& b = *e.bloom;
     if (!targetHoldsWindow(e, b.screenTexture) || !targetInsideWindow(e, b.blurTexture)) return;
-    glPushAttrib(GL_VIEWPORT_BIT);
-    const EffectPass pass = enterEffectPass(e, false);
+    PassState state = effectPass(e, false);
+    state.groups = SAVE_VIEWPORT;
+    PassScope scope(state);
     const TextureSlot& screen = e.textures[b.screenTexture];
     const TextureSlot& t = e.textures[b.blurTexture];
     glViewport(0, 0, t.width, t.height);
@@ -186,8 +178,6 @@ void bloomPostSwap(Engine& e) {
     brightPass(b, screen.glId, static_cast<float>(e.windowWidth) / screen.width,
                static_cast<float>(e.windowHeight) / screen.height);
     blurIntoTexture(e, b.blurTexture, copiesOf(b));
-    leaveEffectPass(pass);
-    glPopAttrib();
 }
 
 KeywordList bloomCommandKeywords() { return keywordList(bloomKeywords); }

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/pass_state.h"
@@ -48,21 +49,11 @@ void drawBackQuad(const float scale[2], float s, float t) {
 }  // namespace
 
 int createBlur(Engine& e) {
-    if (e.blur) return 0;
-    auto* b = new (std::nothrow) cBlur;
-    if (!b) return 0;
-    b->engine = &e;
-    e.blur = b;
-    return 1;
+    return createSingleElement(e.blur, [&](cBlur& b) { b.engine = &e; });
 }
 
 void deleteBlur(Engine& e) {
-    cBlur* b = e.blur;
-    if (!b) return;
-    b->active = false;
-    releaseTarget(e, b->texture);
-    e.blur = nullptr;
-    delete b;
+    deleteSingleElement(e.blur, [&](cBlur& b) { releaseTarget(e, b.texture); });
 }
 
 int runBlurCommand(Engine&, cBlur& b, const Command& c, int32_t& out) {
@@ -101,10 +92,11 @@ void blurEndPass(Engine& e) {
             return;
         }
     }
-    const EffectPass pass = enterEffectPass(e, true);
-    glBindTexture(GL_TEXTURE_2D, e.textures[b.texture].glId);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, e.windowWidth, e.windowHeight);
-    leaveEffectPass(pass);
+    {
+        PassScope scope(effectPass(e, true));
+        glBindTexture(GL_TEXTURE_2D, e.textures[b.texture].glId);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, e.windowWidth, e.windowHeight);
+    }
     b.frameCounter = 0;
 }
 
@@ -113,8 +105,7 @@ void blurPrePass(Engine& e) {
     const cBlur& b = *e.blur;
     const TextureSlot& t = e.textures[b.texture];
     if (!t.used || t.width <= 0 || t.height <= 0) return;
-    const EffectPass pass = enterEffectPass(e, true);
-    PassState s;
+    PassState s = effectPass(e, true);
     s.texture2D = Switch::on;
     s.depthTest = Switch::off;
     s.blend = Switch::off;
@@ -122,12 +113,12 @@ void blurPrePass(Engine& e) {
     // Off rather than culling clockwise faces: one negative scale mirrors
     // the quad, which turns its corners counter-clockwise.
     s.cullFace = Switch::off;
+    s.groups = SAVE_CURRENT;
     PassScope scope(s);
     glBindTexture(GL_TEXTURE_2D, t.glId);
     glColor4fv(b.color);
     drawBackQuad(b.scale, static_cast<float>(e.windowWidth) / t.width,
                  static_cast<float>(e.windowHeight) / t.height);
-    leaveEffectPass(pass);
 }
 
 KeywordList blurCommandKeywords() { return keywordList(blurKeywords); }

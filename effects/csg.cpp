@@ -25,14 +25,16 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
+#include "core/pass_state.h"
 #include "core/slots.h"
 #include "effects/stencil_state.h"
-#include "elements/object_lookup.h"
 #include "models/object.h"
 #include "models/object_drawing.h"
+#include "models/object_lookup.h"
 #include "script/command.h"
 
 namespace {
@@ -69,6 +71,21 @@ void releaseOperands(Engine& e, cCSG& c) {
         if (cObject* o = objectAt(e, index); o && !usedByOtherActive(e, c, index)) o->csgOwned = false;
 }
 
+// "object1" and "object2": the operand in `field` becomes object `index`.
+// An active element gives the replaced object back to the normal object
+// loop (unless it is its other operand or another active element uses it)
+// and owns the new one.
+void replaceOperand(Engine& e, cCSG& c, int32_t& field, uint32_t& serial, int32_t index) {
+    const int32_t replaced = field;
+    field = index;
+    serial = serialAt(e, index);
+    if (!c.active) return;
+    cObject* old = objectAt(e, replaced);
+    if (old && replaced != c.object1 && replaced != c.object2 && !usedByOtherActive(e, c, replaced))
+        old->csgOwned = false;
+    if (cObject* o = objectAt(e, index)) o->csgOwned = true;
+}
+
 void switchOff(Engine& e, cCSG& c) {
     c.active = false;
     releaseOperands(e, c);
@@ -78,11 +95,12 @@ void switchOff(Engine& e, cCSG& c) {
 void clearStencil() {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    glPushAttrib(GL_SCISSOR_BIT);
+    PassState scissor;
+    scissor.groups = SAVE_SCISSOR;
+    PassScope scope(scissor);
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
     glClear(GL_STENCIL_BUFFER_BIT);
-    glPopAttrib();
 }
 
 void csgPass(Engine& e, cObject& x, cObject& y, GLenum face, GLenum test) {
@@ -130,7 +148,7 @@ void drawCsg(Engine& e, cCSG& c) {
         switchOff(e, c);
         return;
     }
-    enterStencilState();
+    PassScope scope(stencilState());
     glFrontFace(GL_CCW);
     glEnable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -148,27 +166,20 @@ void drawCsg(Engine& e, cCSG& c) {
     restore(*a, savedA);
     restore(*b, savedB);
     b->active = false;
-    leaveStencilState();
 }
 
 }  // namespace
 
 int createCsg(Engine& e, int32_t a, int32_t b) {
-    auto elements = slotsOf(e.csgElements, e.csgCount);
-    if (elements.lowestEmpty() < 0) return -1;
-    auto* c = new (std::nothrow) cCSG;
-    if (!c) return -1;
-    c->engine = &e;
-    c->object1 = clampToInt16(a);
-    c->object2 = b;
-    return elements.add(c);
+    return createSlotElement(e.csgElements, e.csgCount, [&](cCSG& c) {
+        c.engine = &e;
+        c.object1 = clampToInt16(a);
+        c.object2 = b;
+    });
 }
 
 void deleteCsg(Engine& e, int32_t slot) {
-    cCSG* c = slotsOf(e.csgElements, e.csgCount).take(slot);
-    if (!c) return;
-    switchOff(e, *c);
-    delete c;
+    deleteSlotElement(e.csgElements, e.csgCount, slot, [&](cCSG& c) { releaseOperands(e, c); });
 }
 
 int runCsgCommand(Engine& e, cCSG& c, const Command& command, int32_t& out) {
@@ -196,12 +207,10 @@ int runCsgCommand(Engine& e, cCSG& c, const Command& command, int32_t& out) {
             c.operation = a.nonzero(0);
             break;
         case K_OBJECT1:
-            c.object1 = a.i(0);
-            c.serial1 = serialAt(e, c.object1);
+            replaceOperand(e, c, c.object1, c.serial1, a.i(0));
             break;
         case K_OBJECT2:
-            c.object2 = a.i(0);
-            c.serial2 = serialAt(e, c.object2);
+            replaceOperand(e, c, c.object2, c.serial2, a.i(0));
             break;
         default:
             return 1;

@@ -17,28 +17,25 @@
 #include "view/camera.h"
 #include "view/scene_view.h"
 
-EffectPass enterEffectPass(Engine& e, bool wholeWindow) {
-    EffectPass pass;
-    if (e.multisample) {
-        glDisable(GL_MULTISAMPLE_ARB);
-        pass.multisampleOff = true;
-    }
+PassState effectPass(const Engine& e, bool wholeWindow) {
+    PassState s = screenMatrices();
+    if (e.multisample) s.multisample = Switch::off;
     if (wholeWindow && e.stereo) {
-        glPushAttrib(GL_VIEWPORT_BIT);
-        glViewport(0, 0, e.windowWidth, e.windowHeight);
-        pass.viewportPushed = true;
+        s.viewport[2] = e.windowWidth;
+        s.viewport[3] = e.windowHeight;
     }
-    pushScreenMatrices();
-    return pass;
+    return s;
 }
 
-void leaveEffectPass(const EffectPass& pass) {
-    popScreenMatrices();
-    if (pass.viewportPushed) glPopAttrib();
-    if (pass.multisampleOff) glEnable(GL_MULTISAMPLE_ARB);
+BlackClears::BlackClears() {
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, previous_);
+    glClearColor(0, 0, 0, 0);
 }
+
+BlackClears::~BlackClears() { glClearColor(previous_[0], previous_[1], previous_[2], previous_[3]); }
 
 void clearRectangle(int width, int height) {
+    const BlackClears black;
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, width, height);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -110,10 +107,9 @@ void renderSceneInto(Engine& e, int32_t slot, void (*draw)(Engine&)) {
     const float aspect = saved.windowHeight > 0
                              ? static_cast<float>(saved.windowWidth) / static_cast<float>(saved.windowHeight)
                              : 1.0f;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    PassState matrices;
+    matrices.matrices = SAVE_PROJECTION | SAVE_MODELVIEW;
+    PassScope savedMatrices(matrices);
     resizeView(e, t.width, t.height, aspect);
     {
         PassState s;
@@ -134,8 +130,4 @@ void renderSceneInto(Engine& e, int32_t slot, void (*draw)(Engine&)) {
     e.windowWidth = saved.windowWidth;
     e.windowHeight = saved.windowHeight;
     restoreView(e, saved);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }

@@ -1,30 +1,38 @@
-// What the full-screen effects share: entering and leaving an effect pass,
+// What the full-screen effects share: the state of an effect pass,
 // the scene rendered into a small texture, the texture added over the
 // finished frame, and the two-direction blur made of shifted copies. Bloom and glow blur with the same
-// function; each effect enters and leaves its passes with the same pair.
+// function; each effect runs its passes in a PassScope of effectPass.
 #pragma once
 #include <cstdint>
 
+#include "core/pass_state.h"
+
 struct Engine;
 
-// What enterEffectPass changed, for leaveEffectPass to give back.
-struct EffectPass {
-    bool multisampleOff = false;  // GL_MULTISAMPLE_ARB was switched off
-    bool viewportPushed = false;  // the viewport attribute was pushed
-};
+// The state of an effect pass, for a PassScope: multisampling off when the
+// engine has it on; with `wholeWindow` in stereo mode, the viewport set to
+// the whole window; the projection and modelview matrices saved and loaded
+// with identity, so that -1..1 spans the viewport.
+PassState effectPass(const Engine& e, bool wholeWindow);
 
-// Switches multisampling off when the engine has it on; with `wholeWindow`
-// in stereo mode, pushes the viewport attribute and sets the viewport to the
-// whole window; saves the projection and modelview matrices and loads
-// identity into both, so that -1..1 spans the viewport.
-EffectPass enterEffectPass(Engine& e, bool wholeWindow);
-// Undoes enterEffectPass: matrices, viewport, multisampling.
-void leaveEffectPass(const EffectPass& pass);
-
-// Clears colour, depth and stencil in the rectangle (0, 0, width, height)
-// only: the small pictures of the effects need no clear of the whole
-// (multisampled) window, which the frame clears itself.
+// Clears colour (to black), depth and stencil in the rectangle (0, 0,
+// width, height) only: the small pictures of the effects need no clear of
+// the whole (multisampled) window, which the frame clears itself.
 void clearRectangle(int width, int height);
+
+// Makes the colour clears of its lifetime black and gives the clear colour
+// back after: an effect's own picture holds only what it draws, so the
+// scene's background is never added over the frame.
+class BlackClears {
+public:
+    BlackClears();
+    ~BlackClears();
+    BlackClears(const BlackClears&) = delete;
+    BlackClears& operator=(const BlackClears&) = delete;
+
+private:
+    float previous_[4];
+};
 
 // Adds the 2D texture in `slot` over the viewport: (GL_SRC_ALPHA, GL_ONE)
 // blending, no depth test, white, clockwise faces culled. The GL state is
@@ -45,7 +53,7 @@ struct BlurCopies {
 // (horizontally, then vertically) clears the buffers, draws the shifted
 // copies of the texture additively and copies the result back. The
 // viewport is (0, 0, W, H) afterwards and the buffers hold the blur. Expects
-// identity matrices (enterEffectPass); the other GL state is as it was.
+// identity matrices (effectPass); the other GL state is as it was.
 void blurIntoTexture(Engine& e, int32_t slot, const BlurCopies& blur);
 
 // Renders the scene as the frame's camera sees it (both eyes side by side

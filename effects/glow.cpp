@@ -6,8 +6,10 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
+#include "core/pass_state.h"
 #include "core/slots.h"
 #include "effects/effect_passes.h"
 #include "effects/render_target.h"
@@ -27,6 +29,14 @@ KEYWORD_TABLE(GlowKeyword, glowKeywords, GLOW_KEYWORDS);
 
 // One view of the glow picture: every object with its light maps only.
 void drawLightMaps(Engine& e) {
+    // Each object sets these for itself and leaves them changed.
+    PassState state;
+    state.shadeModel = GL_FLAT;
+    state.colorMaterial = Switch::off;
+    state.blend = Switch::off;
+    state.texture2D = Switch::on;
+    state.groups = SAVE_CURRENT;
+    PassScope scope(state);
     slotsOf(e.objects, e.objectCount).each([&](cObject& o) { drawSingleTexture(e, o, TEXTURE_KIND_LIGHT); });
 }
 
@@ -50,21 +60,11 @@ bool activeGlow(const Engine& e) { return e.glow && e.glow->active; }
 }  // namespace
 
 int createGlow(Engine& e) {
-    if (e.glow) return 0;
-    auto* g = new (std::nothrow) cGlow;
-    if (!g) return 0;
-    g->engine = &e;
-    e.glow = g;
-    return 1;
+    return createSingleElement(e.glow, [&](cGlow& g) { g.engine = &e; });
 }
 
 void deleteGlow(Engine& e) {
-    cGlow* g = e.glow;
-    if (!g) return;
-    g->active = false;
-    releaseTarget(e, g->texture);
-    e.glow = nullptr;
-    delete g;
+    deleteSingleElement(e.glow, [&](cGlow& g) { releaseTarget(e, g.texture); });
 }
 
 int runGlowCommand(Engine&, cGlow& g, const Command& c, int32_t& out) {
@@ -96,20 +96,22 @@ void glowPrePass(Engine& e) {
     if (!activeGlow(e)) return;
     cGlow& g = *e.glow;
     if (!readyTexture(e, g)) return;
-    glPushAttrib(GL_VIEWPORT_BIT);
-    const EffectPass pass = enterEffectPass(e, false);
-    renderSceneInto(e, g.texture, drawLightMaps);
+    PassState state = effectPass(e, false);
+    state.groups = SAVE_VIEWPORT;
+    PassScope scope(state);
+    {
+        // What the light maps show glows, and nothing else.
+        const BlackClears black;
+        renderSceneInto(e, g.texture, drawLightMaps);
+    }
     blurIntoTexture(e, g.texture, {g.numElems, g.offset, g.color[3]});
-    leaveEffectPass(pass);
-    glPopAttrib();
 }
 
 void glowEndPass(Engine& e) {
     if (!activeGlow(e) || e.glow->texture == 0) return;
-    const EffectPass pass = enterEffectPass(e, true);
+    PassScope scope(effectPass(e, true));
     addTextureOverFrame(e, e.glow->texture);
     e.trianglesDrawn += 2;
-    leaveEffectPass(pass);
 }
 
 KeywordList glowCommandKeywords() { return keywordList(glowKeywords); }

@@ -20,6 +20,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
@@ -28,9 +29,9 @@
 #include "core/slots.h"
 #include "effects/stencil_state.h"
 #include "elements/light.h"
-#include "elements/object_lookup.h"
 #include "models/adjacency.h"
 #include "models/object.h"
+#include "models/object_lookup.h"
 #include "script/command.h"
 
 namespace {
@@ -102,7 +103,7 @@ void drawVolume(Engine& e, cShadow& s) {
     }
     if (place->update) buildShadowVolume(e, s);
     if (s.displayList == 0) return;
-    enterStencilState();
+    PassScope scope(stencilState());
     pushTransform(e, *place);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -123,12 +124,11 @@ void drawVolume(Engine& e, cShadow& s) {
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_STENCIL_TEST);
     glPopMatrix();
-    leaveStencilState();
 }
 
 // One translucent quad over the whole view, drawn where the count is not 0.
 void darken(const float colour[4]) {
-    enterStencilState();
+    PassScope scope(stencilState());
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glDepthFunc(GL_LEQUAL);
@@ -145,30 +145,22 @@ void darken(const float colour[4]) {
     glDisable(GL_BLEND);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_STENCIL_TEST);
-    leaveStencilState();
 }
 
 }  // namespace
 
 int createShadow(Engine& e, int32_t a, int32_t b) {
-    auto shadows = slotsOf(e.shadows, e.shadowCount);
-    if (shadows.lowestEmpty() < 0) return -1;
-    auto* s = new (std::nothrow) cShadow;
-    if (!s) return -1;
-    s->engine = &e;
-    s->transformObject = a;
-    const int16_t narrowed = clampToInt16(b);
-    s->meshObject = narrowed < 0 ? a : narrowed;
-    if (cObject* mesh = objectAt(e, s->meshObject)) prepareAdjacency(*mesh);
-    return shadows.add(s);
+    return createSlotElement(e.shadows, e.shadowCount, [&](cShadow& s) {
+        s.engine = &e;
+        s.transformObject = a;
+        const int16_t narrowed = clampToInt16(b);
+        s.meshObject = narrowed < 0 ? a : narrowed;
+        if (cObject* mesh = objectAt(e, s.meshObject)) prepareAdjacency(*mesh);
+    });
 }
 
 void deleteShadow(Engine& e, int32_t slot) {
-    cShadow* s = slotsOf(e.shadows, e.shadowCount).take(slot);
-    if (!s) return;
-    s->active = false;
-    dropVolume(*s);
-    delete s;
+    deleteSlotElement(e.shadows, e.shadowCount, slot, [](cShadow& s) { dropVolume(s); });
 }
 
 int runShadowCommand(Engine& e, cShadow& s, const Command& c, int32_t& out) {
@@ -253,8 +245,8 @@ void drawShadows(Engine& e) {
     state.lighting = Switch::off;
     state.texture2D = Switch::off;
     state.fog = Switch::off;
+    state.shadeModel = GL_FLAT;
     PassScope scope(state);
-    glShadeModel(GL_FLAT);
     int last = -1;
     shadows.each([&](int slot, cShadow& s) {
         last = slot;
@@ -262,7 +254,6 @@ void drawShadows(Engine& e) {
     });
     // One darkening for all volumes, in the colour of the last shadow.
     if (last >= 0) darken(shadows.at(last)->colour);
-    glShadeModel(GL_SMOOTH);
 }
 
 KeywordList shadowCommandKeywords() { return keywordList(shadowKeywords); }

@@ -5,14 +5,12 @@
 
 #include "core/engine.h"
 
-namespace {
-constexpr GLbitfield stencilAttributes = GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT |
-                                         GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT;
-}  // namespace
-
-void enterStencilState() { glPushAttrib(stencilAttributes); }
-
-void leaveStencilState() { glPopAttrib(); }
+PassState stencilState() {
+    PassState s;
+    s.groups =
+        SAVE_TEXTURE_UNITS | SAVE_COLOR_BUFFER | SAVE_ENABLES | SAVE_STENCIL | SAVE_DEPTH | SAVE_POLYGON;
+    return s;
+}
 
 GLenum stencilIncrement(const Engine& e) { return e.stencilWrap ? GL_INCR_WRAP_EXT : GL_INCR; }
 

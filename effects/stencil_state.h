@@ -1,16 +1,16 @@
-// The GL state of the stencil effects (shadow volumes and CSG): one pair
+// The GL state of the stencil effects (shadow volumes and CSG): the state
 // that saves everything they change and gives it back, and the counting
 // operations of the stencil.
 #pragma once
 #include <GL/gl.h>
 
+#include "core/pass_state.h"
+
 struct Engine;
 
-// Pushes the texture, colour-buffer, enable, stencil, depth and polygon
-// attribute groups. Every enterStencilState is matched by one
-// leaveStencilState, which pops them.
-void enterStencilState();
-void leaveStencilState();
+// For a PassScope: saves the texture-unit, colour-buffer, enable, stencil,
+// depth and polygon attribute groups; sets nothing.
+PassState stencilState();
 
 // The stencil operations that count a face up and down: the wrapping ones
 // when the driver has them (engine switch `stencilWrap`), else the

@@ -12,15 +12,16 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
-#include "elements/object_lookup.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/object_commands.h"
+#include "models/object_lookup.h"
 #include "script/command.h"
 
 namespace {
@@ -89,23 +90,19 @@ void turnAndMove(const cDeform& d, cObject& o) {
 }  // namespace
 
 int createDeform(Engine& e, int32_t objectIndex) {
-    auto deforms = slotsOf(e.deforms, e.deformCount);
-    if (deforms.lowestEmpty() < 0) return -1;
-    auto* d = new cDeform;
-    d->engine = &e;
-    d->objectIndex = clampToInt16(objectIndex);
-    const int64_t first = int64_t{e.clock} + firstStepDelayMs;
-    d->nextTick = first > INT32_MAX ? INT32_MAX : static_cast<int32_t>(first);
-    return deforms.add(d);
+    return createSlotElement(e.deforms, e.deformCount, [&](cDeform& d) {
+        d.engine = &e;
+        d.objectIndex = clampToInt16(objectIndex);
+        const int64_t first = int64_t{e.clock} + firstStepDelayMs;
+        d.nextTick = first > INT32_MAX ? INT32_MAX : static_cast<int32_t>(first);
+    });
 }
 
 void deleteDeform(Engine& e, int32_t slot) {
-    cDeform* d = slotsOf(e.deforms, e.deformCount).take(slot);
-    if (!d) return;
-    d->active = false;
-    if (d->normals) releaseNormalScratch(*d->normals);
-    delete d->normals;
-    delete d;
+    deleteSlotElement(e.deforms, e.deformCount, slot, [](cDeform& d) {
+        if (d.normals) releaseNormalScratch(*d.normals);
+        delete d.normals;
+    });
 }
 
 int runDeformCommand(Engine&, cDeform& d, const Command& c, int32_t& out) {

@@ -17,14 +17,16 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
+#include "core/numbers.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
-#include "elements/object_lookup.h"
 #include "models/object.h"
+#include "models/object_lookup.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
 #include "view/camera.h"
@@ -191,15 +193,12 @@ void drawLens(Engine& e, cFlare& f, const double projection[16], const float m[1
     const double dist = std::sqrt(cx * cx + cy * cy);
     const float fade = static_cast<float>((1.2 - dist) * f.colour[3] * f.lensIntensity);
 
-    PassState state;
+    PassState state = screenMatrices();
     state.depthTest = Switch::off;
     state.texture2D = Switch::off;
     state.frontFace = GL_CW;
+    state.shadeModel = GL_SMOOTH;
     PassScope scope(state);
-    GLint shading = GL_FLAT;
-    glGetIntegerv(GL_SHADE_MODEL, &shading);
-    glShadeModel(GL_SMOOTH);
-    pushScreenMatrices();
     if (f.glare != 0.0f) {
         glColor4f(f.colour[0], f.colour[1], f.colour[2], f.glare * fade);
         drawScreenQuad();
@@ -211,8 +210,6 @@ void drawLens(Engine& e, cFlare& f, const double projection[16], const float m[1
                 if (disc.ring != RING_KEEP) f.ringStyle = disc.ring == RING_SET;
                 drawDisc(f, disc, f.ringStyle, cx, cy, fade);
             }
-    popScreenMatrices();
-    glShadeModel(static_cast<GLenum>(shading));
 }
 
 // The alpha of point k in this draw; 0 skips it. In mode 2 the frame's own
@@ -270,22 +267,16 @@ void stepFade(int16_t& counter, bool seen, int16_t step) {
 }
 
 int createFlare(Engine& e, int32_t objectIndex) {
-    auto flares = slotsOf(e.flares, e.flareCount);
-    if (flares.lowestEmpty() < 0) return -1;
-    auto* f = new (std::nothrow) cFlare;
-    if (!f) return -1;
-    f->engine = &e;
-    f->testMode = e.flareOcclusion ? FLARE_OCCLUDED : FLARE_DEPTH;
-    f->nextTextureTick = f->nextFadeTick = tickAfter(e.clock, 10);
-    f->objectIndex = objectIndex;
-    return flares.add(f);
+    return createSlotElement(e.flares, e.flareCount, [&](cFlare& f) {
+        f.engine = &e;
+        f.testMode = e.flareOcclusion ? FLARE_OCCLUDED : FLARE_DEPTH;
+        f.nextTextureTick = f.nextFadeTick = tickAfter(e.clock, 10);
+        f.objectIndex = objectIndex;
+    });
 }
 
 void deleteFlare(Engine& e, int32_t slot) {
-    cFlare* f = slotsOf(e.flares, e.flareCount).take(slot);
-    if (!f) return;
-    f->active = false;
-    delete f;
+    deleteSlotElement(e.flares, e.flareCount, slot, [](cFlare&) {});
 }
 
 int runFlareCommand(Engine&, cFlare& f, const Command& c, int32_t& out) {
@@ -301,7 +292,7 @@ int runFlareCommand(Engine&, cFlare& f, const Command& c, int32_t& out) {
         case K_SPEED:
             // The step is 255 / ms: no step for 0 or a negative interval.
             if (a.i(0) > 0) {
-                f.fadeMs = static_cast<int16_t>(a.i(0));
+                f.fadeMs = clampToInt16(a.i(0));
                 f.fadeStep = static_cast<int16_t>(255 / a.i(0));
             }
             break;
@@ -313,12 +304,12 @@ int runFlareCommand(Engine&, cFlare& f, const Command& c, int32_t& out) {
             break;
         case K_TEXTURE:
             if (f.textureCount < flareListCapacity) {
-                f.textureList[f.textureCount++] = static_cast<int16_t>(a.i(0));
+                f.textureList[f.textureCount++] = clampToInt16(a.i(0));
                 f.textureIndex = 0;
             }
             break;
         case K_CHANGE:
-            f.changeMs = static_cast<int16_t>(a.i(0));
+            f.changeMs = clampToInt16(a.i(0));
             break;
         case K_POSITION:
             f.position[0] = a.f(0);
@@ -328,8 +319,8 @@ int runFlareCommand(Engine&, cFlare& f, const Command& c, int32_t& out) {
         case K_ADD:
             if (f.emitPointCount < flareListCapacity) {
                 f.objectIndex = a.i(0);
-                f.emitPoints[f.emitPointCount][0] = static_cast<int16_t>(a.i(1));
-                f.emitPoints[f.emitPointCount][1] = static_cast<int16_t>(a.i(2));
+                f.emitPoints[f.emitPointCount][0] = clampToInt16(a.i(1));
+                f.emitPoints[f.emitPointCount][1] = clampToInt16(a.i(2));
                 for (float& v : f.emitOffsets[f.emitPointCount]) v = 0.0f;
                 ++f.emitPointCount;
             }
@@ -337,20 +328,20 @@ int runFlareCommand(Engine&, cFlare& f, const Command& c, int32_t& out) {
         case K_OFFSET: {
             const int32_t k = a.i(0);
             if (k >= 0 && k < flareListCapacity)
-                for (int i = 0; i < 3; ++i) f.emitOffsets[k][i] = static_cast<int16_t>(a.i(1 + i));
+                for (int i = 0; i < 3; ++i) f.emitOffsets[k][i] = clampToInt16(a.i(1 + i));
             break;
         }
         case K_LENS: {
             f.lensIntensity = a.f(0);
             f.glare = a.f(1);
             // A disc needs a rim: fewer than one segment keeps the count.
-            const auto segments = static_cast<int16_t>(a.i(2));
+            const auto segments = clampToInt16(a.i(2));
             if (segments >= 1) f.segments = segments;
             f.ringStyle = a.nonzero(3);
             break;
         }
         case K_SET:
-            f.lensSet = static_cast<int16_t>(a.i(0));
+            f.lensSet = clampToInt16(a.i(0));
             break;
         default:
             return 1;
@@ -385,9 +376,10 @@ void drawFlares(Engine& e) {
     if (e.frameOwnDraw) readFlareOcclusion(e);
     double projection[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glPushAttrib(GL_CURRENT_BIT);
+    PassState saved;
+    saved.groups = SAVE_CURRENT;
+    PassScope scope(saved);
     slotsOf(e.flares, e.flareCount).each([&](cFlare& f) { drawFlare(e, f, projection); });
-    glPopAttrib();
 }
 
 KeywordList flareCommandKeywords() { return keywordList(flareKeywords); }

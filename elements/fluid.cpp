@@ -18,6 +18,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/slots.h"
@@ -101,22 +102,15 @@ void step(cFluide& f, Surface& s) {
 }  // namespace
 
 int createFluid(Engine& e, int32_t objectIndex) {
-    auto fluids = slotsOf(e.fluids, e.fluidCount);
-    if (fluids.lowestEmpty() < 0) return -1;
-    auto* f = new cFluide;
-    f->engine = &e;
-    f->phaseClock = e.clock;
-    const int slot = fluids.add(f);
-    bindFluid(e, *f, objectIndex, 0);
-    return slot;
+    return createSlotElement(e.fluids, e.fluidCount, [&](cFluide& f) {
+        f.engine = &e;
+        f.phaseClock = e.clock;
+        bindFluid(e, f, objectIndex, 0);
+    });
 }
 
 void deleteFluid(Engine& e, int32_t slot) {
-    cFluide* f = slotsOf(e.fluids, e.fluidCount).take(slot);
-    if (!f) return;
-    f->active = false;
-    delete[] f->cells;
-    delete f;
+    deleteSlotElement(e.fluids, e.fluidCount, slot, [](cFluide& f) { delete[] f.cells; });
 }
 
 void bindFluid(Engine& e, cFluide& f, int32_t object, int32_t surface) {

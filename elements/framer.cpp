@@ -15,13 +15,14 @@
 #include <cstdlib>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
-#include "elements/object_lookup.h"
 #include "models/object.h"
 #include "models/object_commands.h"
+#include "models/object_lookup.h"
 #include "script/command.h"
 #include "view/camera.h"
 
@@ -148,21 +149,15 @@ FramerKey* keyAt(cFramer& f, int32_t k) { return k >= 0 && k < f.keyCount ? &f.k
 }  // namespace
 
 int createFramer(Engine& e, int32_t target) {
-    auto framers = slotsOf(e.framers, e.framerCount);
-    if (framers.lowestEmpty() < 0) return -1;
-    auto* f = new cFramer;
-    f->engine = &e;
-    f->target = target;
-    f->nextTick = e.clock;
-    return framers.add(f);
+    return createSlotElement(e.framers, e.framerCount, [&](cFramer& f) {
+        f.engine = &e;
+        f.target = target;
+        f.nextTick = e.clock;
+    });
 }
 
 void deleteFramer(Engine& e, int32_t slot) {
-    cFramer* f = slotsOf(e.framers, e.framerCount).take(slot);
-    if (!f) return;
-    f->active = false;
-    std::free(f->keys);
-    delete f;
+    deleteSlotElement(e.framers, e.framerCount, slot, [](cFramer& f) { std::free(f.keys); });
 }
 
 int runFramerCommand(Engine&, cFramer& f, const Command& c, int32_t& out) {

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "elements/object_lookup.h"
 #include "models/object.h"
+#include "models/object_lookup.h"
 
 int32_t gridSizeOf(int32_t vertexCount) {
     if (vertexCount <= 0) return 0;

@@ -9,6 +9,7 @@
 #include "elements/light.h"
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/slots.h"
@@ -64,23 +65,19 @@ bool moveLight(cLight& l, float x, float y, float z) {
 }  // namespace
 
 int createLight(Engine& e, int32_t objectIndex) {
-    auto lights = slotsOf(e.lights, e.lightCount);
-    if (lights.lowestEmpty() < 0) return -1;
-    auto* l = new cLight;
-    l->engine = &e;
-    const int slot = lights.add(l);
-    l->glLight = static_cast<GLenum>(GL_LIGHT0 + slot);
-    sendInitialState(*l);
-    l->objectIndex = objectIndex;
-    return slot;
+    // A light drives the GL light of its slot: the lowest empty one, which
+    // the creation fills.
+    const int slot = slotsOf(e.lights, e.lightCount).lowestEmpty();
+    return createSlotElement(e.lights, e.lightCount, [&](cLight& l) {
+        l.engine = &e;
+        l.glLight = static_cast<GLenum>(GL_LIGHT0 + slot);
+        sendInitialState(l);
+        l.objectIndex = objectIndex;
+    });
 }
 
 void deleteLight(Engine& e, int32_t slot) {
-    cLight* l = slotsOf(e.lights, e.lightCount).take(slot);
-    if (!l) return;
-    l->active = false;
-    glDisable(l->glLight);
-    delete l;
+    deleteSlotElement(e.lights, e.lightCount, slot, [](cLight& l) { glDisable(l.glLight); });
 }
 
 int runLightCommand(Engine& e, cLight& l, const Command& c, int32_t& out) {

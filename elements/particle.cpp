@@ -12,16 +12,18 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/matrix.h"
+#include "core/numbers.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
 #include "core/random.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
-#include "elements/object_lookup.h"
 #include "models/object.h"
+#include "models/object_lookup.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
 #include "view/camera.h"
@@ -219,26 +221,17 @@ bool resizeParticlePool(cParticle& p, int32_t total) {
 }
 
 int createParticleSystem(Engine& e, int32_t objectIndex) {
-    auto systems = slotsOf(e.particleSystems, e.particleCount);
-    if (systems.lowestEmpty() < 0) return -1;
-    auto* p = new (std::nothrow) cParticle;
-    if (!p) return -1;
-    if (!resizeParticlePool(*p, initialPool)) {
-        delete p;
-        return -1;
-    }
-    p->engine = &e;
-    p->nextTick = tickAfter(e.clock, 10);
-    p->objectIndex = objectIndex;
-    return systems.add(p);
+    return createSlotElement(e.particleSystems, e.particleCount, [&](cParticle& p) {
+        if (!resizeParticlePool(p, initialPool)) return false;
+        p.engine = &e;
+        p.nextTick = tickAfter(e.clock, 10);
+        p.objectIndex = objectIndex;
+        return true;
+    });
 }
 
 void deleteParticleSystem(Engine& e, int32_t slot) {
-    cParticle* p = slotsOf(e.particleSystems, e.particleCount).take(slot);
-    if (!p) return;
-    p->active = false;
-    freeArrays(*p);
-    delete p;
+    deleteSlotElement(e.particleSystems, e.particleCount, slot, [](cParticle& p) { freeArrays(p); });
 }
 
 int runParticleCommand(Engine& e, cParticle& p, const Command& c, int32_t& out) {
@@ -273,11 +266,11 @@ int runParticleCommand(Engine& e, cParticle& p, const Command& c, int32_t& out) 
             p.additive = a.on(0) ? 1 : 0;
             break;
         case K_TEXTURE:
-            p.texture = static_cast<int16_t>(a.i(0));
+            p.texture = clampToInt16(a.i(0));
             break;
         case K_LIFE:
             // A life below 1 would make births take a remainder by zero.
-            if (a.i(0) >= 1 && a.i(0) <= largestLife) p.life = static_cast<int16_t>(a.i(0));
+            if (a.i(0) >= 1 && a.i(0) <= largestLife) p.life = clampToInt16(a.i(0));
             break;
         case K_DEAD:
             p.ageing = a.nonzero(0) ? 1 : 0;
@@ -292,7 +285,7 @@ int runParticleCommand(Engine& e, cParticle& p, const Command& c, int32_t& out) 
             p.radius = a.f(0);
             break;
         case K_SPEED:
-            p.stepMs = static_cast<int16_t>(a.i(0));
+            p.stepMs = clampToInt16(a.i(0));
             break;
         case K_VOLUME:
             // Births divide by the extent + 1: a negative or NaN extent is 0.
@@ -316,8 +309,8 @@ int runParticleCommand(Engine& e, cParticle& p, const Command& c, int32_t& out) 
         case K_ADD:
             p.objectIndex = a.i(0);
             if (p.emitPointCount < particleEmitPointCapacity - 1) {
-                p.emitPoints[p.emitPointCount][0] = static_cast<int16_t>(a.i(1));
-                p.emitPoints[p.emitPointCount][1] = static_cast<int16_t>(a.i(2));
+                p.emitPoints[p.emitPointCount][0] = clampToInt16(a.i(1));
+                p.emitPoints[p.emitPointCount][1] = clampToInt16(a.i(2));
                 for (float& f : p.emitOffsets[p.emitPointCount]) f = 0.0f;
                 ++p.emitPointCount;
             }
@@ -325,7 +318,7 @@ int runParticleCommand(Engine& e, cParticle& p, const Command& c, int32_t& out) 
         case K_OFFSET: {
             const int32_t k = a.i(0);
             if (k >= 0 && k < particleEmitPointCapacity)
-                for (int i = 0; i < 3; ++i) p.emitOffsets[k][i] = static_cast<int16_t>(a.i(1 + i));
+                for (int i = 0; i < 3; ++i) p.emitOffsets[k][i] = clampToInt16(a.i(1 + i));
             break;
         }
         case K_POSITION:

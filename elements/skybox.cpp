@@ -6,9 +6,11 @@
 // Faces are front faces under clockwise winding seen from inside.
 #include "elements/skybox.h"
 
+#include <cstdio>
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
@@ -42,6 +44,8 @@ constexpr SkyFace skyFaces[6] = {
     {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},   // front, z = -h
 };
 
+static_assert(sizeof cSkybox::faces > commandNameLength, "a sky's base name is a command name");
+
 int32_t halfOfFarClip(const Engine& e) { return truncToInt(e.farClip) / 2; }
 
 void scaled(const float unit[3], float h, float out[3]) {
@@ -51,21 +55,16 @@ void scaled(const float unit[3], float h, float out[3]) {
 }  // namespace
 
 int createSkybox(Engine& e) {
-    if (e.skybox) return 0;
-    auto* sky = new (std::nothrow) cSkybox;
-    if (!sky) return 0;
-    sky->engine = &e;
-    sky->halfSize = halfOfFarClip(e);
-    e.skybox = sky;
-    return 1;
+    return createSingleElement(e.skybox, [&](cSkybox& sky) {
+        sky.engine = &e;
+        sky.halfSize = halfOfFarClip(e);
+    });
 }
 
 void deleteSkybox(Engine& e) {
-    cSkybox* sky = e.skybox;
-    if (!sky) return;
-    sky->active = false;
-    e.skybox = nullptr;
-    delete sky;
+    deleteSingleElement(e.skybox, [&](cSkybox& sky) {
+        if (sky.textureSlot > 0) deleteSkyTextures(e, sky.textureSlot, sky.faces);
+    });
 }
 
 int runSkyboxCommand(Engine& e, cSkybox& sky, const Command& c, int32_t& out) {
@@ -91,7 +90,10 @@ int runSkyboxCommand(Engine& e, cSkybox& sky, const Command& c, int32_t& out) {
             // or gives 0 when the "_top" image is missing.
             const int first = loadSkyTextures(e, c.name);
             if (first == 0) return 1;
+            if (first != sky.textureSlot && sky.textureSlot > 0)
+                deleteSkyTextures(e, sky.textureSlot, sky.faces);
             sky.textureSlot = static_cast<int16_t>(first);
+            std::snprintf(sky.faces, sizeof sky.faces, "%s", c.name);
             break;
         }
     }
@@ -110,13 +112,12 @@ void drawSkybox(Engine& e) {
     state.depthMask = Switch::off;
     state.texture2D = Switch::on;
     state.fog = Switch::off;
+    state.cullMode = GL_BACK;
+    state.matrices = SAVE_MODELVIEW;
+    state.identityMatrices = true;
+    state.groups = SAVE_CURRENT;
     PassScope scope(state);
-    GLint cullMode = GL_BACK;
-    glGetIntegerv(GL_CULL_FACE_MODE, &cullMode);
-    glCullFace(GL_BACK);
     glColor4fv(sky->colour);
-    glPushMatrix();
-    glLoadIdentity();
     glRotatef(e.cameraRot[0], 1, 0, 0);
     glRotatef(e.cameraRot[1], 0, 1, 0);
     glRotatef(e.cameraRot[2], 0, 0, 1);
@@ -142,8 +143,6 @@ void drawSkybox(Engine& e) {
         scaled(skyFaces[face].up, h, up);
         drawFacingQuad(centre, right, up, whole);
     }
-    glPopMatrix();
-    glCullFace(static_cast<GLenum>(cullMode));
     e.trianglesDrawn += 12;
     e.drawCalls += 6;
 }

@@ -18,13 +18,16 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
+#include "core/numbers.h"
+#include "core/pass_state.h"
 #include "core/slots.h"
 #include "elements/element_timing.h"
-#include "elements/object_lookup.h"
 #include "models/object.h"
 #include "models/object_drawing.h"
+#include "models/object_lookup.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
 #include "view/camera.h"
@@ -40,9 +43,6 @@ namespace {
     X(K_REFLECT, "reflect") X(K_TARGET, "target")
 // clang-format on
 KEYWORD_TABLE(TexViewKeyword, texViewKeywords, TEXVIEW_KEYWORDS);
-
-// Every attribute group the renders may change, restored after them.
-constexpr GLbitfield renderAttributes = 0xFFFFF;
 
 // Rotations (x, y, z) of the six cube faces, +X, -X, +Y, -Y, +Z, -Z.
 constexpr float cubeFaceRotations[6][3] = {
@@ -76,15 +76,13 @@ int32_t destinationSlot(const cTexgfx& v, Material& m) {
     return materialSlot(m, v.target);
 }
 
-// Starts a render: multisampling off, every attribute saved.
-void beginRender(const Engine& e, cTexgfx& v) {
-    if (e.multisample) glDisable(GL_MULTISAMPLE);
-    glPushAttrib(renderAttributes);
-    v.nextRender = tickAfter(e.clock, v.renderMs);
-}
-void endRender(const Engine& e) {
-    glPopAttrib();
-    if (e.multisample) glEnable(GL_MULTISAMPLE);
+// The state of a render: multisampling off, and every attribute group the
+// render may change saved.
+PassState renderState(const Engine& e) {
+    PassState s;
+    if (e.multisample) s.multisample = Switch::off;
+    s.groups = SAVE_EVERY_GROUP;
+    return s;
 }
 
 bool windowHasArea(const Engine& e) { return e.windowWidth > 0 && e.windowHeight > 0; }
@@ -105,15 +103,17 @@ bool renderFlat(Engine& e, cTexgfx& v, Material& m) {
     if (!fitToWindow(e, slot, false)) return false;
     const TextureSlot& t = e.textures[slot];
     const SavedView saved = saveView(e);
-    beginRender(e, v);
-    placeCamera(e, v.viewPosition, v.viewAngle);
-    resizeView(e, t.width, t.height, 0);
-    if (v.fovOverride != -1) applyProjection(e, e.nearClip, e.farClip, static_cast<float>(v.fovOverride));
-    drawSceneView(e);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, t.glId);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, t.width, t.height);
-    endRender(e);
+    v.nextRender = tickAfter(e.clock, v.renderMs);
+    {
+        PassScope scope(renderState(e));
+        placeCamera(e, v.viewPosition, v.viewAngle);
+        resizeView(e, t.width, t.height, 0);
+        if (v.fovOverride != -1) applyProjection(e, e.nearClip, e.farClip, static_cast<float>(v.fovOverride));
+        drawSceneView(e);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, t.glId);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, t.width, t.height);
+    }
     placeCamera(e, saved.cameraPos, saved.cameraRot);
     resizeView(e, saved.windowWidth, saved.windowHeight, 0);
     if (v.fovOverride != -1) applyProjection(e, e.nearClip, e.farClip, saved.fov);
@@ -133,23 +133,25 @@ bool renderCube(Engine& e, cTexgfx& v, cObject& o) {
     }
     const TextureSlot& t = e.textures[slot];
     const SavedView saved = saveView(e);
-    beginRender(e, v);
-    resizeView(e, t.width, t.height, 0);
-    applyProjection(e, e.nearClip, e.farClip, 90.0f);
-    const bool atObject = v.viewPosition[0] == 0 && v.viewPosition[1] == 0 && v.viewPosition[2] == 0;
-    for (int face = 0; face < 6; ++face) {
-        float position[3];
-        for (int i = 0; i < 3; ++i)
-            position[i] = atObject ? -o.position[i] : v.viewPosition[i] * saved.cameraPos[i];
-        placeCamera(e, position, cubeFaceRotations[face]);
-        o.active = false;  // the object does not see itself
-        drawSceneView(e);
-        o.active = true;
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, t.glId);
-        glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 0, 0, 0, 0, t.width, t.height);
+    v.nextRender = tickAfter(e.clock, v.renderMs);
+    {
+        PassScope scope(renderState(e));
+        resizeView(e, t.width, t.height, 0);
+        applyProjection(e, e.nearClip, e.farClip, 90.0f);
+        const bool atObject = v.viewPosition[0] == 0 && v.viewPosition[1] == 0 && v.viewPosition[2] == 0;
+        for (int face = 0; face < 6; ++face) {
+            float position[3];
+            for (int i = 0; i < 3; ++i)
+                position[i] = atObject ? -o.position[i] : v.viewPosition[i] * saved.cameraPos[i];
+            placeCamera(e, position, cubeFaceRotations[face]);
+            o.active = false;  // the object does not see itself
+            drawSceneView(e);
+            o.active = true;
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, t.glId);
+            glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 0, 0, 0, 0, t.width, t.height);
+        }
     }
-    endRender(e);
     placeCamera(e, saved.cameraPos, saved.cameraRot);
     resizeView(e, saved.windowWidth, saved.windowHeight, 0);
     applyProjection(e, e.nearClip, e.farClip, saved.fov);
@@ -183,21 +185,15 @@ void scrollTexCoords(const cTexgfx& v, Surface& s) {
 }  // namespace
 
 int createTexView(Engine& e, int32_t objectIndex) {
-    auto views = slotsOf(e.texViews, e.texViewCount);
-    if (views.lowestEmpty() < 0) return -1;
-    auto* v = new (std::nothrow) cTexgfx;
-    if (!v) return -1;
-    v->engine = &e;
-    v->objectIndex = objectIndex & 0xFF;
-    v->nextChange = v->nextShift = v->nextRender = tickAfter(e.clock, 10);
-    return views.add(v);
+    return createSlotElement(e.texViews, e.texViewCount, [&](cTexgfx& v) {
+        v.engine = &e;
+        v.objectIndex = objectIndex & 0xFF;
+        v.nextChange = v.nextShift = v.nextRender = tickAfter(e.clock, 10);
+    });
 }
 
 void deleteTexView(Engine& e, int32_t slot) {
-    cTexgfx* v = slotsOf(e.texViews, e.texViewCount).take(slot);
-    if (!v) return;
-    v->active = false;
-    delete v;
+    deleteSlotElement(e.texViews, e.texViewCount, slot, [](cTexgfx&) {});
 }
 
 int runTexViewCommand(Engine& e, cTexgfx& v, const Command& c, int32_t& out) {
@@ -222,7 +218,7 @@ int runTexViewCommand(Engine& e, cTexgfx& v, const Command& c, int32_t& out) {
             break;
         case K_ADDTEX:
             if (v.textureCount < texViewListCapacity && validTextureSlot(p.i(0))) {
-                v.textureList[v.textureCount++] = static_cast<int16_t>(p.i(0));
+                v.textureList[v.textureCount++] = clampToInt16(p.i(0));
                 v.cycling = true;
             }
             break;

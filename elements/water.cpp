@@ -13,6 +13,7 @@
 #include <new>
 
 #include "core/command_args.h"
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
@@ -117,22 +118,15 @@ void springs(cWater& w, Surface& s) {
 }  // namespace
 
 int createWater(Engine& e, int32_t objectIndex) {
-    auto waters = slotsOf(e.waters, e.waterCount);
-    if (waters.lowestEmpty() < 0) return -1;
-    auto* w = new cWater;
-    w->engine = &e;
-    w->nextStep = w->nextDrop = tickAfter(e.clock, defaultIntervalMs);
-    const int slot = waters.add(w);
-    bindWater(e, *w, objectIndex, 0);
-    return slot;
+    return createSlotElement(e.waters, e.waterCount, [&](cWater& w) {
+        w.engine = &e;
+        w.nextStep = w.nextDrop = tickAfter(e.clock, defaultIntervalMs);
+        bindWater(e, w, objectIndex, 0);
+    });
 }
 
 void deleteWater(Engine& e, int32_t slot) {
-    cWater* w = slotsOf(e.waters, e.waterCount).take(slot);
-    if (!w) return;
-    w->active = false;
-    freeBuffers(*w);
-    delete w;
+    deleteSlotElement(e.waters, e.waterCount, slot, [](cWater& w) { freeBuffers(w); });
 }
 
 void bindWater(Engine& e, cWater& w, int32_t object, int32_t surface) {

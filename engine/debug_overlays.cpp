@@ -153,6 +153,7 @@ void drawDebugOverlays(Engine& e) {
     state.lighting = Switch::off;
     // drawText leaves its own blend function; the scope gives back the one found.
     state.blendFunc = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    state.groups = SAVE_CURRENT;
     PassScope scope(state);
     switch (e.debugView) {
         case 1:

@@ -21,6 +21,7 @@ void drawFade(Engine& e) {
     state.frontFace = GL_CW;
     state.depthTest = Switch::off;
     state.texture2D = Switch::off;
+    state.groups = SAVE_CURRENT;
     PassScope scope(state);
     glColor4fv(e.fadeColor);
     drawScreenQuad();

@@ -12,12 +12,6 @@
 #include "core/lockstep.h"
 #include "core/numbers.h"
 #include "core/slots.h"
-#include "effects/bloom.h"
-#include "elements/deform.h"
-#include "elements/fluid.h"
-#include "elements/framer.h"
-#include "elements/texgfx.h"
-#include "elements/water.h"
 #include "engine/command_entry.h"
 #include "engine/frame_output.h"
 #include "engine/frame_passes.h"
@@ -26,17 +20,9 @@
 #include "platform/platform.h"
 #include "view/camera.h"
 
-// Paths before object animators, so that an animator's steps add to the pose
-// a path gave its object in the same pass; then the surfaces of water and
-// fluids. Texture views cycle and scroll last: they change only textures and
-// texture coordinates.
 void runAnimationPass(Engine& e) {
     ++e.animationPasses;
-    runFramers(e);
-    runDeforms(e);
-    runWaters(e);
-    runFluids(e);
-    stepTextureViews(e);
+    runPassStage(e, STAGE_ANIMATION);
 }
 
 bool pacingHoldsFrame(const Engine& e) {
@@ -133,7 +119,7 @@ void frameEnd() {
     finishFrame(e);
     outputFrame(e, int64_t{e.framesRendered} + 1);
     platformSwapBuffers(e.hdc);
-    bloomPostSwap(e);
+    runPassStage(e, STAGE_AFTER_SWAP);
     slotsOf(e.objects, e.objectCount).each([](cObject& o) { o.update = false; });
     ++e.framesRendered;
     if (e.options.frameLimit > 0) {

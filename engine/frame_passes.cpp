@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+
 #include "core/debug_message.h"
 #include "core/engine.h"
 #include "core/pass_state.h"
@@ -12,11 +14,15 @@
 #include "effects/csg.h"
 #include "effects/glow.h"
 #include "effects/shadow.h"
+#include "elements/deform.h"
 #include "elements/flare.h"
+#include "elements/fluid.h"
+#include "elements/framer.h"
 #include "elements/light.h"
 #include "elements/particle.h"
 #include "elements/skybox.h"
 #include "elements/texgfx.h"
+#include "elements/water.h"
 #include "engine/debug_overlays.h"
 #include "engine/fade.h"
 #include "engine/screenshot.h"
@@ -33,26 +39,46 @@ void clearFrame(Engine&) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
-// Opaque objects (pass 0, skipping CSG operands), the stencil effects,
-// then translucent objects.
-void drawObjects(Engine& e) {
+// What the rows of the opaque stage draw with: the object arrays and
+// texturing on, blending off. Objects set the faces and lighting per draw;
+// each row's scope gives its successors what it found.
+PassState objectState() {
     PassState state;
     state.vertexArray = state.texCoordArray = state.normalArray = Switch::on;
     state.texture2D = Switch::on;
     state.blend = Switch::off;
-    // Objects set these per draw; the scope gives the pass's successors
-    // what it found.
     state.frontFace = GL_CW;
     state.cullFace = Switch::on;
     state.lighting = Switch::off;
-    PassScope scope(state);
-    auto objects = slotsOf(e.objects, e.objectCount);
-    objects.each([&](cObject& o) {
+    state.shadeModel = GL_FLAT;
+    state.colorMaterial = Switch::off;
+    state.groups = SAVE_CURRENT;  // each material sets its colour
+    return state;
+}
+
+// Opaque objects: pass 0, skipping CSG operands. An object's programs stay
+// bound until the translucent objects are drawn.
+void drawOpaqueObjects(Engine& e) {
+    PassScope scope(objectState());
+    slotsOf(e.objects, e.objectCount).each([&](cObject& o) {
         if (!o.csgOwned) drawObject(e, o, 0);
     });
+}
+
+void shadowVolumes(Engine& e) {
+    PassScope scope(objectState());
     drawShadows(e);
+}
+
+void csgElements(Engine& e) {
+    PassScope scope(objectState());
     drawCsgElements(e);
-    objects.each([&](cObject& o) {
+}
+
+// Translucent objects (pass 1), then the objects' programs are let go.
+void drawTranslucentObjects(Engine& e) {
+    PassScope scope(objectState());
+    slotsOf(e.objects, e.objectCount).each([&](cObject& o) {
         if (o.alpha) drawObject(e, o, 1);
     });
     endObjectPrograms(e);
@@ -69,8 +95,9 @@ void pickDepth(Engine& e) {
 }
 
 // What every pass of the transparent stage draws with: additive blending,
-// no lighting or fog, depth tested but not written, clockwise front faces
-// culled, and the scene's alpha test when it has a reference.
+// smooth shading, no lighting or fog, depth tested but not written,
+// clockwise front faces culled, and the scene's alpha test when it has a
+// reference.
 PassState transparentState(const Engine& e) {
     PassState s;
     s.lighting = Switch::off;
@@ -81,6 +108,9 @@ PassState transparentState(const Engine& e) {
     s.fog = Switch::off;
     s.depthMask = Switch::off;
     s.depthTest = Switch::on;
+    // Particles blend the colours of their corners, as they did when the
+    // objects before them left smooth shading on.
+    s.shadeModel = GL_SMOOTH;
     if (e.alphaRef != 0.0f) {
         s.alphaTest = Switch::on;
         s.alphaFunc = GL_GEQUAL;
@@ -90,9 +120,10 @@ PassState transparentState(const Engine& e) {
 }
 
 // Runs one pass, noting it as the culprit when it changed the state away
-// from the baseline.
+// from the baseline. The animation stage draws nothing and may run without
+// a context: it is not checked.
 void runPass(Engine& e, const FramePass& pass) {
-    if (!e.checkGlState) {
+    if (!e.checkGlState || pass.stage == STAGE_ANIMATION) {
         pass.run(e);
         return;
     }
@@ -102,7 +133,16 @@ void runPass(Engine& e, const FramePass& pass) {
     if (after != before && after != e.glBaseline) e.glStateCulprit = pass.name;
 }
 
+// Paths before object animators, so that an animator's steps add to the pose
+// a path gave its object in the same pass; then the surfaces of water and
+// fluids. Texture views cycle and scroll last: they change only textures and
+// texture coordinates.
 const FramePass passes[] = {
+    {"key-frame paths", STAGE_ANIMATION, runFramers},
+    {"object animators", STAGE_ANIMATION, runDeforms},
+    {"water", STAGE_ANIMATION, runWaters},
+    {"fluids", STAGE_ANIMATION, runFluids},
+    {"texture-view steps", STAGE_ANIMATION, stepTextureViews},
     {"texture views", STAGE_VIEWS, renderTextureViews},
     {"glow pre-pass", STAGE_VIEWS, glowPrePass},
     {"bloom pre-pass", STAGE_VIEWS, bloomPrePass},
@@ -110,7 +150,10 @@ const FramePass passes[] = {
     {"blur pre-pass", STAGE_VIEWS, blurPrePass},
     {"lights", STAGE_LIGHTS, placeLights},
     {"sky box", STAGE_SKY, drawSkybox},
-    {"objects", STAGE_OPAQUE, drawObjects},
+    {"objects", STAGE_OPAQUE, drawOpaqueObjects},
+    {"shadows", STAGE_OPAQUE, shadowVolumes},
+    {"CSG", STAGE_OPAQUE, csgElements},
+    {"translucent objects", STAGE_OPAQUE, drawTranslucentObjects},
     {"flares", STAGE_TRANSPARENT, drawFlares},
     {"particles", STAGE_TRANSPARENT, drawParticleSystems},
     {"glow", STAGE_EFFECTS, glowEndPass},
@@ -123,6 +166,7 @@ const FramePass passes[] = {
     {"script errors", STAGE_OVERLAY, drawScriptErrors},
     {"screenshots", STAGE_OVERLAY, takePendingScreenshots},
     {"pick depth", STAGE_OVERLAY, pickDepth},
+    {"bloom capture", STAGE_AFTER_SWAP, bloomPostSwap},
 };
 
 }  // namespace
@@ -150,16 +194,25 @@ void runPassStage(Engine& e, PassStage stage, const FramePass* table, int count)
         if (table[i].stage == stage) runPass(e, table[i]);
 }
 
+bool describeGlStateFault(const Engine& e, const char* when, char* out, size_t capacity) {
+    if (capacity > 0) out[0] = '\0';
+    GlSnapshot now = readGlSnapshot();
+    if (now == e.glBaseline) return false;
+    char text[384];
+    describeGlDifference(e.glBaseline, now, text, sizeof text);
+    std::snprintf(out, capacity, "GL state %s differs from the baseline: %s; last changed by the pass \"%s\"",
+                  when, text, e.glStateCulprit ? e.glStateCulprit : "(none: changed outside the passes)");
+    return true;
+}
+
 bool checkGlStateAtFrameEnd(Engine& e) {
     if (!e.checkGlState) return true;
-    GlSnapshot now = readGlSnapshot();
-    if (now == e.glBaseline) return true;
-    char text[512];
-    describeGlDifference(e.glBaseline, now, text, sizeof text);
+    if (readGlSnapshot() == e.glBaseline) return true;
     // The first fault is reported; the state usually stays wrong for every
     // frame after it.
-    if (e.glStateFaults++ == 0)
-        debugMessage("GL state at frame end differs from the baseline: %s; last changed by the pass \"%s\"",
-                     text, e.glStateCulprit ? e.glStateCulprit : "(none: changed outside the passes)");
+    if (e.glStateFaults++ == 0) {
+        describeGlStateFault(e, "at frame end", e.glFirstFault, sizeof e.glFirstFault);
+        debugMessage("%s", e.glFirstFault);
+    }
     return false;
 }

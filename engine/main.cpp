@@ -7,6 +7,7 @@
 #include "engine/main_loop.h"
 #include "engine/run_options.h"
 #include "engine/script_check.h"
+#include "engine/startup.h"
 #include "platform/platform.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "engine/input.h"
 #include "engine/script_runner.h"
 #include "engine/script_watch.h"
+#include "engine/startup.h"
 #include "view/camera.h"
 
 namespace {
@@ -21,6 +22,7 @@ bool headlessScriptFailed(const Engine& e) {
 void runMainLoopPass() {
     endProcessIfScriptExited();  // "exit" in the script: status 0, no orderly shutdown
     pollScriptWatch(*engine);
+    reapScriptThreads();
     PlatformMessage message;
     if (platformPeekMessage(&message)) {
         windowProcedure(message);

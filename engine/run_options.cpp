@@ -76,6 +76,11 @@ bool parseRunOptions(int argc, char** argv, RunOptions* out, char* error, size_t
                 return false;
             }
             value = argv[++i];
+            // "--record --hash" names no folder: the value is the next option.
+            if (std::strncmp(value, "--", 2) == 0) {
+                std::snprintf(error, errorCapacity, "%s needs a value, not %s", argv[i - 1], value);
+                return false;
+            }
         }
         int64_t number = 0;
         bool ok = true;

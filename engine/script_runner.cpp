@@ -2,10 +2,13 @@
 #include "engine/script_runner.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "core/data_files.h"
 #include "core/debug_message.h"
@@ -18,24 +21,38 @@
 #include "script/interpreter.h"
 #include "script/parser.h"
 
-// One started script. Never freed: its thread may outlive every runner.
+// One started script: what its thread touches besides the ring. Freed by
+// the main thread once the thread has been joined.
 struct ScriptRun {
-    ParsedScript* script;
-    ScriptMachine* machine;
-    uint32_t generation;  // the ring generation the thread may use
-    std::atomic<bool> done{false};
+    ParsedScript* script = nullptr;
+    ScriptMachine* machine = nullptr;
+    uint32_t ticket = 0;  // lock-step ticket
+    PlatformThread* thread = nullptr;
+    std::atomic<bool> stop{false};  // set by the main thread: end as soon as possible
+    std::atomic<bool> done{false};  // the script came to an end
     std::atomic<bool> slept{false};  // the script has reached its first sleep
-    ScriptRun* older;                // every run stays reachable from allRuns
+    // Sleeps wait on `woken` for the stop flag, set under `mutex`.
+    std::mutex mutex;
+    std::condition_variable woken;
+    ScriptRun* nextRetired = nullptr;  // main thread only
 };
 
 namespace {
 std::atomic<bool> exitRequested{false};
-ScriptRun* allRuns = nullptr;  // main thread only
+// Main thread only: runs of removed runners whose threads are not yet joined,
+// the current run, and the last ticket given.
+ScriptRun* retiredRuns = nullptr;
+ScriptRun* currentRun = nullptr;
+uint32_t lastTicket = 0;
+
+bool stopAsked(const ScriptRun& run) { return run.stop.load(std::memory_order_acquire); }
 
 bool sendThroughRing(void* context, const Command& command, bool wait, int32_t* result) {
     auto* run = static_cast<ScriptRun*>(context);
-    return pushCommand(command, wait, run->generation, result, sendingLine(*run->machine)) ==
-           PushResult::done;
+    RingProducer producer;
+    producer.stop = &run->stop;
+    producer.ticket = run->ticket;
+    return pushCommand(command, wait, producer, result, sendingLine(*run->machine)) == PushResult::done;
 }
 
 // "print": one line of standard output.
@@ -44,19 +61,20 @@ void printFromScript(void*, const char* text) {
     std::fflush(stdout);
 }
 
+// Sleeps until the time is up or the thread is asked to stop.
 void sleepScript(void* context, int32_t milliseconds) {
-    static_cast<ScriptRun*>(context)->slept.store(true, std::memory_order_release);
-    if (lockstepEnabled())
-        lockstepSleep(static_cast<ScriptRun*>(context)->generation, milliseconds);
-    else
-        platformSleep(static_cast<uint32_t>(milliseconds));
+    auto* run = static_cast<ScriptRun*>(context);
+    run->slept.store(true, std::memory_order_release);
+    if (stopAsked(*run)) return;
+    if (lockstepEnabled()) {
+        lockstepSleep(run->ticket, milliseconds);
+        return;
+    }
+    std::unique_lock<std::mutex> hold(run->mutex);
+    run->woken.wait_for(hold, std::chrono::milliseconds(milliseconds), [run] { return stopAsked(*run); });
 }
 
-// A thread whose ring was reset for a newer runner stops at its next loop pass.
-bool ringStillOurs(void* context) {
-    auto* run = static_cast<ScriptRun*>(context);
-    return commandRing.generation.load(std::memory_order_relaxed) == run->generation;
-}
+bool keepRunning(void* context) { return !stopAsked(*static_cast<ScriptRun*>(context)); }
 
 void scriptThread(void* argument) {
     auto* run = static_cast<ScriptRun*>(argument);
@@ -64,15 +82,58 @@ void scriptThread(void* argument) {
     hooks.context = run;
     hooks.send = sendThroughRing;
     hooks.sleep = sleepScript;
-    hooks.keepRunning = ringStillOurs;
+    hooks.keepRunning = keepRunning;
     hooks.print = printFromScript;
     RunEnd end = runScript(*run->machine, hooks);
-    bool exiting = end == RunEnd::exited && ringStillOurs(run);
+    bool exiting = end == RunEnd::exited && !stopAsked(*run);
     if (exiting) exitRequested.store(true, std::memory_order_release);
     run->done.store(true, std::memory_order_release);
-    lockstepEndScript(run->generation);
-    // The main loop ends the process; this thread must not run on meanwhile.
-    while (exiting) platformSleep(1000);
+    lockstepEndScript(run->ticket);
+    // The main loop ends the process; until then (or until shutdown stops
+    // this thread, if the loop ended first) the script must not run on.
+    if (exiting) {
+        std::unique_lock<std::mutex> hold(run->mutex);
+        run->woken.wait(hold, [run] { return stopAsked(*run); });
+    }
+}
+
+// Main thread: asks the run's thread to stop and wakes it wherever it waits.
+void askToStop(ScriptRun& run) {
+    {
+        std::lock_guard<std::mutex> hold(run.mutex);
+        run.stop.store(true, std::memory_order_seq_cst);
+    }
+    run.woken.notify_all();
+    wakeRingProducer();
+    lockstepCancelScript(run.ticket);
+}
+
+void retireRun(ScriptRun* run) {
+    askToStop(*run);
+    if (run == currentRun) currentRun = nullptr;
+    run->nextRetired = retiredRuns;
+    retiredRuns = run;
+}
+
+void freeRun(ScriptRun* run) {
+    platformJoinThread(run->thread);
+    destroyMachine(run->machine);
+    delete run->script;
+    delete run;
+}
+
+// Joins and frees the retired runs: all of them with `wait`, else the ones
+// whose thread has ended.
+void reapRuns(bool wait) {
+    for (ScriptRun** link = &retiredRuns; *link;) {
+        ScriptRun* run = *link;
+        if (!wait && !platformThreadEnded(run->thread)) {
+            link = &run->nextRetired;
+            continue;
+        }
+        *link = run->nextRetired;
+        freeRun(run);
+    }
 }
 }  // namespace
 
@@ -92,11 +153,14 @@ ScriptRunner* startScriptRunner(Engine& e) {
 
 ScriptRunner* startParsedScript(Engine& e, ParsedScript* script) {
     removeScriptRunner(e);
+    // The ring is reset below: no earlier thread may touch it any more.
+    reapRuns(true);
     auto* runner = new ScriptRunner;
     e.scriptRunner = runner;
     runner->engine = &e;
     runner->active = false;
-    uint32_t generation = resetRing();
+    runner->retire = retireRun;
+    resetRing();
     runner->drainInterval = 10;
     auto seed = e.options.hasSeed ? e.options.seed : static_cast<uint32_t>(std::time(nullptr));
     lockstepBeginScript(0);
@@ -108,16 +172,23 @@ ScriptRunner* startParsedScript(Engine& e, ParsedScript* script) {
         return runner;
     }
 
-    auto* run = new ScriptRun{script, createMachine(*script), generation, {}, {}, allRuns};
+    auto* run = new ScriptRun;
+    run->script = script;
+    run->machine = createMachine(*script);
+    run->ticket = ++lastTicket == 0 ? ++lastTicket : lastTicket;
     seedRandom(*run->machine, seed);
-    allRuns = run;
-    runner->run = run;
-    lockstepBeginScript(generation);
-    if (!platformStartThread(scriptThread, run, scriptThreadStackSize)) {
+    lockstepBeginScript(run->ticket);
+    run->thread = platformStartThread(scriptThread, run, scriptThreadStackSize);
+    if (!run->thread) {
         lockstepBeginScript(0);
+        destroyMachine(run->machine);
+        delete run->script;
+        delete run;
         debugMessage("script error\nthe script thread could not be started");
         return runner;
     }
+    runner->run = run;
+    currentRun = run;
     runner->thread = true;
     runner->active = true;
     return runner;
@@ -128,22 +199,26 @@ bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
     Engine& e = *runner.engine;
     if (e.clock < runner.nextDrain) return false;
     runner.nextDrain = static_cast<int32_t>(static_cast<int64_t>(e.clock) + runner.drainInterval);
-    CommandRing& ring = commandRing;
     const ScriptRunner* self = &runner;
     const int32_t drainedBefore = e.commandsDrained;
-    for (;;) {
+    // The commands waiting now are all executed; later ones while time is left.
+    const uint32_t waiting = ringWaiting();
+    const auto began = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::microseconds(drainBudgetMicroseconds);
+    for (uint32_t taken = 0;; ++taken) {
         // A screenshot shows the scene as it stood when "save" ran: the rest
         // of the ring waits until the frame it asked for has been taken.
         if (e.screenshotsPending > 0) break;
-        Command& slot = ring.slots[ring.readIndex];
-        if (slot.category.load(std::memory_order_acquire) == CATEGORY_FREE) break;
+        Command* slot = ringFront();
+        if (!slot) break;
+        if (taken >= waiting && std::chrono::steady_clock::now() - began >= budget) break;
         int32_t out = 0;
-        if (dispatch(e, slot, out) != 0) {
+        if (dispatch(e, *slot, out) != 0) {
             runner.active = false;
-            static_assert(sizeof runner.failedCommand >= sizeof slot.name, "room for a command name");
-            std::memcpy(runner.failedCommand, slot.name, sizeof slot.name);
-            std::printf("script error\nunrecognized command: <%s>\n", slot.name);
-            describeRefusedCommand(slot, ring.lines[ring.readIndex], e.dataFolder, runner.failedWhy,
+            static_assert(sizeof runner.failedCommand >= sizeof slot->name, "room for a command name");
+            std::memcpy(runner.failedCommand, slot->name, sizeof slot->name);
+            std::printf("script error\nunrecognized command: <%s>\n", slot->name);
+            describeRefusedCommand(*slot, ringFrontLine(), e.dataFolder, runner.failedWhy,
                                    sizeof runner.failedWhy);
             std::printf("%s\n", runner.failedWhy);
             std::fflush(stdout);
@@ -154,9 +229,7 @@ bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
         // only the ring is touched until that is known.
         bool removed = e.scriptRunner != self;
         ++e.commandsDrained;
-        slot.index = static_cast<float>(out);
-        slot.category.store(CATEGORY_FREE, std::memory_order_release);
-        ring.readIndex = ring.readIndex + 1 == ringCapacity ? 0 : ring.readIndex + 1;
+        releaseFront(out);
         if (removed) break;
     }
     if (e.commandsDrained != drainedBefore) lockstepDrained();
@@ -167,6 +240,18 @@ bool scriptExitRequested() { return exitRequested.load(std::memory_order_acquire
 
 void endProcessIfScriptExited() {
     if (scriptExitRequested()) std::exit(0);
+}
+
+void reapScriptThreads() {
+    if (retiredRuns) reapRuns(false);
+}
+
+void stopScriptThreads() { reapRuns(true); }
+
+int32_t scriptThreadsAlive() {
+    int32_t n = currentRun ? 1 : 0;
+    for (const ScriptRun* run = retiredRuns; run; run = run->nextRetired) ++n;
+    return n;
 }
 
 bool scriptRunDone(const ScriptRun* run) { return run && run->done.load(std::memory_order_acquire); }

@@ -3,9 +3,14 @@
 // ring on the render thread at frame begin.
 //
 // Lifetimes: the runner record belongs to the Engine and may be removed at any
-// time ("cleanup", shutdown); the script thread never touches it. What the
-// thread does touch (the ring, the parsed script, its translation and random
-// state) lives until the process ends.
+// time ("cleanup", "delete all", a reload, shutdown); the script thread never
+// touches it. What the thread touches besides the ring (the parsed script,
+// its translation, arrays and random state) belongs to its run. Removing the
+// runner asks the thread to stop: it notices within milliseconds in a loop,
+// a sleep or a wait on the ring. The run is freed only after its thread has
+// been joined: by reapScriptThreads once the thread has ended, by the next
+// start (which joins every earlier thread before it resets the ring) and at
+// shutdown (stopScriptThreads). No thread is ever left detached.
 #pragma once
 #include <cstdint>
 
@@ -17,9 +22,9 @@ struct ParsedScript;
 // Script thread stack: enough for anything the parser accepts.
 constexpr uint32_t scriptThreadStackSize = 8u * 1024u * 1024u;
 
-// Replaces the engine's runner by a new one (the old one is removed, its
-// thread left alone: it stops at its next command or loop pass because the
-// ring is reset for the new runner). Parses "script.txt" from the data folder
+// Replaces the engine's runner by a new one (the old one is removed, and
+// every earlier script thread is stopped and joined before the ring is
+// reset for the new one). Parses "script.txt" from the data folder
 // and starts the script thread when the parse has no error; otherwise the new
 // runner stays inactive. Returns the new runner (owned by the engine).
 ScriptRunner* startScriptRunner(Engine& e);
@@ -27,11 +32,16 @@ ScriptRunner* startScriptRunner(Engine& e);
 // one with errors leaves the new runner inactive).
 ScriptRunner* startParsedScript(Engine& e, ParsedScript* script);
 
+// How long a drain goes on through commands pushed while it runs.
+constexpr int64_t drainBudgetMicroseconds = 2000;
+
 using CommandDispatcher = int (*)(Engine& e, Command& c, int32_t& out);
 
 // Render thread, at frame begin: when the engine clock has reached nextDrain,
 // executes every command waiting in the ring through `dispatch`, writes each
-// result back and frees its slot. An unrecognised command prints
+// result back and frees its slot. Commands the script pushes meanwhile are
+// executed by the same drain until drainBudgetMicroseconds have passed; the
+// ones waiting when it began are all executed whatever the time. An unrecognised command prints
 // "script error\nunrecognized command: <name>\n" and a line that says where
 // and why ("line N: ...", kept in failedWhy), keeps the name in the
 // runner's failedCommand, deactivates the runner and leaves the ring frozen
@@ -46,9 +56,19 @@ bool scriptExitRequested();
 // Ends the process with status 0 when scriptExitRequested(); returns otherwise.
 void endProcessIfScriptExited();
 
-// For tests and tools: whether the thread of a started script has come to an
-// end (the end of the script, an "exit", or a stop after the ring was taken
-// over). A run outlives its runner, so it can be asked after the runner is gone.
+// Main thread: joins every script thread of a removed runner that has ended
+// and frees its run; never waits. The main loop calls it on every pass.
+void reapScriptThreads();
+// Main thread: removes nothing, but stops every script thread of a removed
+// runner, joins it and frees its run. Shutdown calls it after removing the
+// runner, before anything a script thread touches is torn down.
+void stopScriptThreads();
+// Script threads started and not yet joined (the current runner's included).
+int32_t scriptThreadsAlive();
+
+// For tests and tools: whether the script of a started run has come to an
+// end (the end of the script, an "exit", or a stop). Only while the run
+// exists: until its thread is joined after its runner was removed.
 bool scriptRunDone(const ScriptRun* run);
 
 // Whether the script has come to its first sleep or to its end, or no

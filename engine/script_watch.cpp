@@ -14,6 +14,7 @@
 #include "engine/script_runner.h"
 #include "models/model_cache.h"
 #include "resources/font.h"
+#include "resources/programs.h"
 #include "resources/texture_bank.h"
 #include "script/parser.h"
 #include "view/camera.h"
@@ -169,9 +170,11 @@ void reloadScene(Engine& e, ParsedScript* script) {
     if (e.hglrc) platformMakeCurrent(e.hwnd, e.hglrc);
     markTexturesUnclaimed(e);
     if (e.modelCache) markModelsUnclaimed(*e.modelCache);
-    // Stops the old script at its next ring access once the new runner
-    // takes the ring over, and removes every element.
+    // Asks the old script thread to stop and removes every element; the new
+    // runner joins the old thread before it takes the ring over.
     removeAllElements(e);
+    // Programs no object holds now were the old scene's: a fresh run starts without them.
+    releaseUnheldPrograms(e);
     restoreViewDefaults(e);
     if (e.hglrc) loadFont(e);
     startParsedScript(e, script);
@@ -194,6 +197,7 @@ void drawErrorPanel(float x0, float y0, float x1, float y1) {
     s.fog = Switch::off;
     s.blend = Switch::on;
     s.blendFunc = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    s.groups = SAVE_CURRENT;
     PassScope scope(s);
     glColor4f(0.04f, 0.04f, 0.06f, 0.85f);
     glBegin(GL_QUADS);
@@ -225,7 +229,8 @@ void drawScriptErrors(Engine& e) {
     if (!w || w->errorText[0] == '\0' || !fontReady(e)) return;
     constexpr float scale = 0.6f, left = 10.0f, lineHeight = 35.0f, margin = 8.0f;
     const float colour[4] = {1.0f, 0.15f, 0.15f, 1.0f};
-    HudScope scope(e);
+    PassScope scope(hudState());
+    loadHudProjection(e);
     const float top = e.hud ? 80.0f : 10.0f;  // below the HUD's lines when it shows
     int32_t width = 0;
     int lines = 0;

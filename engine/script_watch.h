@@ -2,14 +2,14 @@
 // "script.txt" in the data folder and, once a change has been followed by
 // 100 ms of quiet, reads and parses the new text on the main thread.
 //
-// A text that parses replaces the scene: the old script thread is stopped at
-// its next ring access, every element is removed as "cleanup" removes them,
+// A text that parses replaces the scene: the old script thread is stopped
+// and joined, every element is removed as "cleanup" removes them,
 // the camera, clear colour, fog, projection and fade go back to their
-// start-up values, the font is read again (cleanup frees it) and the new
-// script starts. Textures and models loaded before stay in the bank and in
-// the model cache; the new script's loads of the same names reuse them, and
-// one second (engine clock) after the reload whatever it has not loaded
-// again is released.
+// start-up values, the programs no object holds any more are deleted, the
+// font is read again (cleanup frees it) and the new script starts. Textures
+// and models loaded before stay in the bank and in the model cache; the new
+// script's loads of the same names reuse them, and one second (engine
+// clock) after the reload whatever it has not loaded again is released.
 //
 // A text that does not parse leaves the running scene alone; its messages,
 // printed as always, are also drawn in red at the top left of the window

@@ -1,4 +1,6 @@
-// Engine start-up and shutdown.
+// Engine start-up and shutdown; see startup.h.
+#include "engine/startup.h"
+
 #include <FreeImage.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include "core/lockstep.h"
 #include "dispatch/registry.h"
 #include "engine/frame.h"
-#include "engine/main_loop.h"
 #include "engine/script_runner.h"
 #include "engine/script_watch.h"
 #include "engine/window_context.h"
@@ -69,6 +70,8 @@ void destroyEngine() {
     Engine& e = *engine;
     e.running = false;
     removeAllElements(e);
+    // The script thread ends and is joined before anything it might touch goes.
+    stopScriptThreads();
     stopScriptWatch(e);
     if (e.hglrc) {
         platformMakeCurrent(e.hwnd, e.hglrc);

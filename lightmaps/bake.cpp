@@ -107,7 +107,7 @@ void setUpSampleView(Engine& e, const cObject& o, int32_t viewSize) {
 
 // Blends the weighting image over the view by its alpha.
 void drawLambertOverlay(Engine& e, const cRadio& r) {
-    pushScreenMatrices();
+    PassScope scope(screenMatrices());
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, elementTexture(e, r.lambertTexture));
     glDisable(GL_DEPTH_TEST);  // over the whole view, whatever lies near
@@ -116,7 +116,6 @@ void drawLambertOverlay(Engine& e, const cRadio& r) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glCallList(r.quadList);
-    popScreenMatrices();
 }
 
 // Renders the view from `eye` towards `target` and stores it as sample
@@ -172,16 +171,16 @@ bool sampleMaterial(Engine& e, cRadio& r, const cObject& o, const Material& m, c
 }  // namespace
 
 void paintLightMap(const cRadio& r, const cObject& o, const Material& m, uint8_t* pixels, int32_t size) {
-    PassState wanted;
+    PassState wanted = screenMatrices();
     wanted.blend = wanted.depthTest = wanted.cullFace = wanted.texture2D = Switch::off;
     wanted.lighting = wanted.fog = Switch::off;
+    wanted.shadeModel = GL_SMOOTH;
+    wanted.groups = SAVE_CURRENT;
     PassScope scope(wanted);
-    pushScreenMatrices();
     glMatrixMode(GL_PROJECTION);
     glOrtho(0, size, 0, size, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glViewport(0, 0, size, size);
-    glShadeModel(GL_SMOOTH);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, size, size);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -198,7 +197,6 @@ void paintLightMap(const cRadio& r, const cObject& o, const Material& m, uint8_t
         });
     }
     glEnd();
-    popScreenMatrices();
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size, size, GL_RGB, GL_UNSIGNED_BYTE, pixels);

@@ -13,7 +13,7 @@
 namespace {
 
 void report(Engine& e, BakeProgress& p) {
-    p.lastReport = platformTicks();
+    p.lastReport = platformWallTicks();
     char line[128];
     std::snprintf(line, sizeof line, "bake: %lld / %lld samples, %.1f s", static_cast<long long>(p.done),
                   static_cast<long long>(p.total), static_cast<double>(p.lastReport - p.started) / 1000.0);
@@ -36,14 +36,14 @@ void drainMessages(Engine& e, BakeProgress& p) {
 void beginBakeProgress(Engine& e, BakeProgress& p, int64_t total) {
     p = BakeProgress{};
     p.total = total;
-    p.started = platformTicks();
+    p.started = platformWallTicks();
     report(e, p);
     drainMessages(e, p);
 }
 
 bool advanceBakeProgress(Engine& e, BakeProgress& p) {
     ++p.done;
-    if (platformTicks() - p.lastReport >= bakeReportInterval) {
+    if (platformWallTicks() - p.lastReport >= bakeReportInterval) {
         report(e, p);
         drainMessages(e, p);
     }

@@ -4,10 +4,13 @@
 // elapsed, the same line is offered to the window, and the window's
 // messages are drained so the desktop does not take the program for hung.
 //
-// A close of the window or the quit key during a bake (or pending when it
-// starts) breaks it off: the
-// bake stops sampling, and once it has ended the close is posted again so
-// the program ends as it would have. Other input during a bake is dropped.
+// The interval is kept on the wall clock in every mode: a fixed step's
+// virtual clock does not move while a bake blocks the frame.
+//
+// A close of the window, the quit key or a termination signal during a
+// bake (or pending when it starts) breaks it off: the bake stops sampling,
+// and once it has ended the close is posted again so the program ends as it
+// would have. Other input during a bake is dropped.
 #pragma once
 #include <cstdint>
 
@@ -16,8 +19,8 @@ struct Engine;
 struct BakeProgress {
     int64_t done = 0;
     int64_t total = 0;
-    uint32_t started = 0;     // platform ticks at the start
-    uint32_t lastReport = 0;  // platform ticks of the last report
+    uint32_t started = 0;     // wall-clock ticks at the start
+    uint32_t lastReport = 0;  // wall-clock ticks of the last report
     bool cancelled = false;   // a close or the quit key arrived
 };
 

@@ -42,7 +42,7 @@ void storeLightMaps(Engine& e, cRadio& r) {
                 continue;
             }
             exchanged = true;
-            exchangeBack(*bakedMaterial(e, b));
+            exchangeBack(e, b, *bakedMaterial(e, b));
             if (save && b.number > 0 && !writeLightMapImage(e, r, b.number))
                 debugMessage("light map %s not written", r.lightMapNames[b.number]);
             for (int32_t k = i + 1; k < r.bakedCount; ++k) r.baked[k - 1] = r.baked[k];

@@ -6,7 +6,8 @@
 // The baker keeps one record per material it exchanged, so a material is
 // exchanged once however many bakes run, a bake replaces only the map the
 // last one left, and only textures the baker made (or light maps read with
-// a model that no material uses any more) are ever deleted.
+// a model that no material uses any more) are ever deleted, and only while
+// their slot still holds them.
 #pragma once
 #include <cstdint>
 
@@ -28,18 +29,22 @@ void dropVanishedRecords(Engine& e, cRadio& r);
 // Makes the material show a light map while it is baked: exchanged once (a
 // map read with the model comes to the front; otherwise the base texture is
 // parked in lightTexture and a black image made from `black`, size x size,
-// is shown). Returns its record with `number` set, or null when no record
-// is free.
+// is shown). A texture the script gave the material since the last bake
+// becomes its parked base. Returns its record with `number` set, or null
+// when no record is free.
 BakedMaterial* exchangeForBake(Engine& e, cRadio& r, int32_t slot, const cObject& o, int32_t surface,
                                int32_t material, Material& m, int32_t number, const uint8_t* black,
                                int32_t size);
-// After a bake: the map shown is replaced by a texture of `pixels`.
+// After a bake: the map shown is replaced by a texture of `pixels`. The map
+// replaced is deleted only when its slot still holds it.
 void showBakedMap(Engine& e, BakedMaterial& b, Material& m, const uint8_t* pixels, int32_t size);
-// Puts the material's base texture back, keeps the map as its light texture
-// and shrinks its light-map coordinates. The caller drops the record.
-void exchangeBack(Material& m);
+// Puts the material's base texture back (or keeps the one the script gave
+// it), keeps the map as its light texture and shrinks its light-map
+// coordinates. The caller drops the record.
+void exchangeBack(Engine& e, const BakedMaterial& b, Material& m);
 // "texreset": every material loses its light map (its base texture back
-// where the baker exchanged it), the records and the images are dropped.
+// where the baker exchanged it and the script gave it none since), the
+// records and the images are dropped.
 void removeAllLightMaps(Engine& e, cRadio& r);
 
 // Whether any material of any object names texture `slot`.

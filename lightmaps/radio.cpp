@@ -15,6 +15,7 @@
 #include "lightmaps/lightmap_output.h"
 #include "lightmaps/lightmap_textures.h"
 #include "models/object.h"
+#include "models/object_lookup.h"
 #include "platform/platform.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
@@ -91,10 +92,6 @@ void destroyRadio(Engine& e, cRadio& r) {
     platformDestroyMutex(r.lock);
     r.lock = nullptr;
 }
-
-// The object in `slot` for "lmoangle" and "polyodiv": null for an empty
-// slot or one outside the array.
-cObject* objectAt(Engine& e, int32_t slot) { return slotsOf(e.objects, e.objectCount).at(slot); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "core/texture_slot.h"
 #include "lightmaps/lightmap_layout.h"
 
 struct KeywordList;
@@ -19,6 +20,15 @@ struct Engine;
 struct Command;
 struct cObject;
 struct PlatformMutex;
+
+// A texture the baker put in front of a material, told by its slot, its
+// OpenGL name and its texture name: the script may give the material another
+// texture, and a deleted slot may be taken again.
+struct TextureMark {
+    int16_t slot = 0;
+    uint32_t glId = 0;
+    char name[sizeof TextureSlot::name] = {};
+};
 
 // A material whose base texture the baker exchanged for a light map. The
 // object is told by slot and serial, the material by its surface and index.
@@ -28,7 +38,8 @@ struct BakedMaterial {
     int32_t surface = 0;
     int32_t material = 0;
     int32_t number = 0;      // light-map number of its image in the last bake, 0 when none
-    bool bakerMade = false;  // the base texture shown now is one the baker made
+    bool bakerMade = false;  // the map in front is one the baker made
+    TextureMark front;       // the map the baker shows as the base texture
 };
 
 struct cRadio {

@@ -96,7 +96,34 @@ bool eachTexture(const cObject& o, Visit visit) {
 void freeEntry(ModelCacheEntry& entry) {
     if (entry.model) releaseMesh(*entry.model);
     delete entry.model;
+    delete[] entry.textures;
     entry = ModelCacheEntry{};
+}
+
+// Notes the names of the slots the entry's model names. False when memory
+// runs out.
+bool noteTextures(const Engine& e, ModelCacheEntry& entry) {
+    int32_t count = 0;
+    eachTexture(*entry.model, [&](int) { return ++count > 0; });
+    entry.textures = new (std::nothrow) KeptTexture[static_cast<size_t>(count) + 1];
+    if (!entry.textures) return false;
+    return eachTexture(*entry.model, [&](int slot) {
+        if (slot <= 0 || slot >= textureSlotCapacity || !e.textures[slot].used) return false;
+        KeptTexture& t = entry.textures[entry.textureCount++];
+        t.slot = static_cast<int16_t>(slot);
+        std::memcpy(t.name, e.textures[slot].name, sizeof t.name);
+        return true;
+    });
+}
+
+// Whether every slot the entry names still holds the texture it held.
+bool texturesStillThere(const Engine& e, const ModelCacheEntry& entry) {
+    for (int32_t i = 0; i < entry.textureCount; ++i) {
+        const KeptTexture& t = entry.textures[i];
+        const TextureSlot& slot = e.textures[t.slot];
+        if (!slot.used || std::strcmp(slot.name, t.name) != 0) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -106,10 +133,7 @@ bool copyKeptModel(Engine& e, ModelCache& cache, const ModelFile& file, cObject&
     if (!fileIdentity(file.path, &size, &changeTime)) return false;
     for (ModelCacheEntry& entry : cache.entries) {
         if (!entry.model || std::strcmp(entry.path, file.path) != 0) continue;
-        bool texturesThere = eachTexture(*entry.model, [&](int slot) {
-            return slot > 0 && slot < textureSlotCapacity && e.textures[slot].used;
-        });
-        if (entry.size != size || entry.changeTime != changeTime || !texturesThere) {
+        if (entry.size != size || entry.changeTime != changeTime || !texturesStillThere(e, entry)) {
             freeEntry(entry);
             return false;
         }
@@ -132,12 +156,12 @@ bool copyKeptModel(Engine& e, ModelCache& cache, const ModelFile& file, cObject&
     return false;
 }
 
-void keepModel(ModelCache& cache, const ModelFile& file, const cObject& object) {
+void keepModel(const Engine& e, ModelCache& cache, const ModelFile& file, const cObject& object) {
     for (ModelCacheEntry& entry : cache.entries) {
         if (entry.model) continue;
         if (!fileIdentity(file.path, &entry.size, &entry.changeTime)) return;
         entry.model = new (std::nothrow) cObject;
-        if (!entry.model || !copyObject(object, *entry.model)) {
+        if (!entry.model || !copyObject(object, *entry.model) || !noteTextures(e, entry)) {
             freeEntry(entry);
             return;
         }

@@ -8,12 +8,15 @@
 #include "core/debug_message.h"
 #include "models/native_format.h"
 #include "models/reader_3ds.h"
+#include "models/reader_gltf.h"
 #include "models/reader_obj.h"
 
 const ModelFileKind modelFileKinds[] = {
-    {"gfx", readNativeModel},
-    {"3ds", read3dsModel},
-    {"obj", readObjModel},
+    {"gfx", readNativeModel},  // the engine's own, with baked light maps
+    {"3ds", read3dsModel},     // 3D Studio chunks
+    {"obj", readObjModel},     // Wavefront text
+    {"gltf", readGltfModel},   // glTF 2.0 text, then its binary container
+    {"glb", readGltfModel},
 };
 static_assert(std::size(modelFileKinds) == modelFileKindCount);
 

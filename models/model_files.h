@@ -1,6 +1,6 @@
 // The model files a name may have in the data folder, the reader of each,
 // and the order in which they are tried: the native "gfx" file (it holds
-// baked light maps), then "3ds", then "obj".
+// baked light maps), then "3ds", then "obj", then glTF: "gltf" and "glb".
 #pragma once
 
 #include "core/engine.h"
@@ -17,7 +17,7 @@ struct ModelFileKind {
     ModelReader read;
 };
 
-constexpr int modelFileKindCount = 3;
+constexpr int modelFileKindCount = 5;
 extern const ModelFileKind modelFileKinds[];
 
 // A model file found in the data folder: its kind (an index into

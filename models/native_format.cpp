@@ -308,8 +308,8 @@ void loadTextures(Engine& e, cObject& o, const MaterialNames& names) {
 // Parses the file into `object`; see parseNativeModel. `names` keeps the
 // texture names, pointing into `data`. An old file's normals are computed
 // before the mesh is handed over, so that running out of memory there still
-// leaves the object as it was; tangent space needs the textures and follows
-// them.
+// leaves the object as it was; tangent space needs the textures and is
+// computed once by the load that called the reader.
 bool parseModel(Engine& e, cObject& object, const uint8_t* data, size_t size, int* version,
                 MaterialNames& names, Refusal& r) {
     names.capacity = size / minMaterialBytes;
@@ -328,7 +328,6 @@ bool parseModel(Engine& e, cObject& object, const uint8_t* data, size_t size, in
     object.surfaces = staging.surfaces;
     object.surfaceCount = staging.surfaceCount;
     loadTextures(e, object, names);
-    if (*version < currentVersion) computeTangentSpace(e, object);
     return true;
 }
 

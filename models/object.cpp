@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "core/element_life.h"
 #include "core/engine.h"
 #include "core/gl_entry.h"
 #include "core/matrix.h"
 #include "core/slots.h"
 #include "models/mesh.h"
-#include "models/model_cache.h"
 #include "models/model_files.h"
 #include "resources/cube_maps.h"
 #include "resources/programs.h"
@@ -67,17 +67,17 @@ ModelFile firstModelFile(const Engine& e, const char* name) {
 int createObject(Engine& e, const char* name) { return createObject(e, name, firstModelFile(e, name)); }
 
 int createObject(Engine& e, const char* name, const ModelFile& file) {
-    auto objects = slotsOf(e.objects, e.objectCount);
-    if (objects.lowestEmpty() < 0) return -1;
-    auto* o = new cObject;
-    o->engine = &e;
-    o->drawMode = static_cast<GLenum>(e.drawMode);
-    o->serial = ++e.objectSerials;
-    int slot = objects.add(o);
-    // Under --watch a model whose file has not changed is copied, not read.
-    if (e.modelCache && file.kind >= 0 && copyKeptModel(e, *e.modelCache, file, *o)) return slot;
-    if (loadModel(e, *o, name, file) && e.modelCache) keepModel(*e.modelCache, file, *o);
+    const int slot = createEmptyObject(e);
+    if (cObject* o = slotsOf(e.objects, e.objectCount).at(slot)) loadModel(e, *o, name, file);
     return slot;
+}
+
+int createEmptyObject(Engine& e) {
+    return createSlotElement(e.objects, e.objectCount, [&](cObject& o) {
+        o.engine = &e;
+        o.drawMode = static_cast<GLenum>(e.drawMode);
+        o.serial = ++e.objectSerials;
+    });
 }
 
 int loadModel(Engine& e, cObject& object, const char* name) {
@@ -121,9 +121,5 @@ void releaseObject(Engine& e, cObject& o) {
 }
 
 void deleteObject(Engine& e, int32_t slot) {
-    cObject* o = slotsOf(e.objects, e.objectCount).take(slot);
-    if (!o) return;
-    o->active = false;
-    releaseObject(e, *o);
-    delete o;
+    deleteSlotElement(e.objects, e.objectCount, slot, [&](cObject& o) { releaseObject(e, o); });
 }

@@ -50,6 +50,9 @@ struct Material {
     int16_t envTexture = 0;
     int16_t lightTexture = 0;
     bool translucent = false;
+    // Alpha test of this material alone: fragments whose alpha is below the
+    // cutoff are dropped; 0 leaves the object's own test.
+    float alphaCutoff = 0;
     int32_t* lightMapData = nullptr;  // (s, t, r, q) per triangle corner
     float* tangents = nullptr;        // 9 per triangle
     float* binormals = nullptr;       // 9 per triangle
@@ -133,6 +136,9 @@ int createObject(Engine& e, const char* name);
 // The same, starting from `file`, the model file of `name` that the caller
 // found first (see model_files.h).
 int createObject(Engine& e, const char* name, const ModelFile& file);
+// An object without a model in the lowest empty slot: its slot, or -1 when
+// all slots are used or memory runs out.
+int createEmptyObject(Engine& e);
 // Reads the model `name` (".gfx", ".3ds", then ".obj") into the object.
 // 1 when a model was read, 0 otherwise.
 int loadModel(Engine& e, cObject& object, const char* name);

@@ -6,8 +6,10 @@
 #include "core/blend_modes.h"
 #include "core/engine.h"
 #include "core/keywords.h"
+#include "core/numbers.h"
 #include "models/mesh.h"
 #include "models/object.h"
+#include "models/object_lookup.h"
 #include "resources/programs.h"
 #include "script/command.h"
 
@@ -35,12 +37,6 @@ template <typename F>
 void forEachMaterial(cObject& o, F f) {
     for (int s = 0; s < o.surfaceCount; ++s)
         for (int m = 0; m < o.surfaces[s].materialCount; ++m) f(o.surfaces[s], o.surfaces[s].materials[m]);
-}
-
-Material* materialAt(cObject& o, int32_t surface, int32_t material) {
-    if (surface < 0 || surface >= o.surfaceCount) return nullptr;
-    Surface& s = o.surfaces[surface];
-    return material >= 0 && material < s.materialCount ? &s.materials[material] : nullptr;
 }
 
 // Sets one coordinate (0 x, 1 y, 2 z) of vertices first..last-1 of surface 0.
@@ -132,7 +128,7 @@ void setTextureKind(Engine& e, cObject& o, int32_t slot, int32_t kind) {
 }
 
 void setMaterialColor(cObject& o, int32_t surface, int32_t material, float r, float g, float b, float a) {
-    Material* m = materialAt(o, surface, material);
+    Material* m = materialOf(o, surface, material);
     if (!m) return;
     const float c[4] = {r, g, b, a};
     for (int i = 0; i < 4; ++i)
@@ -234,7 +230,7 @@ int runObjectCommand(Engine& e, cObject& o, const Command& c, int32_t& out) {
             setTextureKind(e, o, p.i(0), p.i(1));
             break;
         case K_MATTEX: {
-            Material* m = materialAt(o, p.i(0), p.i(1));
+            Material* m = materialOf(o, p.i(0), p.i(1));
             int32_t slot = p.i(2);
             if (m && slot >= 0 && slot < textureSlotCapacity && e.textures[slot].used)
                 m->baseTexture = static_cast<int16_t>(slot);
@@ -289,7 +285,7 @@ int runObjectCommand(Engine& e, cObject& o, const Command& c, int32_t& out) {
             for (int i = 0; i < 3; ++i) o.matrixScale[i] = p.f(1 + i);
             break;
         case K_FIXED:
-            o.fixed = static_cast<int16_t>(p.i(0));
+            o.fixed = clampToInt16(p.i(0));
             break;
         case K_LMRESET:
             forEachMaterial(o, [](Surface&, Material& m) {

@@ -26,6 +26,14 @@ void applyMaskAndAlphaTest(const Engine& e, const cObject& o) {
     }
 }
 
+// Back to the object's own alpha test after a material's cutoff.
+void restoreAlphaTest(const Engine& e, const cObject& o) {
+    if (o.transp)
+        glAlphaFunc(GL_GEQUAL, e.alphaRef);
+    else
+        glDisable(GL_ALPHA_TEST);
+}
+
 const cLight* lightZero(const Engine& e) { return e.lightCount > 0 ? e.lights[0] : nullptr; }
 
 bool multitexture() { return glEntry.glActiveTextureARB && glEntry.glClientActiveTextureARB; }
@@ -286,7 +294,12 @@ int drawObject(Engine& e, cObject& o, int pass) {
             glMaterialf(GL_FRONT, GL_SHININESS, m.shininess);
         }
         glColor4fv(m.diffuse);
+        if (m.alphaCutoff > 0) {
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_GEQUAL, m.alphaCutoff);
+        }
         e.trianglesDrawn += drawMaterial(e, o, s, m);
+        if (m.alphaCutoff > 0) restoreAlphaTest(e, o);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDisable(GL_BLEND);
     });

@@ -23,6 +23,7 @@
 
 #include "core/engine.h"
 #include "core/gl_entry.h"
+#include "core/pass_state.h"
 #include "elements/light.h"
 #include "models/object.h"
 #include "resources/builtin_programs.h"
@@ -47,6 +48,17 @@ void switchOffVertexProgram(Engine& e) {
 }
 
 bool hasTangentFrames(const Material& m) { return m.tangents && m.binormals; }
+
+// What the specular and emboss passes change and give back: the capability
+// switches (the object's vertex program among them), the current colour and
+// texture coordinates, the materials the colour sets, the texture units,
+// blending and the depth function.
+PassState combinerPassState() {
+    PassState s;
+    s.groups =
+        SAVE_ENABLES | SAVE_CURRENT | SAVE_LIGHTING | SAVE_TEXTURE_UNITS | SAVE_COLOR_BUFFER | SAVE_DEPTH;
+    return s;
+}
 
 // The active unit combines `function` of two colour sources.
 void combine(GLint function, GLint source0, GLint source1) {
@@ -193,27 +205,28 @@ int drawNormalMapPass(Engine& e, cObject&, Surface& s, Material& m) {
 
 int drawSpecularPass(Engine& e, cObject& o, Surface& s, Material& m) {
     if (!tangentPassRuns(e, m, builtinHalfVector)) return 0;
-    glPushAttrib(0xFFFFF);
-    dot3NormalMapUnit(e, m);
-    baseTextureUnit(e, m, GL_SUBTRACT, GL_CONSTANT);
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, o.envColor);
-    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 4.0f);
-    if (e.programsAvailable)
-        bindProgramWithParameter(e, true, e.builtinPrograms[builtinHalfVector], 0, 0, 0, 0);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    drawWithTangentFrames(e, s, m);
-    ++e.drawCalls;
-    if (e.programsAvailable) glDisable(GL_VERTEX_PROGRAM_ARB);  // the attribute pop restores the object's
-    e.trianglesDrawn += m.faceCount;
-    const float none[4] = {0, 0, 0, 0};
-    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, none);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_BLEND);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glDisable(GL_TEXTURE_2D);
-    glPopAttrib();
+    {
+        PassScope scope(combinerPassState());
+        dot3NormalMapUnit(e, m);
+        baseTextureUnit(e, m, GL_SUBTRACT, GL_CONSTANT);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, o.envColor);
+        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 4.0f);
+        if (e.programsAvailable)
+            bindProgramWithParameter(e, true, e.builtinPrograms[builtinHalfVector], 0, 0, 0, 0);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        drawWithTangentFrames(e, s, m);
+        ++e.drawCalls;
+        if (e.programsAvailable) glDisable(GL_VERTEX_PROGRAM_ARB);  // the attribute pop restores the object's
+        e.trianglesDrawn += m.faceCount;
+        const float none[4] = {0, 0, 0, 0};
+        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, none);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_BLEND);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glDisable(GL_TEXTURE_2D);
+    }
     selectTextureUnit(0);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     return 1;
@@ -227,7 +240,7 @@ bool embossPairUsable(const Engine& e, const Material& m) {
 int drawEmbossPrePass(Engine& e, cObject& o, Surface& s, Material& m) {
     const cLight* light = activeLightZero(e);
     if (!light || !embossPairUsable(e, m)) return 0;
-    glPushAttrib(0xFFFFF);
+    PassScope scope(combinerPassState());
     glColor4fv(m.diffuse);
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
@@ -258,6 +271,5 @@ int drawEmbossPrePass(Engine& e, cObject& o, Surface& s, Material& m) {
     glEnable(GL_LIGHTING);
     glDepthFunc(GL_LEQUAL);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glPopAttrib();
     return 2 * m.faceCount;
 }

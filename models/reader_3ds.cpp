@@ -508,7 +508,7 @@ void loadTextures(Engine& e, cObject& object, const Parser& p) {
 
 // Normals are computed before the surfaces are handed over, so that running
 // out of memory there still leaves the object as it was; tangent space needs
-// the textures and follows them.
+// the textures and is computed once by the load that called the reader.
 int read3ds(Engine& e, cObject& object, Source& source, Refusal& refusal) {
     Parser p(source, refusal);
     SurfaceList surfaces;
@@ -519,7 +519,6 @@ int read3ds(Engine& e, cObject& object, Source& source, Refusal& refusal) {
     }
     surfaces.handOver(object);
     loadTextures(e, object, p);
-    computeTangentSpace(e, object);
     return 1;
 }
 

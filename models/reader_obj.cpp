@@ -360,7 +360,6 @@ public:
             if (dot && !std::strchr(dot, '/') && !std::strchr(dot, '\\')) *dot = '\0';
             if (name[0]) loadMaterialTextures(e, object, u->surface, u->material, name, written);
         }
-        if (textureUses_.size()) computeTangentSpace(e, object);
     }
 
     SurfaceList surfaces;
@@ -816,11 +815,13 @@ private:
         }
     }
 
-    // The material of a file without a library: black diffuse, white ambient.
+    // The material of a file without a library: white, as a 3DS material
+    // and a library material start, so the model shows before the script
+    // colours it.
     static void plainMaterial(Material& m) {
         for (int k = 0; k < 3; ++k) {
             m.ambient[k] = 1.0f;
-            m.diffuse[k] = 0.0f;
+            m.diffuse[k] = 1.0f;
             m.specular[k] = 0.0f;
         }
         m.ambient[3] = m.diffuse[3] = m.specular[3] = 1.0f;

@@ -58,6 +58,10 @@ void platformPostQuit(int exitCode);
 // Milliseconds since program start (wraps after 49 days), or the virtual
 // clock once it is switched on.
 uint32_t platformTicks();
+// Milliseconds since program start on the wall clock, virtual clock or not:
+// for what must keep real time while the frame is blocked (a bake's
+// progress and its response to a close).
+uint32_t platformWallTicks();
 // Switches platformTicks to a virtual clock that starts at 0 and moves only
 // by platformAdvanceClock; for reproducible runs. Once on, it stays on.
 void platformUseVirtualClock();
@@ -65,9 +69,16 @@ bool platformVirtualClock();
 void platformAdvanceClock(uint32_t milliseconds);
 void platformSleep(uint32_t milliseconds);
 
-// Runs entry(argument) on a new thread with the given stack size; the thread
-// is detached. False when the thread could not be started.
-bool platformStartThread(void (*entry)(void*), void* argument, uint32_t stackSize);
+// Runs entry(argument) on a new thread with the given stack size. Returns the
+// thread, which platformJoinThread must wait for, or null when it could not
+// be started.
+struct PlatformThread;
+PlatformThread* platformStartThread(void (*entry)(void*), void* argument, uint32_t stackSize);
+// True once the thread's entry function has returned (null counts as ended);
+// joining it then does not wait.
+bool platformThreadEnded(const PlatformThread* thread);
+// Waits until the thread has ended and releases it; null is ignored.
+void platformJoinThread(PlatformThread* thread);
 
 // Text to the debugger output (standard error), flushed at once.
 void platformDebugOutput(const char* text);

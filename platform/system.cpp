@@ -19,22 +19,30 @@ const auto programStart = std::chrono::steady_clock::now();
 // The virtual clock: read by both threads, moved by the render thread only.
 std::atomic<bool> virtualClockOn{false};
 std::atomic<uint32_t> virtualNow{0};
+}  // namespace
 
-struct ThreadStart {
+struct PlatformThread {
+    pthread_t handle;
     void (*entry)(void*);
     void* argument;
+    std::atomic<bool> ended{false};  // entry has returned
 };
 
+namespace {
 void* threadMain(void* p) {
-    ThreadStart start = *static_cast<ThreadStart*>(p);
-    delete static_cast<ThreadStart*>(p);
-    start.entry(start.argument);
+    auto* thread = static_cast<PlatformThread*>(p);
+    thread->entry(thread->argument);
+    thread->ended.store(true, std::memory_order_release);
     return nullptr;
 }
 }  // namespace
 
 uint32_t platformTicks() {
     if (virtualClockOn.load(std::memory_order_acquire)) return virtualNow.load(std::memory_order_acquire);
+    return platformWallTicks();
+}
+
+uint32_t platformWallTicks() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                     programStart);
     return static_cast<uint32_t>(ms.count());
@@ -54,21 +62,31 @@ void platformSleep(uint32_t milliseconds) {
     }
 }
 
-bool platformStartThread(void (*entry)(void*), void* argument, uint32_t stackSize) {
+PlatformThread* platformStartThread(void (*entry)(void*), void* argument, uint32_t stackSize) {
     pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
+    if (pthread_attr_init(&attr) != 0) return nullptr;
     size_t size = std::max<size_t>(stackSize, PTHREAD_STACK_MIN);
     pthread_attr_setstacksize(&attr, size);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    auto* start = new ThreadStart{entry, argument};
-    pthread_t thread;
-    int rc = pthread_create(&thread, &attr, threadMain, start);
+    auto* thread = new PlatformThread;
+    thread->entry = entry;
+    thread->argument = argument;
+    int rc = pthread_create(&thread->handle, &attr, threadMain, thread);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
-        delete start;
-        return false;
+        delete thread;
+        return nullptr;
     }
-    return true;
+    return thread;
+}
+
+bool platformThreadEnded(const PlatformThread* thread) {
+    return !thread || thread->ended.load(std::memory_order_acquire);
+}
+
+void platformJoinThread(PlatformThread* thread) {
+    if (!thread) return;
+    pthread_join(thread->handle, nullptr);
+    delete thread;
 }
 
 void platformDebugOutput(const char* text) {

@@ -107,7 +107,32 @@ int loadCubeMap(Engine& e, const char* name, bool makeSceneCubeMap) {
     return slot;
 }
 
+namespace {
+
+// Whether slot `slot` holds face `face` of the sky `name`: the texture of
+// that name, or the place kept for a face whose image was missing.
+bool holdsSkyFace(const Engine& e, int slot, const char* name, int face) {
+    if (slot < 1 || slot >= textureSlotCapacity || !e.textures[slot].used) return false;
+    const TextureSlot& t = e.textures[slot];
+    char faceName[pathCapacity];
+    std::snprintf(faceName, sizeof faceName, "%s%s", name, skyFaces[face]);
+    return std::strcmp(t.name, faceName) == 0 || (face > 0 && t.glId == 0 && t.name[0] == '\0');
+}
+
+}  // namespace
+
+bool holdsSkyTextures(const Engine& e, int first, const char* name) {
+    for (int i = 0; i < 6; ++i)
+        if (!holdsSkyFace(e, first + i, name, i)) return false;
+    return true;
+}
+
 int loadSkyTextures(Engine& e, const char* name) {
+    for (int loaded = 1; loaded + 6 <= textureSlotCapacity; ++loaded) {
+        if (!holdsSkyTextures(e, loaded, name)) continue;
+        for (int i = 0; i < 6; ++i) claimTexture(e, loaded + i);
+        return loaded;
+    }
     int first = freeRun(e, 6);
     if (first < 0) return 0;
     char faceName[pathCapacity];
@@ -118,4 +143,9 @@ int loadSkyTextures(Engine& e, const char* name) {
         e.textures[first + i].used = true;  // reserved: drawn with texture object 0
     }
     return first;
+}
+
+void deleteSkyTextures(Engine& e, int first, const char* name) {
+    for (int i = 0; i < 6; ++i)
+        if (holdsSkyFace(e, first + i, name, i)) deleteTexture(e, first + i);
 }

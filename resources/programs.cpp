@@ -175,6 +175,21 @@ void deleteAllPrograms(Engine& e) {
     t.count = 0;
 }
 
+int releaseUnheldPrograms(Engine& e) {
+    ProgramTable& t = e.programs;
+    int released = 0;
+    for (int i = t.count - 1; i >= 0; --i) {
+        if (t.entries[i].users > 0) continue;
+        if (e.hglrc) {
+            if (t.entries[i].kind == PROGRAM_GLSL) glEntry.glUseProgram(0);
+            deleteGlProgram(t.entries[i].kind, t.entries[i].name);
+        }
+        t.entries[i] = t.entries[--t.count];
+        ++released;
+    }
+    return released;
+}
+
 LoadedProgram* findProgram(Engine& e, int32_t program, ProgramKind kind) {
     if (program < 0) return nullptr;
     ProgramTable& t = e.programs;

@@ -37,6 +37,10 @@ int32_t loadGlslProgram(Engine& e, const char* name);
 // with the context current.
 void deleteAllPrograms(Engine& e);
 
+// Deletes the programs of the table that no object field holds (loaded and
+// never attached, or left by a scene just removed); returns how many.
+int releaseUnheldPrograms(Engine& e);
+
 // The table entry of `program` of `kind`, or null.
 LoadedProgram* findProgram(Engine& e, int32_t program, ProgramKind kind);
 

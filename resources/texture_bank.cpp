@@ -75,6 +75,16 @@ void bindNew2D(TextureSlot& t, GLint wrap) {
 
 bool nameFits(const char* name) { return name && std::strlen(name) < sizeof(TextureSlot::name); }
 
+// Uploads a decoded image into slot (already chosen free) and frees it.
+void uploadInto(Engine& e, int slot, const char* name, ImageData& image, GLint wrap) {
+    TextureSlot& t = e.textures[slot];
+    bindNew2D(t, wrap);
+    int w = 0, h = 0;
+    uploadImage(e, image, pixelFormat(image.components), GL_TEXTURE_2D, &w, &h);
+    recordSlot(t, name, image.components, w, h);
+    freeImage(image);
+}
+
 // Uploads an image read from the data folder into slot (already chosen free).
 bool readAndUpload(Engine& e, int slot, const char* name, GLint wrap) {
     char path[pathCapacity];
@@ -82,12 +92,7 @@ bool readAndUpload(Engine& e, int slot, const char* name, GLint wrap) {
     if (!findImageFile(e.dataFolder, name, path, sizeof path) ||
         !readImageFile(path, e.maxTextureSize, &image))
         return false;
-    TextureSlot& t = e.textures[slot];
-    bindNew2D(t, wrap);
-    int w = 0, h = 0;
-    uploadImage(e, image, pixelFormat(image.components), GL_TEXTURE_2D, &w, &h);
-    recordSlot(t, name, image.components, w, h);
-    freeImage(image);
+    uploadInto(e, slot, name, image, wrap);
     return true;
 }
 
@@ -170,17 +175,43 @@ int freeTextureSlot(const Engine& e, int from) {
     return -1;
 }
 
-int loadTexture(Engine& e, const char* name, GLint wrap) {
-    if (!nameFits(name) || !name[0]) return 0;
+namespace {
+
+// The start of a load by name: the slot already holding `name` (claimed),
+// or else the lowest free slot, with *loaded telling which. -1 for a name
+// that cannot be stored or a full table.
+int slotForLoad(Engine& e, const char* name, bool* loaded) {
+    *loaded = false;
+    if (!nameFits(name) || !name[0]) return -1;
     makeCurrent(e);
-    int found = findTexture(e, name);
+    const int found = findTexture(e, name);
     if (found >= 0) {
         claimTexture(e, found);
+        *loaded = true;
         return found;
     }
-    int slot = freeTextureSlot(e, 1);
+    return freeTextureSlot(e, 1);
+}
+
+}  // namespace
+
+int loadTexture(Engine& e, const char* name, GLint wrap) {
+    bool loaded;
+    const int slot = slotForLoad(e, name, &loaded);
     if (slot < 0) return 0;
+    if (loaded) return slot;
     return readAndUpload(e, slot, name, wrap) ? slot : 0;
+}
+
+int loadTextureMemory(Engine& e, const char* name, const uint8_t* bytes, size_t size, GLint wrap) {
+    bool loaded;
+    const int slot = slotForLoad(e, name, &loaded);
+    if (slot < 0) return 0;
+    if (loaded) return slot;
+    ImageData image;
+    if (!decodeImageMemory(bytes, size, e.maxTextureSize, &image)) return 0;
+    uploadInto(e, slot, name, image, wrap);
+    return slot;
 }
 
 bool loadTextureInto(Engine& e, int slot, const char* name, GLint wrap) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <GL/gl.h>
 
+#include <cstddef>
 #include <cstdint>
 
 struct Engine;
@@ -33,6 +34,11 @@ int freeTextureSlot(const Engine& e, int from = 0);
 // slot; a name already loaded returns its slot without reading. 0 when the
 // file is missing or unreadable or the table is full.
 int loadTexture(Engine& e, const char* name, GLint wrap);
+// Loads an image held in memory (an encoded file's bytes, decoded by the
+// same path as image files) into the lowest free slot under `name`; a name
+// already loaded returns its slot without decoding. 0 when the bytes do not
+// decode or the table is full.
+int loadTextureMemory(Engine& e, const char* name, const uint8_t* bytes, size_t size, GLint wrap);
 // Loads into the given free slot, even when the name exists elsewhere.
 // False (slot left free) when the image cannot be read.
 bool loadTextureInto(Engine& e, int slot, const char* name, GLint wrap);

@@ -5,7 +5,6 @@
 
 #include "core/lockstep.h"
 #include "core/numbers.h"
-#include "platform/platform.h"
 
 CommandRing commandRing;
 
@@ -39,68 +38,100 @@ CommandRing::CommandRing() {
     for (Command& slot : slots) slot.category.store(CATEGORY_FREE, std::memory_order_relaxed);
 }
 
-uint32_t resetRing() {
+void resetRing() {
     CommandRing& ring = commandRing;
-    uint32_t generation = ring.generation.fetch_add(1, std::memory_order_seq_cst) + 1;
-    while (ring.producersInside.load(std::memory_order_seq_cst) != 0) platformSleep(1);
     ring.writeIndex = 0;
     ring.readIndex = 0;
+    ring.released = 0;
+    ring.published.store(0, std::memory_order_relaxed);
+    ring.producerWaiting.store(0, std::memory_order_relaxed);
     for (Command& slot : ring.slots) slot.category.store(CATEGORY_FREE, std::memory_order_release);
-    return generation;
 }
 
 namespace {
-// True when the caller may touch the ring until leaveProducer.
-bool enterProducer(uint32_t generation) {
+
+int32_t nextSlot(int32_t index) { return index + 1 == ringCapacity ? 0 : index + 1; }
+
+bool slotFree(const Command& slot, std::memory_order order) {
+    return slot.category.load(order) == CATEGORY_FREE;
+}
+
+// Script thread: waits until slot `index` is free; sleeps until `wakeSlot`
+// is freed (the consumer frees in order, so it lies at or after `index`).
+// False when the producer is told to stop.
+bool waitUntilFree(int32_t index, int32_t wakeSlot, const RingProducer& producer) {
     CommandRing& ring = commandRing;
-    ring.producersInside.fetch_add(1, std::memory_order_seq_cst);
-    if (ring.generation.load(std::memory_order_seq_cst) == generation) return true;
-    ring.producersInside.fetch_sub(1, std::memory_order_release);
-    return false;
+    const Command& slot = ring.slots[index];
+    for (;;) {
+        // Read before the tests: a drain or a wake-up after them is never missed.
+        const uint32_t seenDrains = lockstepDrains();
+        const uint32_t seenWakeups = ring.wakeups.load(std::memory_order_seq_cst);
+        if (producer.stop->load(std::memory_order_seq_cst)) return false;
+        if (slotFree(slot, std::memory_order_acquire)) return true;
+        if (lockstepEnabled()) {
+            lockstepWaitForDrain(producer.ticket, seenDrains);
+            continue;
+        }
+        ring.producerWaiting.store(static_cast<uint32_t>(wakeSlot) + 1, std::memory_order_seq_cst);
+        if (!slotFree(ring.slots[wakeSlot], std::memory_order_seq_cst))
+            ring.wakeups.wait(seenWakeups, std::memory_order_seq_cst);
+        ring.producerWaiting.store(0, std::memory_order_relaxed);
+    }
 }
 
-void leaveProducer() { commandRing.producersInside.fetch_sub(1, std::memory_order_release); }
-
-// The producer's wait for the consumer: a poll pause, or under lock step
-// until the next drain after `seenDrains` (read before the ring was tested).
-void pollPause(uint32_t generation, uint32_t seenDrains) {
-    if (lockstepEnabled())
-        lockstepWaitForDrain(generation, seenDrains);
-    else
-        platformSleep(commandRing.pollMilliseconds.load(std::memory_order_relaxed));
-}
 }  // namespace
 
-PushResult pushCommand(const Command& command, bool wait, uint32_t generation, int32_t* result,
+PushResult pushCommand(const Command& command, bool wait, const RingProducer& producer, int32_t* result,
                        int32_t line) {
     CommandRing& ring = commandRing;
     *result = 0;
-    for (;;) {
-        const uint32_t seen = lockstepDrains();
-        if (!enterProducer(generation)) return PushResult::superseded;
-        if (ring.slots[ring.writeIndex].category.load(std::memory_order_acquire) == CATEGORY_FREE) break;
-        leaveProducer();
-        pollPause(generation, seen);
-    }
-    Command& slot = ring.slots[ring.writeIndex];
+    const int32_t index = ring.writeIndex;
+    // A taken slot at writeIndex means a full ring: wait for a batch.
+    if (!waitUntilFree(index, (index + ringWakeBatch - 1) % ringCapacity, producer))
+        return PushResult::stopped;
+    Command& slot = ring.slots[index];
     std::memcpy(slot.name, command.name, sizeof slot.name);
     slot.index = command.index;
     std::memcpy(slot.args, command.args, sizeof slot.args);
-    ring.lines[ring.writeIndex] = line;
+    ring.lines[index] = line;
     slot.category.store(command.category.load(std::memory_order_relaxed), std::memory_order_release);
+    ring.published.store(ring.published.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    ring.writeIndex = nextSlot(index);
     if (wait) {
-        for (;;) {
-            const uint32_t seen = lockstepDrains();
-            if (slot.category.load(std::memory_order_acquire) == CATEGORY_FREE) {
-                *result = truncToInt(slot.index);
-                break;
-            }
-            leaveProducer();
-            pollPause(generation, seen);
-            if (!enterProducer(generation)) return PushResult::superseded;
-        }
+        if (!waitUntilFree(index, index, producer)) return PushResult::stopped;
+        *result = truncToInt(slot.index);
     }
-    ring.writeIndex = ring.writeIndex + 1 == ringCapacity ? 0 : ring.writeIndex + 1;
-    leaveProducer();
     return PushResult::done;
+}
+
+void wakeRingProducer() {
+    commandRing.wakeups.fetch_add(1, std::memory_order_seq_cst);
+    commandRing.wakeups.notify_all();
+}
+
+uint32_t ringWaiting() {
+    return commandRing.published.load(std::memory_order_acquire) - commandRing.released;
+}
+
+Command* ringFront() {
+    Command& slot = commandRing.slots[commandRing.readIndex];
+    return slotFree(slot, std::memory_order_acquire) ? nullptr : &slot;
+}
+
+int32_t ringFrontLine() { return commandRing.lines[commandRing.readIndex]; }
+
+void releaseFront(int32_t result) {
+    CommandRing& ring = commandRing;
+    const int32_t index = ring.readIndex;
+    Command& slot = ring.slots[index];
+    slot.index = static_cast<float>(result);
+    slot.category.store(CATEGORY_FREE, std::memory_order_seq_cst);
+    ring.readIndex = nextSlot(index);
+    ++ring.released;
+    uint32_t named = static_cast<uint32_t>(index) + 1;
+    if (ring.producerWaiting.load(std::memory_order_seq_cst) == named &&
+        ring.producerWaiting.compare_exchange_strong(named, 0, std::memory_order_seq_cst)) {
+        ring.wakeups.fetch_add(1, std::memory_order_seq_cst);
+        ring.wakeups.notify_one();
+    }
 }

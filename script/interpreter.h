@@ -14,11 +14,13 @@
 struct ScriptHooks {
     void* context = nullptr;
     // Hands a command over; with wait, stores its result. Returns false when
-    // the script must stop at once (its ring now belongs to another script).
+    // the script must stop at once (it is being stopped).
     bool (*send)(void* context, const Command& command, bool wait, int32_t* result) = nullptr;
-    // Suspends the script; called only with a positive duration.
+    // Suspends the script; called only with a positive duration. May return
+    // early when the script is being stopped: keepRunning is asked after it.
     void (*sleep)(void* context, int32_t milliseconds) = nullptr;
-    // Asked now and then on loop back-edges; false stops the script.
+    // Asked now and then on loop back-edges and after every sleep; false
+    // stops the script.
     bool (*keepRunning)(void* context) = nullptr;
     // Shows what a "print" statement prints: a value or a quoted name.
     void (*print)(void* context, const char* text) = nullptr;

@@ -5,11 +5,11 @@ set -euo pipefail
 
 TESSARK_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libfreeimage-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  libsdl2-dev libfreeimage-dev libtinygltf-dev nlohmann-json3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   flex bison
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils
-  lua5.4
+  lua5.4 luajit
   python3
   clang-format
   libfreetype-dev fonts-dejavu-core

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the files the demo scene (Data/script.txt) plays with: models (OBJ
 with their material libraries, 3DS), textures and their companions (light
-map, normal map), the six sky-box faces, particle and flare sprites, and the
+map, normal map), a glTF model, the six sky-box faces, particle and flare sprites, and the
 ARB and GLSL programs.
 
   make_demo_data.py <folder>
@@ -17,6 +17,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_model_files as m3ds  # noqa: E402  (3DS chunk writers)
+import make_gltf_files as gltf  # noqa: E402  (glTF writers)
 
 
 # ---- images ----
@@ -404,6 +405,30 @@ void main() {
 }
 
 
+def write_banner_glb(folder):
+    """banner.glb: a striped flag on a pole, two nodes under one, the flag's
+    image inside the file."""
+    m = gltf.Model()
+    square = m.floats([-0.5, -0.5, 0, 0.5, -0.5, 0, 0.5, 0.5, 0, -0.5, 0.5, 0], 3)
+    uv = m.floats(gltf.UV, 2)
+    corners = m.indices([0, 1, 2, 0, 2, 3])
+    stripes = gltf.png(32, 32, lambda x, y: bytes([200, 30, 40, 255] if (y // 8) % 2 else [240, 190, 40, 255]))
+    m.add("images", {"bufferView": m.view(stripes), "mimeType": "image/png"})
+    m.add("textures", {"source": 0})
+    flag = m.add("materials", {"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}, "doubleSided": True})
+    pole = m.add("materials", {"pbrMetallicRoughness": {"baseColorFactor": [0.6, 0.6, 0.65, 1], "metallicFactor": 1,
+                                                        "roughnessFactor": 0.4}, "doubleSided": True})
+    m.doc["meshes"] += [{"name": "flag", "primitives": [{"attributes": {"POSITION": square, "TEXCOORD_0": uv},
+                                                         "indices": corners, "material": flag}]},
+                        {"name": "pole", "primitives": [{"attributes": {"POSITION": square}, "indices": corners,
+                                                         "material": pole}]}]
+    m.doc["nodes"] += [{"name": "banner", "children": [1, 2]},
+                       {"mesh": 0, "scale": [3, 2, 1]},
+                       {"mesh": 1, "translation": [-1.6, -0.5, 0], "scale": [0.15, 4, 1]}]
+    with open(os.path.join(folder, "banner.glb"), "wb") as f:
+        f.write(m.glb())
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
 
@@ -430,6 +455,7 @@ def main(folder):
     write_obj(folder, "monitor", grid(2, 60.0), "panel")
     write_crate_3ds(folder, 10.0)
     write_gfx(folder, "ring", torus(14.0, 3.5, 32, 12), "metal", (1.0, 0.85, 0.5))
+    write_banner_glb(folder)
     for name, text in PROGRAMS.items():
         with open(os.path.join(folder, name), "w") as f:
             f.write(text)

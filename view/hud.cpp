@@ -13,8 +13,10 @@ constexpr float hudLeft = 10.0f;
 constexpr float hudFirstLine = 10.0f;
 constexpr float hudStereoLine = 45.0f;
 
+}  // namespace
+
 PassState hudState() {
-    PassState s;
+    PassState s = screenMatrices();
     s.depthTest = Switch::off;
     s.cullFace = Switch::off;
     s.texture2D = Switch::on;
@@ -24,26 +26,10 @@ PassState hudState() {
     return s;
 }
 
-}  // namespace
-
-HudScope::HudScope(const Engine& e) : state_(hudState()) {
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode_);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+void loadHudProjection(const Engine& e) {
     glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
     glOrtho(0, e.windowWidth, e.windowHeight, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
-}
-
-HudScope::~HudScope() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(static_cast<GLenum>(matrixMode_));
 }
 
 void formatHudLine(const Engine& e, char* out, size_t capacity) {
@@ -59,7 +45,8 @@ void warnWithoutFont(const Engine& e, const char* what) {
 }
 
 void drawHud(Engine& e) {
-    HudScope scope(e);
+    PassScope scope(hudState());
+    loadHudProjection(e);
     char line[64];
     formatHudLine(e, line, sizeof line);
     drawText(e, hudLeft, hudFirstLine, 0, hudScale, hudScale, line, 1, 1, 1, 1);
@@ -70,7 +57,8 @@ void drawHud(Engine& e) {
 }
 
 void drawStatusLine(Engine& e, const char* text) {
-    HudScope scope(e);
+    PassScope scope(hudState());
+    loadHudProjection(e);
     drawText(e, hudLeft, hudFirstLine, 0, hudScale, hudScale, text, 1, 1, 1, 1);
 }
 

@@ -9,31 +9,24 @@
 
 struct Engine;
 
-// What the HUD draws in: depth test, culling and depth writes off, blending
-// (additive, as text draws) and 2D texturing on, an orthographic projection
-// of window pixels with y downward from the top left and an identity
-// modelview, selected. When it ends, the state, both matrices and the
+// What the HUD draws in, for a PassScope: depth test, culling and depth
+// writes off, blending (additive, as text draws) and 2D texturing on, the
+// projection and modelview matrices saved and loaded with identity, the
+// modelview selected. When the scope ends, the state, both matrices and the
 // matrix mode are as they were.
-class HudScope {
-public:
-    explicit HudScope(const Engine& e);
-    ~HudScope();
-    HudScope(const HudScope&) = delete;
-    HudScope& operator=(const HudScope&) = delete;
+PassState hudState();
+// Inside a scope of hudState(): an orthographic projection of window pixels
+// with y downward from the top left.
+void loadHudProjection(const Engine& e);
 
-private:
-    PassScope state_;
-    GLint matrixMode_ = GL_MODELVIEW;
-};
-
-// Draws the HUD lines inside a HudScope.
+// Draws the HUD lines in the HUD's state.
 void drawHud(Engine& e);
 // The HUD's first line: the triangle count and the frame rate, then their labels.
 void formatHudLine(const Engine& e, char* out, size_t capacity);
 // One warning line on standard output when the font is missing, so that
 // `what` (the HUD, the debug overlays ...) would show no text.
 void warnWithoutFont(const Engine& e, const char* what);
-// One line of white text at the HUD's first line, inside a HudScope, for
+// One line of white text at the HUD's first line, in the HUD's state, for
 // messages drawn outside a frame (the light-map baker's progress).
 void drawStatusLine(Engine& e, const char* text);
 // The frame end's HUD pass: drawHud when `hud` is set.

@@ -23,7 +23,7 @@
 #include "bench/support/object_scene.h"
 #include "core/engine.h"
 #include "engine/command_entry.h"
-#include "engine/main_loop.h"
+#include "engine/startup.h"
 #include "platform/platform.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"

@@ -31,7 +31,7 @@
 #include "effects/shadow.h"
 #include "elements/light.h"
 #include "engine/frame.h"
-#include "engine/main_loop.h"
+#include "engine/startup.h"
 #include "models/adjacency.h"
 #include "models/mesh.h"
 #include "models/object.h"

@@ -31,7 +31,7 @@
 #include "elements/flare.h"
 #include "engine/command_entry.h"
 #include "engine/frame.h"
-#include "engine/main_loop.h"
+#include "engine/startup.h"
 #include "platform/platform.h"
 #include "script/command.h"
 #include "view/camera.h"

@@ -29,6 +29,7 @@
 #include "elements/light.h"
 #include "engine/command_entry.h"
 #include "engine/main_loop.h"
+#include "engine/startup.h"
 #include "models/object.h"
 #include "platform/platform.h"
 #include "script/command.h"

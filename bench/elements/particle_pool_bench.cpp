@@ -24,6 +24,7 @@
 #include "elements/particle.h"
 #include "engine/command_entry.h"
 #include "engine/main_loop.h"
+#include "engine/startup.h"
 #include "platform/platform.h"
 #include "script/command.h"
 

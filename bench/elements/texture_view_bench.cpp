@@ -27,6 +27,7 @@
 #include "engine/command_entry.h"
 #include "engine/frame.h"
 #include "engine/main_loop.h"
+#include "engine/startup.h"
 #include "models/object.h"
 #include "platform/platform.h"
 #include "resources/cube_maps.h"

@@ -19,7 +19,7 @@
 #include "core/engine.h"
 #include "engine/frame.h"
 #include "engine/input.h"
-#include "engine/main_loop.h"
+#include "engine/startup.h"
 #include "platform/platform.h"
 
 namespace {

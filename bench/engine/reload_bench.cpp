@@ -22,6 +22,7 @@
 #include "core/slots.h"
 #include "engine/main_loop.h"
 #include "engine/script_watch.h"
+#include "engine/startup.h"
 #include "models/object.h"
 #include "platform/platform.h"
 

@@ -20,7 +20,7 @@
 #include "bench/support/cpu_time.h"
 #include "bench/support/engine_frames.h"
 #include "core/engine.h"
-#include "engine/main_loop.h"
+#include "engine/startup.h"
 #include "models/object.h"
 #include "platform/platform.h"
 #include "resources/font.h"
@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
         e.debugView = 0;
         platformMakeCurrent(e.hwnd, e.hglrc);
         floor.push_back(msPerFrame(seconds, [&] {
-            HudScope scope(e);
+            PassScope scope(hudState());
+            loadHudProjection(e);
             glBindTexture(GL_TEXTURE_2D, e.textures[0].glId);
             glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
             glDisableClientState(GL_NORMAL_ARRAY);
@@ -144,7 +145,8 @@ int main(int argc, char** argv) {
             glPopClientAttrib();
         }));
         text.push_back(msPerFrame(seconds, [&] {
-            HudScope scope(e);
+            PassScope scope(hudState());
+            loadHudProjection(e);
             for (int j = 0; j < lineCount; ++j)
                 drawText(e, 10, 8.0f * j, 0, textScale, textScale, lines[j].c_str(), 1, 1, 1, 1);
         }));

@@ -30,7 +30,7 @@
 #include "bench/support/send_command.h"
 #include "core/engine.h"
 #include "engine/command_entry.h"
-#include "engine/main_loop.h"
+#include "engine/startup.h"
 #include "lightmaps/bake.h"
 #include "lightmaps/lightmap_materials.h"
 #include "lightmaps/radio.h"

@@ -25,6 +25,7 @@
 #include "core/engine.h"
 #include "elements/light.h"
 #include "engine/main_loop.h"
+#include "engine/startup.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "platform/platform.h"

@@ -33,6 +33,7 @@
 #include "bench/support/side_by_side.h"
 #include "core/engine.h"
 #include "engine/main_loop.h"
+#include "engine/startup.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "platform/platform.h"

@@ -22,7 +22,7 @@
 #include "core/engine.h"
 #include "engine/frame.h"
 #include "engine/input.h"
-#include "engine/main_loop.h"
+#include "engine/startup.h"
 #include "models/mesh.h"
 #include "models/object.h"
 #include "platform/platform.h"

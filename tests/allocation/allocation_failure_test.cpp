@@ -16,14 +16,17 @@
 
 #include "core/engine.h"
 #include "elements/deform.h"
+#include "models/gltf_document.h"
 #include "models/mesh.h"
 #include "models/model_files.h"
 #include "models/native_format.h"
 #include "models/reader_3ds.h"
+#include "models/reader_gltf.h"
 #include "models/reader_obj.h"
 #include "resources/font_file.h"
 #include "resources/image_file.h"
 #include "script/parser.h"
+#include "tests/models/gltf_file_writer.h"
 #include "tests/models/mesh_builder.h"
 #include "tests/models/model_fixtures.h"
 #include "tests/models/native_file_builder.h"
@@ -93,6 +96,23 @@ Bytes file3dsBytes() {
              "two", {mesh({points({0, 0, 0, 2, 0, 0, 0, 2, 0}), faces({{0, 1, 2}}, {group("m", {0})})})})})});
 }
 
+// Two nodes, one nested, placing a mesh of two primitives: indexed
+// triangles with normals and a strip without; two materials.
+std::string gltfText(std::string* glb) {
+    using namespace gltf;
+    Writer w;
+    int p = w.floats(squareCorners(0, 0, 1, 1), 3), n = w.floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, 3);
+    int uv = w.floats(squareUv(), 2);
+    w.mesh({primitive(p, w.indices(std::vector<uint16_t>{0, 1, 2, 0, 2, 3}), w.material(colour(1, 0, 0)),
+                      TRIANGLES, n, uv),
+            primitive(p, w.indices(std::vector<uint8_t>{0, 1, 3, 2}),
+                      w.material(colour(0, 1, 0, 0.5f, ",\"alphaMode\":\"BLEND\"")), STRIP)});
+    w.node("{\"mesh\":0,\"children\":[1]}");
+    w.node("{\"mesh\":0,\"translation\":[2,0,0]}");
+    *glb = w.glb();
+    return w.json();
+}
+
 nativefile::Model nativeModel(uint8_t version) {
     nativefile::Model model = nativefile::fixture();
     model.version = version;
@@ -159,6 +179,48 @@ TEST_F(ReadersOutOfMemory, ModelReadersRefuseOrCompleteAndLeaveTheObjectAsItWas)
             return reached;
         });
         EXPECT_GE(allocations, 5);
+        releaseMesh(object);
+    }
+}
+
+// The glTF reader's own side, over a document tinygltf has parsed: a JSON
+// document of the library's may allocate while it is destroyed, in a
+// destructor that may not throw, so its parse is left out of the injection.
+TEST_F(ReadersOutOfMemory, GltfBuildRefusesOrCompletesAndLeavesTheObjectAsItWas) {
+    std::string glb;
+    std::string text = gltfText(&glb);
+    for (const std::string* bytes : {&text, &glb}) {
+        tinygltf::Model model;
+        const char* reason = nullptr;
+        ASSERT_TRUE(parseGltfDocument(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(),
+                                      folder.c_str(), &model, &reason))
+            << reason;
+        ASSERT_EQ(buildGltfModel(e(), object, model, "", "m.glb", true), 1);
+        FullMesh complete = fullMesh(object);
+        EXPECT_EQ(object.surfaceCount, 2);
+        releaseMesh(object);
+        const std::string held = "v 9 9 9\nv 8 9 9\nv 9 8 9\nf 1 2 3\n";
+        ASSERT_EQ(readObjMemory(e(), object, held.data(), held.size()), 1);
+        FullMesh before = fullMesh(object);
+        long allocations = failEachAllocation([&](long n) {
+            const Surface* surfaces = object.surfaces;
+            reason = nullptr;
+            failing_allocator::arm(n);
+            int read = buildGltfModel(e(), object, model, "", "m.glb", true, &reason);
+            bool reached = failing_allocator::disarm();
+            if (read) {
+                EXPECT_EQ(fullMesh(object), complete) << "allocation " << n;
+                releaseMesh(object);
+                readObjMemory(e(), object, held.data(), held.size());
+            } else {
+                EXPECT_TRUE(reached) << "allocation " << n;
+                EXPECT_STREQ(reason, "out of memory") << "allocation " << n;
+                EXPECT_EQ(object.surfaces, surfaces) << "allocation " << n;
+                EXPECT_EQ(fullMesh(object), before) << "allocation " << n;
+            }
+            return reached;
+        });
+        EXPECT_GE(allocations, 10);
         releaseMesh(object);
     }
 }

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "core/matrix.h"
+#include "core/pass_state.h"
 #include "core/quads.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
 namespace {
 
@@ -19,11 +20,12 @@ const Rgb black{0, 0, 0}, red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, whi
 // Under an orthographic projection of one unit per pixel centred on the
 // window, untextured, unlit, without depth test, clockwise quads as fronts
 // with back faces culled, and a black frame.
-class GlQuads : public GlEngineTest {
+class GlQuads : public HeadlessGlTest {
 protected:
     void SetUp() override {
-        GlEngineTest::SetUp();
+        HeadlessGlTest::SetUp();
         if (HasFatalFailure()) return;
+        changesGlState = true;  // the state below is the tests' own
         width = e().windowWidth;
         height = e().windowHeight;
         glViewport(0, 0, width, height);
@@ -47,7 +49,7 @@ protected:
     }
     void TearDown() override {
         glDeleteTextures(1, &texture);
-        GlEngineTest::TearDown();
+        HeadlessGlTest::TearDown();
     }
     // The pixel at (x, y) from the window's centre, y up.
     Rgb at(int x, int y) {
@@ -163,19 +165,20 @@ TEST_F(GlQuads, ScreenRectanglesPastCapacityAllLandInTheirPlaces) {
         x = 40 * (i % columns) + 10 - width / 2;
         y = 40 * (i / columns) + 10 - height / 2;
     };
-    pushScreenMatrices();
-    for (int i = 0; i < count; ++i) {
-        float c[4];
-        colourOf(i, c);
-        int x, y;
-        corner(i, x, y);
-        addScreenQuad(*batch, 2.0f * x / width, 2.0f * y / height, 2.0f * (x + 20) / width,
-                      2.0f * (y + 20) / height, c, QuadTexCoords{});
+    {
+        PassScope screen(screenMatrices());
+        for (int i = 0; i < count; ++i) {
+            float c[4];
+            colourOf(i, c);
+            int x, y;
+            corner(i, x, y);
+            addScreenQuad(*batch, 2.0f * x / width, 2.0f * y / height, 2.0f * (x + 20) / width,
+                          2.0f * (y + 20) / height, c, QuadTexCoords{});
+        }
+        EXPECT_EQ(drawCalls, 2) << "a full batch is drawn when the next quad comes";
+        EXPECT_EQ(batch->quadCount, 3);
+        flushQuadBatch(*batch);
     }
-    EXPECT_EQ(drawCalls, 2) << "a full batch is drawn when the next quad comes";
-    EXPECT_EQ(batch->quadCount, 3);
-    flushQuadBatch(*batch);
-    popScreenMatrices();
     EXPECT_EQ(drawCalls, 3);
     EXPECT_EQ(triangles, 2 * count);
     EXPECT_EQ(batch->quadCount, 0);

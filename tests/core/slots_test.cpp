@@ -13,8 +13,9 @@ struct Item {
 };
 
 TEST(Slots, AddTakeAndCount) {
-    // Each step adds (take < 0) or takes a slot; the table gives the slot add
-    // returns (or the slot take emptied, -1 for none) and the count after.
+    // Each step adds (take -1) or takes slot `take`, in range or not; the
+    // table gives the slot add returns (or the slot take emptied, -1 for
+    // none) and the count after.
     struct Step {
         const char* what;
         int take;
@@ -80,8 +81,13 @@ TEST(Slots, WalksVisitOccupiedSlotsBelowTheCountInOrder) {
     int32_t count = 4;  // slot 4 lies beyond the count and is not walked
     auto slots = slotsOf(items, count);
     std::string seen;
-    slots.each(
-        [&](int slot, Item& item) { seen += std::to_string(slot) + ":" + std::to_string(item.id) + " "; });
+    slots.each([&](int slot, Item& item) {
+        // One append at a time: GCC 12 warns (-Wrestrict) on a chained sum here.
+        seen += std::to_string(slot);
+        seen += ':';
+        seen += std::to_string(item.id);
+        seen += ' ';
+    });
     EXPECT_EQ(seen, "1:10 3:20 ");
     int sum = 0;
     slots.each([&](Item& item) { sum += item.id; });

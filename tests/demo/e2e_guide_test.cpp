@@ -14,7 +14,10 @@
 
 namespace {
 
-using Guide = EngineProcess;
+class Guide : public EngineProcess {
+protected:
+    Guide() { reproducible = true; }
+};
 
 TEST_F(Guide, EveryExamplePlaysWithoutAnErrorAndStops) {
     copyBuildData(folder);
@@ -65,6 +68,21 @@ TEST_F(Guide, EveryExampleAndTheDemoPassTheChecker) {
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << where << ":\n" << text;
         EXPECT_EQ(text, "") << where;
     }
+}
+
+// The guide's glTF example draws the demo's banner.glb: its flag covers the
+// middle of the screen, and the file is read, not refused.
+TEST_F(Guide, GltfExampleDrawsItsModel) {
+    copyBuildData(folder);
+    std::string example;
+    for (const GuideExample& ex : guideExamples())
+        if (ex.text.find("load(\"banner\")") != std::string::npos) example = ex.text;
+    ASSERT_FALSE(example.empty()) << "README.md has no example that loads banner";
+    ASSERT_EQ(play(example + "scene save;\nscene stop;\n"), 0);
+    EXPECT_EQ(standardError().find("refused"), std::string::npos) << standardError();
+    RGBQUAD c = centre(1);
+    EXPECT_GT(c.rgbRed, 150) << "the flag's red or gold stripes";
+    EXPECT_LT(c.rgbBlue, 60);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 namespace {
 
-using ScriptRun = EngineProcess;
+class ScriptRun : public EngineProcess {
+protected:
+    ScriptRun() { reproducible = true; }
+};
 
 TEST_F(ScriptRun, RegistryResultsReachTheScript) {
     // Each channel shows one answer: red the camera status, green a texture

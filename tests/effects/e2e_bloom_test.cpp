@@ -29,17 +29,30 @@ TEST_F(Bloom, BrightensWhatLiesAboveTheThresholdOnly) {
     EXPECT_EQ(red(2, 5, 5), 0) << "black background, nothing leaks";
 }
 
-// The blur's clears use the clear colour: a grey background is part of the
-// bloom image and is added over the frame even without objects.
-TEST_F(Bloom, AGreyBackgroundLeaksIntoTheImage) {
-    ASSERT_EQ(play("scene color(0.3, 0.3, 0.3);\n" + save() +
+// Only what passes the threshold blooms and only what the light maps show
+// glows: a dark-blue background, below every threshold, stays exactly as it
+// is in a far corner with both effects on, with no copies, and with a
+// threshold of 1 (then nothing is added anywhere).
+TEST_F(Bloom, ADarkBackgroundStaysExactlyAsItIsUnderBloomAndGlow) {
+    ASSERT_EQ(play("scene color(0, 0, 0.4);\n" + quad(0.8f) + save() +
                    "b = new cBloom(0);\n"
-                   "bloom b active 1;\n" +
-                   save() + "scene stop;\n"),
+                   "bloom b active 1;\n"
+                   "g = new cGlow(0);\n"
+                   "glow g active 1;\n" +
+                   nextFrame() + save() + "bloom b numelems 0;\nglow g numelems 0;\n" + save() +
+                   "bloom b numelems 4;\nbloom b color(1, 1, 1, 1);\n" + save() + "scene stop;\n"),
               0)
         << standardOutput();
-    EXPECT_NEAR(red(1, 5, 5), 77, 2);
-    EXPECT_GT(red(2, 5, 5), 77 + 60);
+    for (int n = 1; n <= 4; ++n) {
+        const RGBQUAD c = pixelAt(n, 5, 5);
+        EXPECT_EQ(c.rgbRed, 0) << n;
+        EXPECT_EQ(c.rgbGreen, 0) << n;
+        EXPECT_EQ(c.rgbBlue, 102) << n;
+    }
+    EXPECT_NEAR(red(1, 600, 400), 204, 2) << "without effects";
+    EXPECT_GT(red(2, 600, 400), 240) << "the bright quad blooms";
+    EXPECT_NEAR(red(3, 600, 400), 204, 2) << "no copies: nothing added";
+    EXPECT_NEAR(red(4, 600, 400), 204, 2) << "threshold 1: nothing added";
 }
 
 TEST_F(Bloom, NumelemsZeroAddsNothingAndOneAddsOneFaintCopy) {
@@ -50,7 +63,7 @@ TEST_F(Bloom, NumelemsZeroAddsNothingAndOneAddsOneFaintCopy) {
                    save() + "bloom b numelems 1;\n" + save() + "scene stop;\n"),
               0)
         << standardOutput();
-    EXPECT_NEAR(red(1, 600, 400), 204, 2) << "no copies: the cleared (black) picture is added";
+    EXPECT_NEAR(red(1, 600, 400), 204, 2) << "no copies: nothing added";
     // One copy at alpha 0.3 per direction: 0.6 * 0.3 * 0.3 = 0.054 added.
     EXPECT_NEAR(red(2, 600, 400), 204 + 14, 3);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum Seen { BLACK, RED, GREEN, WHITE };
+enum Seen { BLACK, RED, GREEN, BLUE, WHITE };
 
 class CsgScene : public EngineProcess {
 protected:
@@ -54,6 +54,7 @@ protected:
         if (r == 0 && g == 0 && b == 0) return BLACK;
         if (r == 1 && g == 0 && b == 0) return RED;
         if (r == 0 && g == 1 && b == 0) return GREEN;
+        if (r == 0 && g == 0 && b == 1) return BLUE;
         if (r == 1 && g == 1 && b == 1) return WHITE;
         ADD_FAILURE() << "screen " << n << " pixel " << x << ": " << int(c.rgbRed) << ", " << int(c.rgbGreen)
                       << ", " << int(c.rgbBlue);
@@ -111,6 +112,48 @@ TEST_F(CsgScene, SurvivorsOfSettingsAndDeletionAreDrawnNormally) {
     expectRow(2, RED, RED, BLACK);
     expectRow(3, BLACK, GREEN, GREEN);
     expectRow(4, RED, GREEN, GREEN);
+}
+
+// Swapping an operand of an active element moves the ownership: the new
+// operand C (blue, at (-1, 0, 9): over the left half of A, touching B) takes
+// part and is not drawn in full as well; the old one is given back, and
+// shows once switched on after the element is deleted.
+TEST_F(CsgScene, ASwappedOperandTakesPartAndTheOldOneIsGivenBack) {
+    const struct {
+        const char* swap;
+        int operation;
+        Seen swapped[4], deleted[4];  // pixels 480, 560, 640, 720
+    } cases[] = {
+        // A - C: C's back face in the bite, A outside C; B stays off until
+        // switched on after the deletion.
+        {"csg k object2 c;\n", 0, {BLACK, BLUE, RED, BLACK}, {BLACK, RED, GREEN, GREEN}},
+        // C ∩ B is empty; A is drawn normally again.
+        {"csg k object1 c;\n", 1, {BLACK, RED, RED, BLACK}, {BLUE, BLUE, GREEN, GREEN}},
+    };
+    int screen = 0;
+    for (const auto& c : cases) {
+        ASSERT_EQ(play(operands("1", c.operation) + awaitDraw() +
+                       "c = load(\"cube\");\n"
+                       "object c diffuse(0, 0, 1);\n"
+                       "object c position(-1, 0, 9);\n"
+                       "object c active 1;\n" +
+                       c.swap +
+                       "sleep 100;\n"
+                       "scene save;\n"
+                       "sleep 40;\n"
+                       "d = delete cCSG(k);\n"
+                       "object b active 1;\n"
+                       "sleep 40;\n" +
+                       end()),
+                  0)
+            << standardOutput();
+        for (const Seen* expected : {c.swapped, c.deleted}) {
+            const int n = ++screen;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(seen(n, 480 + 80 * i), expected[i])
+                    << c.swap << "screen " << n << " pixel " << 480 + 80 * i;
+        }
+    }
 }
 
 // Behind the element: a white wall at 20 with a shadow over the middle of

@@ -11,6 +11,7 @@
 
 class EffectScene : public EngineProcess {
 protected:
+    EffectScene() { reproducible = true; }
     void SetUp() override {
         EngineProcess::SetUp();
         ASSERT_TRUE(writeSolid(folder + "white.png", 64, 64, {255, 255, 255, 255}));

@@ -10,7 +10,6 @@ namespace {
 using CsgFrame = GlObjects;
 
 TEST_F(CsgFrame, OperandsAndStateAreGivenBack) {
-    e().checkGlState = true;
     e().objects[0] = boxObject(e(), {{{0, 0, -10}, {1, 1, 1}}});
     e().objects[1] = boxObject(e(), {{{1, 0, -9}, {1, 1, 1}}});
     e().objectCount = 2;

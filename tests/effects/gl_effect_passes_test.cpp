@@ -323,9 +323,10 @@ TEST_F(GlEffects, StereoPrePassHoldsBothEyesAndTheEndPassCoversTheWindow) {
     EXPECT_EQ(red(w / 2, h / 2), 0) << "between the eyes";
     EXPECT_EQ(red(2, h / 2), 0);
 
-    // A grey background leaks into the bloom image: the end pass brightens
-    // the whole window, both halves.
+    // A grey background above the threshold 0 blooms: the end pass
+    // brightens the whole window, both halves.
     runHandled(e(), CATEGORY_SCENE, "color", 0.2f, {0.2f, 0.2f});
+    runHandled(e(), CATEGORY_BLOOM, "numelems", 0, {4});
     frame();
     render();
     const int grey = static_cast<int>(0.2f * 255);

@@ -45,7 +45,6 @@ TEST_F(ShadowCounts, ManyVolumesInFrontOfAShadowKeepItsCount) {
 // A shadow switched on while nothing changes has no volume until its object
 // changes or "defobj" comes.
 TEST_F(ShadowCounts, AShadowSwitchedOnLaterWaitsForAChange) {
-    e().checkGlState = true;
     addQuad(0, 0, 0, -20);
     e().objects[1] = boxObject(e(), {{{0, 50, -15}, {1, 1, 1}}});
     e().objectCount = 2;

@@ -55,10 +55,12 @@ TEST_F(Flares, LensKeepsTheSegmentsWhenFewerThanOneAreGiven) {
     command("lens", 0.5f, 0.25f, 8, 1);
     EXPECT_EQ(f().segments, 8);
     EXPECT_TRUE(f().ringStyle);
-    for (float segments : {0.0f, -3.0f, 65536.0f}) {
+    for (float segments : {0.0f, -3.0f, -65535.0f}) {
         command("lens", 1, 2, segments, 0);
         EXPECT_EQ(f().segments, 8) << segments;
     }
+    command("lens", 1, 2, 65536.0f, 0);
+    EXPECT_EQ(f().segments, 32767) << "held to 16 bits, not wrapped to 0";
     EXPECT_EQ(f().lensIntensity, 1.0f);
     EXPECT_EQ(f().glare, 2.0f);
     EXPECT_FALSE(f().ringStyle);

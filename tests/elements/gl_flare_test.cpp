@@ -10,18 +10,14 @@
 #include "engine/command_entry.h"
 #include "engine/frame.h"
 #include "script/command.h"
-#include "tests/support/gl_fixture.h"
 #include "tests/support/handled_command.h"
+#include "tests/support/headless_gl_fixture.h"
 #include "view/camera.h"
 
 namespace {
 
-class GlFlare : public GlEngineTest {
+class GlFlare : public HeadlessGlTest {
 protected:
-    void SetUp() override {
-        GlEngineTest::SetUp();
-        e().checkGlState = true;
-    }
     int32_t run(uint8_t category, const char* name, float index, float a = 0, float b = 0, float c = 0,
                 float d = 0) {
         return runHandled(e(), category, name, index, {a, b, c, d});

@@ -9,13 +9,13 @@
 #include "engine/command_entry.h"
 #include "engine/frame.h"
 #include "script/command.h"
-#include "tests/support/gl_fixture.h"
 #include "tests/support/handled_command.h"
+#include "tests/support/headless_gl_fixture.h"
 #include "view/camera.h"
 
 namespace {
 
-class GlLight : public GlEngineTest {
+class GlLight : public HeadlessGlTest {
 protected:
     // Runs a command of `category` through the engine's command entry.
     int32_t run(uint8_t category, const char* name, float index, float a = 0, float b = 0, float c = 0) {
@@ -150,7 +150,6 @@ TEST_F(GlLight, TheSceneSendsPositionAndDirectionAgainUnderTheCamera) {
     } cases[] = {{"free", -1, -8}, {"bound to an empty object slot", 5, -2}};
     glMatrixMode(GL_MODELVIEW);
     setCameraPosition(e(), 0, 0, -5);  // five units back
-    e().checkGlState = true;
     int32_t clock = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

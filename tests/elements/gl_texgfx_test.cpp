@@ -13,17 +13,16 @@
 #include "models/object.h"
 #include "script/command.h"
 #include "tests/resources/test_images.h"
-#include "tests/support/gl_fixture.h"
 #include "tests/support/handled_command.h"
+#include "tests/support/headless_gl_fixture.h"
 #include "view/camera.h"
 
 namespace {
 
-class GlTexView : public GlEngineTest {
+class GlTexView : public HeadlessGlTest {
 protected:
     void SetUp() override {
-        GlEngineTest::SetUp();
-        e().checkGlState = true;
+        HeadlessGlTest::SetUp();
         std::ofstream(dataFolder + "/tquad.obj") << "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
                                                     "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
                                                     "f 1/1 2/2 3/3\nf 1/1 3/3 4/4\n";

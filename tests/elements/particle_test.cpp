@@ -212,10 +212,10 @@ TEST_F(Particles, CommandsStoreAsTheirKeywordsSay) {
     command("offset", 998, 1.9f, -2.9f, 70000);
     EXPECT_EQ(p().emitOffsets[998][0], 1.0f);
     EXPECT_EQ(p().emitOffsets[998][1], -2.0f);
-    EXPECT_EQ(p().emitOffsets[998][2], static_cast<float>(static_cast<int16_t>(70000)));
+    EXPECT_EQ(p().emitOffsets[998][2], 32767.0f) << "held to 16 bits";
     command("offset", 999, 5, 5, 5);  // ignored
     command("texture", 65537);
-    EXPECT_EQ(p().texture, 1) << "low 16 bits";
+    EXPECT_EQ(p().texture, 32767) << "held to 16 bits, not wrapped onto slot 1";
     for (int k = 0; k < 1000; ++k) command("add", 4, 0, k);
     EXPECT_EQ(p().emitPointCount, 998);
     EXPECT_EQ(p().objectIndex, 4);

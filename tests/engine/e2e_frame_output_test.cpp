@@ -102,4 +102,26 @@ TEST_F(FrameOutput, OnTheWallClockFramesCountFromTheScriptsFirstSleep) {
     FreeImage_Unload(last);
 }
 
+// A scene size larger than the window: the frames hold the drawable only,
+// the same every run, never what lies outside it.
+TEST_F(FrameOutput, AViewLargerThanTheWindowIsRecordedAndHashedWithinTheDrawable) {
+    writeFile("quad.obj", quadObj);
+    std::vector<std::map<int, std::string>> runs;
+    for (int run = 0; run < 2; ++run) {
+        const std::string dir = temp.file("frames" + std::to_string(run));
+        ASSERT_EQ(this->run("scene size(1900, 1300);\n" + std::string(staticScene),
+                            {"--headless", "--fixed-step", "20", "--frames", "3", "--record", dir, "--hash"}),
+                  0)
+            << standardError();
+        FIBITMAP* frame = loadFrame(dir, 3);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(FreeImage_GetWidth(frame), 1200u);
+        EXPECT_EQ(FreeImage_GetHeight(frame), 800u);
+        FreeImage_Unload(frame);
+        runs.push_back(hashes());
+    }
+    EXPECT_EQ(runs[0].size(), 3u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
 }  // namespace

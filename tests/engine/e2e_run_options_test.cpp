@@ -15,6 +15,7 @@ TEST_F(BadOptions, EndWithAUsageLineAndStatus2BeforeAWindow) {
         {"--seed", "x"},
         {"--record", folder + "plain/frames"},
         {"--headless", "--wobble"},
+        {"--record", "--hash"},
     };
     for (const auto& words : cases) {
         options = words;

@@ -6,7 +6,10 @@
 
 namespace {
 
-using ScriptRun = EngineProcess;
+class ScriptRun : public EngineProcess {
+protected:
+    ScriptRun() { reproducible = true; }
+};
 
 TEST_F(ScriptRun, BackgroundColourIsSavedAndFilesAreNeverOverwritten) {
     ASSERT_EQ(play("scene color(0, 1, 0);\nscene save;\nscene stop;\n"), 0);

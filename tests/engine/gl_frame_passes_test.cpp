@@ -3,14 +3,16 @@
 // state different.
 #include <GL/gl.h>
 
+#include <string>
+
 #include "core/pass_state.h"
 #include "engine/frame.h"
 #include "engine/frame_passes.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
 namespace {
 
-using GlFramePasses = GlEngineTest;
+using GlFramePasses = HeadlessGlTest;
 
 TEST_F(GlFramePasses, ScopeSetsWhatItNeedsAndGivesBackWhatItFound) {
     glEnable(GL_BLEND);  // not the baseline: the scope must give back what it found
@@ -65,7 +67,7 @@ TEST_F(GlFramePasses, FrameEndCheckNamesThePassThatLeftTheStateDifferent) {
         {"balanced after", STAGE_OVERLAY, balanced},
         {"another stage", STAGE_EFFECTS, popOneTooMany},
     };
-    e().checkGlState = true;
+    changesGlState = true;  // the frame ends below find the state different on purpose
     EXPECT_TRUE(checkGlStateAtFrameEnd(e())) << "the fresh context is the baseline";
     runPassStage(e(), STAGE_OVERLAY, table, 4);
     EXPECT_FALSE(checkGlStateAtFrameEnd(e()));
@@ -85,8 +87,54 @@ TEST_F(GlFramePasses, FrameEndCheckNamesThePassThatLeftTheStateDifferent) {
     EXPECT_TRUE(checkGlStateAtFrameEnd(e()));
 }
 
+void leaveSmoothShading(Engine&) { glShadeModel(GL_SMOOTH); }
+void leaveColourMaterialOn(Engine&) { glEnable(GL_COLOR_MATERIAL); }
+void leaveColourChanged(Engine&) { glColor4f(0.5f, 0.25f, 1, 1); }
+
+// The fixture's end-of-test check on passes broken on purpose: it reports
+// the state left changed at the end of the test and, once a frame end has
+// found it, that frame end's report even after the state is mended; both
+// name the pass and the field.
+TEST_F(GlFramePasses, FixtureFailsATestWhosePassLeavesTheStateChangedAndNamesThePass) {
+    const struct Case {
+        FramePass pass;
+        const char* difference;
+        void (*mend)();
+    } cases[] = {
+        {{"leaves blending on", STAGE_OVERLAY, leaveBlendOn}, "blend 0x1 (0x0)", [] { glDisable(GL_BLEND); }},
+        {{"leaves smooth shading", STAGE_OVERLAY, leaveSmoothShading},
+         "shade model 0x1d01 (0x1d00)",
+         [] { glShadeModel(GL_FLAT); }},
+        {{"leaves colour material on", STAGE_OVERLAY, leaveColourMaterialOn},
+         "colour material 0x1 (0x0)",
+         [] { glDisable(GL_COLOR_MATERIAL); }},
+        {{"leaves the colour changed", STAGE_OVERLAY, leaveColourChanged},
+         "current colour 0.5 0.25 1 1 (1 1 1 1)",
+         [] { glColor4f(1, 1, 1, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pass.name);
+        ASSERT_EQ(glStateFault(), "");
+        runPassStage(e(), STAGE_OVERLAY, &c.pass, 1);
+        const std::string pass = std::string("the pass \"") + c.pass.name + "\"";
+        std::string fault = glStateFault();
+        EXPECT_EQ(fault.rfind("GL state at the end of the test differs from the baseline: ", 0), 0u) << fault;
+        EXPECT_NE(fault.find(c.difference), std::string::npos) << fault;
+        EXPECT_NE(fault.find(pass), std::string::npos) << fault;
+
+        EXPECT_FALSE(checkGlStateAtFrameEnd(e()));
+        c.mend();
+        fault = glStateFault();
+        EXPECT_EQ(fault.rfind("GL state at frame end differs from the baseline: ", 0), 0u) << fault;
+        EXPECT_NE(fault.find(c.difference), std::string::npos) << fault;
+        EXPECT_NE(fault.find(pass), std::string::npos) << fault;
+
+        e().glStateFaults = 0;
+        e().glStateCulprit = nullptr;
+    }
+}
+
 TEST_F(GlFramePasses, WholeFramesWithAFadeLeaveTheBaseline) {
-    e().checkGlState = true;
     e().fadeActive = true;
     e().fadeColor[3] = 0.5f;
     e().fadeStep = 0.0f;

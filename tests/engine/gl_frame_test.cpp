@@ -6,11 +6,11 @@
 #include "engine/frame.h"
 #include "engine/script_runner.h"
 #include "models/object.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
 namespace {
 
-using GlFrame = GlEngineTest;
+using GlFrame = HeadlessGlTest;
 
 // Runs one pass of the main loop's mono branch at the given clock.
 bool pass(Engine& e, int32_t clock) {

@@ -14,11 +14,11 @@
 #include "engine/screenshot.h"
 #include "models/object.h"
 #include "script/command.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
 namespace {
 
-class GlSceneCommands : public GlEngineTest {
+class GlSceneCommands : public HeadlessGlTest {
 protected:
     // Runs a scene command with arguments p1..p5; returns the dispatcher code.
     int run(const char* name, float p1 = 0, float p2 = 0, float p3 = 0, float p4 = 0, float p5 = 0) {

@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "engine/screenshot.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
 namespace {
 
-using GlScreenshot = GlEngineTest;
+using GlScreenshot = HeadlessGlTest;
 
 TEST_F(GlScreenshot, FailedScreenshotLeavesNoFile) {
     std::snprintf(e().dataFolder, sizeof e().dataFolder, "%s/missing/", dataFolder.c_str());

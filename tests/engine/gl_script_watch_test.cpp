@@ -24,14 +24,14 @@
 #include "resources/texture_bank.h"
 #include "script/parser.h"
 #include "tests/resources/font_file_writer.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
 namespace {
 
-class WatchReuse : public GlEngineTest {
+class WatchReuse : public HeadlessGlTest {
 protected:
     void SetUp() override {
-        GlEngineTest::SetUp();
+        HeadlessGlTest::SetUp();
         e().options.watch = true;
         startScriptWatch(e());
         ASSERT_NE(e().modelCache, nullptr);
@@ -127,6 +127,44 @@ TEST_F(WatchReuse, AModelLoadedAgainAfterAReloadIsCopiedNotRead) {
     EXPECT_EQ(e().modelFilesRead, 2);
     const Surface& read = object(0)->surfaces[0];
     EXPECT_NE(std::vector<float>(read.vertices, read.vertices + vertices.size()), vertices);
+}
+
+// A reload is a fresh run: programs the old scene loaded and no object
+// holds are gone (a script loading 150 programs reloads again and again
+// without filling the table of 256), and a kept model whose texture slot
+// was freed and filled with another image since is read again, not handed
+// that slot.
+TEST_F(WatchReuse, AReloadEqualsAFreshRunForProgramsAndKeptModelsTextures) {
+    ASSERT_TRUE(e().programsAvailable);
+    write("pass.vp", "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n");
+    const std::string programs =
+        "i = 0; p = 0; while (i < 150) { p = load(\"pass\"); i += 1; } "
+        "scene color(p > 0, 1, 0);";
+    int fresh = -1;
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_TRUE(reloadAndRun(programs, [&] { return e().clearColor[1] == 1.0f; })) << run;
+        EXPECT_EQ(e().clearColor[0], 1.0f) << "run " << run << ": the last load failed";
+        if (run == 0) fresh = e().programs.count;
+        EXPECT_EQ(e().programs.count, fresh) << run;
+    }
+    EXPECT_EQ(fresh, 150);
+
+    ASSERT_TRUE(reloadAndRun("q = load(\"quad\"); scene color(0, 0, 1);",
+                             [&] { return objects() == 1 && e().clearColor[2] == 1.0f; }));
+    EXPECT_EQ(e().programs.count, 0);
+    const int wall = object(0)->surfaces[0].materials[0].baseTexture;
+    ASSERT_GT(wall, 0);
+    // The wall's slot now holds another image, as after a light-map reset
+    // or a sky box deleted and another load.
+    deleteTexture(e(), wall);
+    ASSERT_EQ(loadTexture(e(), "other", GL_REPEAT), wall);
+    const int filesRead = e().modelFilesRead;
+    ASSERT_TRUE(reloadAndRun("q = load(\"quad\"); scene color(0, 0, 1);",
+                             [&] { return objects() == 1 && e().clearColor[2] == 1.0f; }));
+    EXPECT_EQ(e().modelFilesRead, filesRead + 1) << "the kept model was copied";
+    const int base = object(0)->surfaces[0].materials[0].baseTexture;
+    EXPECT_STREQ(e().textures[base].name, "wall");
+    EXPECT_NE(base, wall);
 }
 
 // The error text in the window: red on a dark panel (drawn here over a white

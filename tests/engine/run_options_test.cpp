@@ -72,6 +72,8 @@ TEST(RunOptions, BadCommandLinesAreRefusedWithAReason) {
         {"--seed", "0x10"},
         {"--record", ""},
         {"--data"},
+        {"--data", "--headless"},
+        {"--record", "--hash"},
         {"--bogus"},
         {"frames"},
         {"--hash", "--hash"},

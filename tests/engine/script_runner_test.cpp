@@ -1,7 +1,7 @@
 // The script runner and the command ring it drains: order, results, blocking
-// at 100 outstanding commands, index wrap, the drain interval, an
-// unrecognised command, a command that removes the runner, start-up failures,
-// replacing a runner, and "exit".
+// on a full ring, index wrap, the drain interval, an unrecognised command, a
+// command that removes the runner, start-up failures, replacing a runner,
+// threads that are stopped and joined wherever they wait, and "exit".
 #include "engine/script_runner.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,8 +19,10 @@
 
 #include "core/engine.h"
 #include "dispatch/registry.h"
+#include "engine/script_watch.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
+#include "script/parser.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_for.h"
 
@@ -29,7 +33,7 @@ using testing::internal::GetCapturedStdout;
 
 // The render side of the tests: records every command and answers "status"
 // with the number of commands executed before it. "bogus" is not recognised;
-// "delete all" removes the runner as the registry does.
+// "delete all" and "cleanup" remove the runner as the registry does.
 struct FakeRenderer {
     std::vector<std::string> names;
     std::vector<float> indices;
@@ -41,11 +45,31 @@ int fakeDispatch(Engine& e, Command& c, int32_t& out) {
     std::string name = c.name;
     if (name == "bogus") return 1;
     if (c.category == CATEGORY_STATUS) out = static_cast<int32_t>(renderer->names.size());
-    if (c.category == CATEGORY_DELETE && name == "all") removeScriptRunner(e);
+    if ((c.category == CATEGORY_DELETE && name == "all") || name == "cleanup") removeScriptRunner(e);
     renderer->names.push_back(name);
     renderer->indices.push_back(c.index);
     renderer->firstArgs.push_back(c.args[0]);
     return 0;
+}
+
+// Threads of this process.
+int threadCount() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+// Resident memory of this process in bytes.
+long residentBytes() {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
+    std::fclose(f);
+    return resident * sysconf(_SC_PAGESIZE);
 }
 
 int filledSlots() {
@@ -64,12 +88,12 @@ protected:
         std::snprintf(engine_->dataFolder, sizeof engine_->dataFolder, "%s/", folder_.c_str());
         engine_->clock = 1000;
         renderer = &renderer_;
-        commandRing.pollMilliseconds.store(1);
     }
 
     void TearDown() override {
         removeScriptRunner(*engine_);
-        commandRing.pollMilliseconds.store(10);
+        stopScriptThreads();
+        EXPECT_EQ(scriptThreadsAlive(), 0);
         renderer = nullptr;
     }
 
@@ -108,10 +132,11 @@ protected:
     FakeRenderer renderer_;
 };
 
-TEST_F(RunnerTest, ProducerBlocksAtHundredThenAllArriveInOrder) {
-    ScriptRunner* r = start(
-        "for (i = 0; i < 150; i++) object i move(i * 2);"
-        "n = status q(0); object 0 end(n);");
+TEST_F(RunnerTest, ProducerBlocksOnAFullRingThenAllArriveInOrder) {
+    const int count = ringCapacity + 50;
+    ScriptRunner* r = start("for (i = 0; i < " + std::to_string(count) +
+                            "; i++) object i move(i * 2);"
+                            "n = status q(0); object 0 end(n);");
     ASSERT_TRUE(r->active);
     ASSERT_TRUE(waitFor([] { return filledSlots() == ringCapacity; }));
     platformSleep(50);  // the producer stays blocked
@@ -120,20 +145,20 @@ TEST_F(RunnerTest, ProducerBlocksAtHundredThenAllArriveInOrder) {
     EXPECT_TRUE(renderer_.names.empty());
 
     EXPECT_TRUE(frame());
-    EXPECT_GE(renderer_.names.size(), 100u);  // at least the full ring
+    EXPECT_GE(renderer_.names.size(), static_cast<size_t>(ringCapacity));  // at least the full ring
     pumpToEnd(r->run);
 
-    ASSERT_EQ(renderer_.names.size(), 152u);
-    for (int i = 0; i < 150; ++i) {
+    ASSERT_EQ(renderer_.names.size(), static_cast<size_t>(count + 2));
+    for (int i = 0; i < count; ++i) {
         EXPECT_EQ(renderer_.names[i], "move");
         EXPECT_EQ(renderer_.indices[i], i);
         EXPECT_EQ(renderer_.firstArgs[i], 2 * i);
     }
-    // The waiting "status" queued behind 150 commands saw all of them executed.
-    EXPECT_EQ(renderer_.names[151], "end");
-    EXPECT_EQ(renderer_.indices[151], 0);
-    EXPECT_EQ(renderer_.firstArgs[151], 150);
-    // 152 pushes: both indices wrapped past 99.
+    // The waiting "status" queued behind every other command saw all of them executed.
+    EXPECT_EQ(renderer_.names[count + 1], "end");
+    EXPECT_EQ(renderer_.indices[count + 1], 0);
+    EXPECT_EQ(renderer_.firstArgs[count + 1], count);
+    // ringCapacity + 52 pushes: both indices wrapped past the end.
     EXPECT_EQ(commandRing.writeIndex, 52);
     EXPECT_EQ(commandRing.readIndex, 52);
 }
@@ -150,7 +175,6 @@ TEST_F(RunnerTest, WaitingCommandsGetTheirResultsBack) {
 }
 
 TEST_F(RunnerTest, HundredThousandCommandsInOrder) {
-    commandRing.pollMilliseconds.store(0);
     ScriptRunner* r = start(
         "bad = 0; for (i = 0; i < 100000; i++) { object i move;"
         "  if (i % 1000 == 999) { n = status q(i); if (n != i + 1 + (i - 999) / 1000) bad++; } }"
@@ -203,37 +227,121 @@ TEST_F(RunnerTest, UnrecognisedCommandFreezesTheRing) {
     EXPECT_EQ(filledSlots(), 3);
     EXPECT_FALSE(scriptRunDone(r->run));
     EXPECT_EQ(renderer_.names.size(), 1u);
-    // A new runner takes the ring over; the blocked thread gives up.
-    ScriptRun* old = r->run;
+    // A new runner takes the ring over; the blocked thread has been joined.
     ScriptRunner* next = start("object 0 fresh;");
-    EXPECT_TRUE(waitFor([&] { return scriptRunDone(old); }));
+    EXPECT_EQ(scriptThreadsAlive(), 1);
     pumpToEnd(next->run);
     EXPECT_EQ(renderer_.names.back(), "fresh");
 }
 
 TEST_F(RunnerTest, CommandThatRemovesTheRunnerEndsTheDrain) {
-    ScriptRunner* r = start("object 0 a; d = delete all; object 0 b;");
-    ScriptRun* run = r->run;
+    start("object 0 a; d = delete all; object 0 b;");
     ASSERT_TRUE(waitFor([] { return filledSlots() == 2; }));
     EXPECT_TRUE(frame());
     EXPECT_EQ(engine_->scriptRunner, nullptr);
     EXPECT_EQ(renderer_.names, (std::vector<std::string>{"a", "all"}));
-    // The script goes on: its result came back; its next command is never run.
-    EXPECT_TRUE(waitFor([&] { return scriptRunDone(run); }));
-    EXPECT_EQ(filledSlots(), 1);
+    // The thread stops at its wait for the answer and is joined; its next
+    // command never reaches the ring.
+    EXPECT_TRUE(waitFor([] {
+        reapScriptThreads();
+        return scriptThreadsAlive() == 0;
+    }));
+    EXPECT_EQ(filledSlots(), 0);
 }
 
-TEST_F(RunnerTest, ReplacingTheRunnerStopsTheOldThread) {
+TEST_F(RunnerTest, ReplacingTheRunnerStopsAndJoinsTheOldThread) {
     ScriptRunner* r = start("while (1) x++;");
     ASSERT_TRUE(r->active);
-    ScriptRun* old = r->run;
     platformSleep(20);
-    EXPECT_FALSE(scriptRunDone(old));
+    EXPECT_FALSE(scriptRunDone(r->run));
     ScriptRunner* next = start("object 0 a;");
     EXPECT_EQ(engine_->scriptRunner, next);
-    EXPECT_TRUE(waitFor([&] { return scriptRunDone(old); }));
+    EXPECT_EQ(scriptThreadsAlive(), 1);
     pumpToEnd(next->run);
     EXPECT_EQ(renderer_.names, (std::vector<std::string>{"a"}));
+}
+
+// A removed runner's thread stops wherever it is and is joined: removed by a
+// command of its own script ("cleanup", joined by the main loop once it has
+// ended) or by the engine as shutdown removes it (joined at once).
+TEST_F(RunnerTest, ARemovedRunnersThreadIsJoinedWhereverItWaits) {
+    struct Case {
+        const char* where;
+        const char* script;
+        int filled;  // slots taken once the thread waits there
+    };
+    const Case cases[] = {
+        {"in a long loop", "object 0 a; while (1) x++;", 1},
+        {"in a sleep", "object 0 a; while (1) sleep 50;", 1},
+        {"on a full ring", "while (1) object 0 a;", ringCapacity},
+        {"for an answer", "object 0 a; n = status q(0); object 0 never;", 2},
+    };
+    // A first thread, stopped at once: a sanitizer starts a thread of its own with it.
+    start("x = 1;");
+    removeScriptRunner(*engine_);
+    stopScriptThreads();
+    const int threadsBefore = threadCount();
+    for (const Case& c : cases) {
+        for (bool byScript : {true, false}) {
+            SCOPED_TRACE(std::string(c.where) + (byScript ? ", cleanup from the script" : ", shutdown"));
+            renderer_ = FakeRenderer{};
+            const int filled = byScript ? std::min(c.filled + 1, ringCapacity) : c.filled;
+            start(std::string(byScript ? "scene cleanup; " : "") + c.script);
+            ASSERT_TRUE(waitFor([&] { return filledSlots() == filled; }));
+            platformSleep(5);  // well inside the loop, sleep or wait
+            if (byScript) {
+                EXPECT_TRUE(frame());
+                EXPECT_EQ(renderer_.names, std::vector<std::string>{"cleanup"});
+                EXPECT_EQ(engine_->scriptRunner, nullptr);
+                EXPECT_TRUE(waitFor([] {
+                    reapScriptThreads();
+                    return scriptThreadsAlive() == 0;
+                }));
+            } else {
+                removeAllElements(*engine_);
+                stopScriptThreads();
+                EXPECT_EQ(scriptThreadsAlive(), 0);
+            }
+            EXPECT_EQ(threadCount(), threadsBefore);
+        }
+    }
+}
+
+// Reloading a script that sleeps for ever, or that waits for an answer that
+// never comes, a thousand times: every replaced thread is joined and its
+// script freed.
+TEST_F(RunnerTest, AThousandReloadsLeaveNoThreadsAndLittleMemoryBehind) {
+    struct Case {
+        const char* text;
+        int filled;  // slots taken once the thread waits
+    };
+    const Case cases[] = {
+        {"object 0 a; while (1) sleep 50;", 1},
+        {"object 0 a; n = status q(0); while (1) sleep 50;", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int threadsAfterFirst = 0;
+        long residentAfterFirst = 0;
+        for (int reload = 0; reload < 1000; ++reload) {
+            ParsedScript* script = parseScriptText(c.text, std::strlen(c.text));
+            ASSERT_NE(script, nullptr);
+            reloadScene(*engine_, script);
+            ASSERT_TRUE(waitFor([&] { return filledSlots() == c.filled; })) << reload;
+            if (reload == 0) {
+                threadsAfterFirst = threadCount();
+                residentAfterFirst = residentBytes();
+            }
+        }
+        EXPECT_EQ(threadCount(), threadsAfterFirst);
+        EXPECT_EQ(scriptThreadsAlive(), 1);
+#if !defined(TESSARK_SANITIZED)
+        // Sanitizers keep freed memory aside for a while; they check the frees.
+        EXPECT_LT(residentBytes() - residentAfterFirst, 5l * 1024 * 1024);
+#else
+        (void)residentAfterFirst;
+#endif
+    }
 }
 
 TEST_F(RunnerTest, RunnerStaysInactiveWithoutAScriptThatParses) {

@@ -16,7 +16,7 @@
 #include "dispatch/registry.h"
 #include "engine/script_runner.h"
 #include "platform/platform.h"
-#include "script/command_ring.h"
+#include "script/command.h"
 #include "script/parser.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_for.h"
@@ -53,15 +53,13 @@ protected:
         engine_->options.watch = true;
         engine_->clock = 1000;
         executed = &executed_;
-        commandRing.pollMilliseconds.store(1);
     }
 
     void TearDown() override {
         stopScriptWatch(*engine_);
         removeAllElements(*engine_);
-        // Leave the ring to no script: a thread still running stops.
-        resetRing();
-        commandRing.pollMilliseconds.store(10);
+        stopScriptThreads();
+        EXPECT_EQ(scriptThreadsAlive(), 0);
         executed = nullptr;
     }
 
@@ -139,7 +137,6 @@ TEST_F(WatchTest, MissingEmptyAndBrokenTextsAreNotReloads) {
     pollFor(300);
     ASSERT_EQ(e().scriptWatch->reloads, 1);
     ScriptRunner* running = e().scriptRunner;
-    const ScriptRun* runningScript = running->run;
 
     writeScript("");
     pollFor(300);
@@ -168,7 +165,12 @@ TEST_F(WatchTest, MissingEmptyAndBrokenTextsAreNotReloads) {
     EXPECT_EQ(e().scriptWatch->reloads, 2);
     EXPECT_EQ(e().scriptWatch->errorText[0], '\0');
     ASSERT_NE(e().scriptRunner, nullptr);
-    EXPECT_NE(e().scriptRunner->run, runningScript);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            drain();
+            return !executed_.names.empty() && executed_.names.back() == "fixed";
+        },
+        waitLimit));
 }
 
 TEST_F(WatchTest, AnUnrecognisedCommandIsShownAndTheNextSaveRetries) {

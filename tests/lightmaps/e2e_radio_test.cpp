@@ -6,8 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/resources/test_images.h"
@@ -46,8 +48,10 @@ ImageFacts imageFacts(const std::string& path) {
     return f;
 }
 
+// On the wall clock: a long bake reports its progress in seconds.
 class BakeScene : public EngineProcess {
 protected:
+    BakeScene() { headless = true; }
     void SetUp() override {
         EngineProcess::SetUp();
         std::ofstream(folder + "recv.obj") << "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
@@ -74,6 +78,22 @@ protected:
         return "b = new cRad;\n" + settings + "radio calc;\ndelete cRadio;\nscene stop;\n";
     }
     bool exists(const std::string& name) { return std::filesystem::exists(folder + name); }
+    // The receiver as a 6 x 6 grid of 72 triangles: long bakes.
+    void writeGridReceiver() {
+        std::string grid;
+        for (int y = 0; y <= 6; ++y)
+            for (int x = 0; x <= 6; ++x)
+                grid += "v " + std::to_string(x - 3) + " " + std::to_string(y - 3) + " 0\n";
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) {
+                int a = 1 + y * 7 + x;
+                grid += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + 8) +
+                        "\n";
+                grid += "f " + std::to_string(a) + " " + std::to_string(a + 8) + " " + std::to_string(a + 7) +
+                        "\n";
+            }
+        std::ofstream(folder + "recv.obj") << grid;
+    }
 };
 
 TEST_F(BakeScene, TheReceiverIsLitWhereTheEmitterIsSeen) {
@@ -148,19 +168,7 @@ TEST_F(BakeScene, ABakerThatNeverBakedRewritesTheModelWithItsOwnTexture) {
 // A long bake reports at least once a second on the debugger output, the
 // last report being "total / total".
 TEST_F(BakeScene, ALongBakeReportsItsProgressEverySecond) {
-    std::string grid;
-    for (int y = 0; y <= 6; ++y)
-        for (int x = 0; x <= 6; ++x)
-            grid += "v " + std::to_string(x - 3) + " " + std::to_string(y - 3) + " 0\n";
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 6; ++x) {
-            int a = 1 + y * 7 + x;
-            grid +=
-                "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + 8) + "\n";
-            grid +=
-                "f " + std::to_string(a) + " " + std::to_string(a + 8) + " " + std::to_string(a + 7) + "\n";
-        }
-    std::ofstream(folder + "recv.obj") << grid;
+    writeGridReceiver();
     // Depth 3 first; on a machine fast enough to finish it within three
     // seconds, depth 4 (four times the samples).
     std::vector<double> seconds;
@@ -188,6 +196,27 @@ TEST_F(BakeScene, ALongBakeReportsItsProgressEverySecond) {
     EXPECT_EQ(done, total);
     EXPECT_GE(seconds.back(), 3.0) << "the bake was too short to show the reports";
     for (size_t i = 1; i < seconds.size(); ++i) EXPECT_LE(seconds[i] - seconds[i - 1], 1.0) << i;
+}
+
+// Under the fixed step a bake still reports on the wall clock, and a
+// termination signal breaks it off: the process ends within two seconds
+// and the files the bake would have written are untouched.
+TEST_F(BakeScene, ATerminationSignalStopsAFixedStepBake) {
+    writeGridReceiver();
+    writeFile("recv_00_lite.png", "earlier");
+    reproducible = true;
+    start(scene() + bake("radio scrsize(" + std::string(sampleViewSize) + ");\nradio polydiv(4);\n"));
+    const std::regex report(R"(bake: [1-9]\d* / \d+ samples, [0-9.]+ s)");
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < until && !std::regex_search(standardError(), report))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::regex_search(standardError(), report)) << "no progress during the bake\n"
+                                                            << standardError();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(std::chrono::seconds(2)), 0) << "still baking";
+    std::ifstream in(folder + "recv_00_lite.png", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "earlier");
+    EXPECT_FALSE(exists("recv.gfx"));
 }
 
 }  // namespace

@@ -236,6 +236,51 @@ TEST_F(GlRadio, ASharedBaseTextureSurvivesRepeatedBakesDestructionAndReset) {
     keepsShared("after texreset and the destruction");
 }
 
+// A texture the script gives a baked material ("texture", "deftex",
+// "mattex") becomes its base: later bakes, "texreset" and the destruction
+// never delete it, and an unbaked object sharing it keeps showing it.
+TEST_F(GlRadio, ATextureTheScriptGivesABakedMaterialSurvivesBakesAndReset) {
+    ASSERT_TRUE(writeSolid(dataFolder + "/red.png", 16, 16, Rgba{255, 0, 0, 255}));
+    const int red = loadTexture(e(), "red", GL_REPEAT);
+    ASSERT_NE(red, 0);
+    const struct {
+        const char* command;
+        std::initializer_list<float> args;
+    } cases[] = {{"texture", {float(red)}}, {"deftex", {float(red), 0}}, {"mattex", {0, 0, float(red)}}};
+    for (const auto& c : cases) {
+        Material& baked = material(litQuad(0, -2, -10));
+        Material& other = material(addQuad(1, 2, 0, -10));  // unlit: never baked
+        other.baseTexture = static_cast<int16_t>(red);
+        auto redAlive = [&](const char* when) {
+            EXPECT_TRUE(e().textures[red].used) << c.command << ", " << when;
+            EXPECT_STREQ(e().textures[red].name, "red") << c.command << ", " << when;
+            EXPECT_EQ(other.baseTexture, red) << c.command << ", " << when;
+        };
+        newBaker();
+        radio("savemode", 0);
+        radio("lmsize", 16);
+        radio("calc");
+        runHandled(e(), CATEGORY_OBJECT, c.command, 0, c.args);
+        EXPECT_EQ(baked.baseTexture, red) << c.command;
+        radio("calc");
+        redAlive("after the second bake");
+        EXPECT_EQ(baked.lightTexture, red) << c.command << ": the script's texture is the base now";
+        radio("calc");
+        radio("texreset");
+        redAlive("after texreset");
+        EXPECT_EQ(baked.baseTexture, red) << c.command;
+        radio("calc");
+        runHandled(e(), CATEGORY_OBJECT, c.command, 0, c.args);
+        deleteBaker();
+        redAlive("after the destruction");
+        EXPECT_EQ(baked.baseTexture, red) << c.command;
+        EXPECT_NE(baked.lightTexture, 0) << c.command << ": the last map lights it";
+        EXPECT_NE(baked.lightTexture, red) << c.command;
+        runHandled(e(), CATEGORY_DELETE, "cObject", 0);
+        runHandled(e(), CATEGORY_DELETE, "cObject", 1);
+    }
+}
+
 // Each bake frees the map the bake before it made: repeated bakes do not
 // fill the texture table.
 TEST_F(GlRadio, RepeatedBakesReplaceOnlyTheLastMap) {

@@ -9,7 +9,10 @@
 
 namespace {
 
-using ScriptRun = EngineProcess;
+class ScriptRun : public EngineProcess {
+protected:
+    ScriptRun() { reproducible = true; }
+};
 
 // Little-endian 3DS chunks.
 struct Chunk {
@@ -101,6 +104,32 @@ TEST_F(ScriptRun, ObjAnd3dsModelsLoadTakeCommandsAndAnswerStatus) {
     EXPECT_EQ(left.rgbGreen, 0);
     EXPECT_EQ(right.rgbRed, 0);
     EXPECT_EQ(right.rgbGreen, 255);
+}
+
+// An OBJ model without a material library shows white, unlit or lit,
+// before the script gives it a colour.
+TEST_F(ScriptRun, AnObjWithoutALibraryIsNotBlack) {
+    std::ofstream(folder + "flat.obj") << quadObj;
+    ASSERT_EQ(play("a = load(\"flat\");\n"
+                   "object a position(0, 0, 5);\n"
+                   "object a active 1;\n"
+                   "scene save;\n"
+                   "object a lighted 1;\n"
+                   "l = new cLight(-1);\n"
+                   "light l position(0, 0, 0);\n"
+                   "light l active 1;\n"
+                   "sleep 100;\n"
+                   "scene save;\n"
+                   "scene stop;\n"),
+              0)
+        << standardOutput();
+    const RGBQUAD unlit = centre(1);
+    EXPECT_EQ(unlit.rgbRed, 255);
+    EXPECT_EQ(unlit.rgbGreen, 255);
+    EXPECT_EQ(unlit.rgbBlue, 255);
+    const RGBQUAD lit = centre(2);
+    EXPECT_GT(lit.rgbRed, 150);
+    EXPECT_EQ(lit.rgbRed, lit.rgbBlue);
 }
 
 TEST_F(ScriptRun, TexturedModelAppearsWhereTheCameraLooks) {

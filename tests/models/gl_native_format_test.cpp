@@ -15,7 +15,7 @@
 #include "resources/texture_bank.h"
 #include "tests/models/native_file_builder.h"
 #include "tests/resources/test_images.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -25,7 +25,7 @@ struct Object : cObject {
     ~Object() { releaseMesh(*this); }
 };
 
-class GlNativeFormat : public GlEngineTest {
+class GlNativeFormat : public HeadlessGlTest {
 protected:
     std::string writeModel(const std::string& name, const nativefile::Model& model) {
         std::vector<uint8_t> bytes = nativefile::build(model);

@@ -216,7 +216,6 @@ TEST_F(GlObjects, DrawingLeavesTheBaselineState) {
          }},
         {"light map", [](cObject&, Material& m, int t) { m.lightTexture = static_cast<int16_t>(t); }},
     };
-    e().checkGlState = true;
     int texture = solidTexture(200);
     for (bool stereo : {false, true})
         for (const Case& c : cases) {

@@ -10,9 +10,9 @@
 #include "models/mesh.h"
 #include "models/object.h"
 #include "resources/texture_bank.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
-class GlObjects : public GlEngineTest {
+class GlObjects : public HeadlessGlTest {
 protected:
     // A 2 x 2 quad facing the camera at distance `z` (engine space), one
     // white material, in object slot `slot`.

@@ -8,7 +8,7 @@
 #include "models/mesh.h"
 #include "models/object.h"
 #include "models/picking.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 #include "view/camera.h"
 
 namespace {
@@ -22,7 +22,7 @@ void setBox(float box[8][3], const float lo[3], const float hi[3]) {
     }
 }
 
-class GlPicking : public GlEngineTest {
+class GlPicking : public HeadlessGlTest {
 protected:
     // An active, visible object with one visible surface spanning lo..hi.
     cObject* addObject(int slot, const float lo[3], const float hi[3]) {

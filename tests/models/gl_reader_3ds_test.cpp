@@ -6,16 +6,16 @@
 #include "models/reader_3ds.h"
 #include "tests/models/model_fixtures.h"
 #include "tests/resources/test_images.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class Gl3dsTextures : public GlEngineTest {
+class Gl3dsTextures : public HeadlessGlTest {
 protected:
     void TearDown() override {
         releaseMesh(object);
-        GlEngineTest::TearDown();
+        HeadlessGlTest::TearDown();
     }
     // Reads a quad whose one material has the texture `name`; its base slot.
     int baseTextureFor(const std::string& name) {

@@ -1,5 +1,5 @@
 // Loading a model by name: the first model file found in the data folder
-// ("gfx", "3ds", "obj") is read; a file that is refused is reported on the
+// ("gfx", "3ds", "obj", "gltf", "glb") is read; a file that is refused is reported on the
 // debugger output with its reason, and the next kind's file is tried.
 #include "models/model_files.h"
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dispatch/registry.h"
+#include "tests/models/gltf_file_writer.h"
 #include "tests/models/model_fixtures.h"
 #include "tests/models/native_file_builder.h"
 
@@ -34,6 +35,12 @@ TEST_F(ModelFiles, FirstReadableKindWinsAndRefusalsAreReported) {
     const std::string gfxRefused = "model " + folder + "x.gfx refused: truncated header\n";
     const std::string tdsRefused = "model " + folder + "x.3ds refused: not a 3DS file\n";
     const std::string objRefused = "model " + folder + "x.obj refused: face index past the file's vertices\n";
+    gltf::Writer square;
+    square.mesh(
+        {gltf::primitive(square.floats(gltf::squareCorners(0, 0, 1, 1), 3))});  // 4 vertices, 1 triangle
+    square.node("{\"mesh\":0}");
+    const Bytes gltfFile = text(square.json()), glb = text(square.glb()), badGltf = text("{");
+    const std::string gltfRefused = "model " + folder + "x.gltf refused: malformed JSON\n";
     struct Case {
         const char* what;
         std::map<std::string, Bytes> files;
@@ -55,6 +62,9 @@ TEST_F(ModelFiles, FirstReadableKindWinsAndRefusalsAreReported) {
          0,
          gfxRefused + tdsRefused + objRefused},
         {"3ds refused, no obj", {{"x.3ds", bad3ds}}, 0, 0, tdsRefused},
+        {"obj before glTF", {{"x.obj", obj}, {"x.gltf", gltfFile}}, 1, 3, ""},
+        {"obj refused: gltf", {{"x.obj", badObj}, {"x.gltf", gltfFile}, {"x.glb", glb}}, 1, 3, objRefused},
+        {"gltf refused: glb", {{"x.gltf", badGltf}, {"x.glb", glb}}, 1, 3, gltfRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 // corners the file means, for comparison with what the reader built.
 #pragma once
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ enum class Numbering { fileWide, perObject, relative };
 
 inline std::string number(float f) { return std::to_string(f); }
 
+// Appends the words, each after a space: one append at a time, which keeps
+// GCC 12's -Wrestrict quiet where chained string sums would not.
+inline void appendWords(std::string& text, std::initializer_list<std::string> words) {
+    for (const std::string& w : words) {
+        text += ' ';
+        text += w;
+    }
+}
+
 // The file text. Per-object numbering counts from each object's first entry,
 // relative numbering back from the last entry read.
 inline std::string write(const std::vector<Object>& objects, Numbering numbering,
@@ -33,9 +43,16 @@ inline std::string write(const std::vector<Object>& objects, Numbering numbering
     std::string text = head;
     int positionsBefore = 0, pairsBefore = 0;
     for (const Object& o : objects) {
-        for (const auto& p : o.positions)
-            text += "v " + number(p[0]) + " " + number(p[1]) + " " + number(p[2]) + "\n";
-        for (const auto& t : o.pairs) text += "vt " + number(t[0]) + " " + number(t[1]) + "\n";
+        for (const auto& p : o.positions) {
+            text += 'v';
+            appendWords(text, {number(p[0]), number(p[1]), number(p[2])});
+            text += '\n';
+        }
+        for (const auto& t : o.pairs) {
+            text += "vt";
+            appendWords(text, {number(t[0]), number(t[1])});
+            text += '\n';
+        }
         int positions = positionsBefore + static_cast<int>(o.positions.size());
         int pairs = pairsBefore + static_cast<int>(o.pairs.size());
         auto index = [&](int i, int before, int total) {
@@ -43,12 +60,19 @@ inline std::string write(const std::vector<Object>& objects, Numbering numbering
             if (numbering == Numbering::relative) return i - total - 1;
             return i;
         };
-        if (!o.material.empty()) text += "usemtl " + o.material + "\n";
+        if (!o.material.empty()) {
+            text += "usemtl";
+            appendWords(text, {o.material});
+            text += '\n';
+        }
         for (const auto& face : o.faces) {
             text += "f";
             for (const Corner& c : face) {
-                text += " " + std::to_string(index(c.position, positionsBefore, positions));
-                if (c.texture) text += "/" + std::to_string(index(c.texture, pairsBefore, pairs));
+                appendWords(text, {std::to_string(index(c.position, positionsBefore, positions))});
+                if (c.texture) {
+                    text += '/';
+                    text += std::to_string(index(c.texture, pairsBefore, pairs));
+                }
             }
             text += "\n";
         }

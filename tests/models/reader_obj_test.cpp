@@ -36,7 +36,7 @@ TEST_F(ReaderObj, ReadsATriangleWithAPlainMaterial) {
     const Material& m = s.materials[0];
     EXPECT_EQ(indices(), (std::vector<uint16_t>{0, 1, 2}));
     EXPECT_EQ(std::vector<float>(m.ambient, m.ambient + 4), (std::vector<float>{1, 1, 1, 1}));
-    EXPECT_EQ(std::vector<float>(m.diffuse, m.diffuse + 4), (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ(std::vector<float>(m.diffuse, m.diffuse + 4), (std::vector<float>{1, 1, 1, 1}));
     EXPECT_EQ(std::vector<float>(m.specular, m.specular + 4), (std::vector<float>{0, 0, 0, 1}));
     EXPECT_EQ(m.baseTexture, 0);
     EXPECT_FALSE(m.translucent);
@@ -454,7 +454,7 @@ TEST_F(ReaderObj, MaterialLibrariesGiveOneMaterialPerRun) {
 }
 
 // Without a library, or with names it lacks, the file reads as if the lines
-// were not there: one plain black material.
+// were not there: one plain white material.
 TEST_F(ReaderObj, MissingLibrariesAndMaterialsKeepThePlainMaterial) {
     std::string faces = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nusemtl b\nf 1 3 2\n";
     ASSERT_EQ(read(faces), 1);

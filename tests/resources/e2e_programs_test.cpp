@@ -5,7 +5,10 @@
 
 namespace {
 
-using ProgramRun = EngineProcess;
+class ProgramRun : public EngineProcess {
+protected:
+    ProgramRun() { reproducible = true; }
+};
 
 const char* quadObj = "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\n";
 const char* redFragmentProgram = "!!ARBfp1.0\nMOV result.color, {1, 0, 0, 1};\nEND\n";

@@ -1,10 +1,10 @@
 // The built-in programs on this driver, and what a rejected one switches off.
 #include "resources/builtin_programs.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
 namespace {
 
-using BuiltinPrograms = GlEngineTest;
+using BuiltinPrograms = HeadlessGlTest;
 
 TEST_F(BuiltinPrograms, CompileAtStartUp) {
     for (int32_t program : e().builtinPrograms) EXPECT_NE(program, -1);

@@ -88,17 +88,24 @@ TEST_F(GlTextures, SkyFacesLandInSixConsecutiveSlots) {
         EXPECT_EQ(std::string(e().textures[first + i].name), std::string("sky") + faces[i]);
 
     std::filesystem::remove(file("sky_left.png"));
+    EXPECT_EQ(loadSkyTextures(e(), "sky"), first) << "a sky loaded is found again, not read";
+    EXPECT_FALSE(e().textures[12].used);
+    deleteSkyTextures(e(), first, "sky");
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(e().textures[first + i].used) << first + i;
+    EXPECT_TRUE(e().textures[4].used) << "the face loaded alone is not the sky's";
+
     int again = loadSkyTextures(e(), "sky");
-    ASSERT_EQ(again, 12);
-    EXPECT_TRUE(e().textures[14].used) << "a missing face keeps its place";
-    EXPECT_EQ(e().textures[14].glId, 0u);
+    ASSERT_EQ(again, 6);
+    EXPECT_TRUE(e().textures[8].used) << "a missing face keeps its place";
+    EXPECT_EQ(e().textures[8].glId, 0u);
+    EXPECT_EQ(loadSkyTextures(e(), "sky"), again) << "found again with its missing face";
     EXPECT_EQ(loadTexture(e(), "sky_top", GL_REPEAT), 6);
 
     std::filesystem::remove(file("sky_top.png"));
     std::filesystem::copy_file(file("sky_back.png"), file("other_back.png"));
     EXPECT_EQ(loadSkyTextures(e(), "other"), 0) << "no top face";
-    EXPECT_FALSE(e().textures[18].used);
-    EXPECT_FALSE(e().textures[22].used);
+    EXPECT_FALSE(e().textures[12].used);
+    EXPECT_FALSE(e().textures[16].used);
 }
 
 }  // namespace

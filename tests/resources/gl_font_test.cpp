@@ -17,7 +17,7 @@
 #include "resources/texture_bank.h"
 #include "tests/resources/font_file_writer.h"
 #include "tests/resources/test_images.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string testFontFile() {
         .bytes();
 }
 
-class GlFont : public GlEngineTest {
+class GlFont : public HeadlessGlTest {
 protected:
     void writeFont(const std::string& fnt, bool image = true) {
         std::ofstream(temp.file("font.fnt"), std::ios::binary) << fnt;

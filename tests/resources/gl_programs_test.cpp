@@ -8,11 +8,11 @@
 
 #include "resources/program_file.h"
 #include "resources/programs.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
 namespace {
 
-class Programs : public GlEngineTest {
+class Programs : public HeadlessGlTest {
 protected:
     void write(const std::string& name, const std::string& text) {
         std::ofstream(temp.file(name), std::ios::binary) << text;

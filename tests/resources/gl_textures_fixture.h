@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 
-class GlTextures : public GlEngineTest {
+class GlTextures : public HeadlessGlTest {
 protected:
     std::string file(const std::string& name) { return dataFolder + "/" + name; }
     void occupy(int slot) { e().textures[slot].used = true; }

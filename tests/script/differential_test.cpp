@@ -6,6 +6,10 @@
 // bounded trip counts (counters the loop bodies never store into) and array
 // indices in and out of range. Conditions of if and loops are often chains
 // of && || ! over comparisons and values, some of whose operands store.
+// Compound assignments, increments and array updates appear as statements,
+// inside expressions, as the last statement of loop bodies and as loop steps;
+// counted loops walk the arrays with their counter as the index, with bounds
+// inside, at and past the arrays' ends, and some bodies also move the counter.
 // A failure names the seed and prints the program.
 #include <gtest/gtest.h>
 
@@ -35,6 +39,8 @@ const char* const variables[] = {"x", "y", "z", "w"};
 const char* const binaryOps[] = {"+", "-", "*", "/", "%", "==", "!=", "<", ">", "<=", ">=", "&&", "||"};
 const char* const storeOps[] = {"=", "+=", "-=", "*=", "/=", "%="};
 const char* const comparisonOps[] = {"==", "!=", "<", ">", "<=", ">="};
+const char* const compoundOps[] = {"+=", "-=", "*=", "/=", "%="};
+const char* const arithmeticOps[] = {"+", "-", "*", "/"};
 
 class ProgramWriter {
 public:
@@ -125,12 +131,90 @@ private:
         }
     }
 
+    // An operand without side effects: a literal, a variable or an element.
+    std::string simple(const std::string& counter) {
+        switch (dice_.below(5)) {
+            case 0:
+                return literals[dice_.below(sizeof literals / sizeof literals[0])];
+            case 1:
+            case 2:
+                return variable();
+            case 3:
+                return counter.empty() ? array() + "[" + std::to_string(dice_.below(7) - 1) + "]"
+                                       : array() + "[" + counter + "]";
+            default:
+                return counter.empty() ? variable() : counter;
+        }
+    }
+
+    // A value as authors write it on the right of an update: an operand, an
+    // element, or one or two arithmetic steps over operands.
+    std::string updateValue(const std::string& counter) {
+        std::string step =
+            "(" + simple(counter) + " " + arithmeticOps[dice_.below(4)] + " " + simple(counter) + ")";
+        switch (dice_.below(5)) {
+            case 0:
+                return simple(counter);
+            case 1:
+                return array() + "[" + (counter.empty() ? index(2) : counter) + "]";
+            case 2:
+                return step;
+            case 3:
+                return "(" + step + " " + arithmeticOps[dice_.below(4)] + " " + simple(counter) + ")";
+            default:
+                return "(" + simple(counter) + " " + arithmeticOps[dice_.below(4)] + " " + step + ")";
+        }
+    }
+
+    // An update statement: a compound assignment or an increment of a
+    // variable or of an element indexed by the counter (when given).
+    std::string update(const std::string& counter) {
+        std::string element = array() + "[" + (counter.empty() ? index(2) : counter) + "]";
+        std::string target = dice_.chance(50) ? variable() : element;
+        switch (dice_.below(7)) {
+            case 0:
+                return target + "++;\n";
+            case 1:
+                return "--" + target + ";\n";
+            case 2:
+                return element + " = " + updateValue(counter) + ";\n";
+            case 3:
+                return "x = (" + target + " " + compoundOps[dice_.below(5)] + " " + updateValue(counter) +
+                       ");\n";
+            case 4:
+                return "y = (" + element + " = " + updateValue(counter) + ");\n";
+            default:
+                return target + " " + compoundOps[dice_.below(5)] + " " + updateValue(counter) + ";\n";
+        }
+    }
+
+    // A counted loop over the arrays: the counter from a small start while
+    // below or up to a bound inside, at or past an array's end, stepped by
+    // ++ or += 1; some bodies also move the counter on.
+    std::string countedLoop(int depth) {
+        std::string c = "c" + std::to_string(depth);
+        std::string bound = std::string(dice_.chance(50) ? " < " : " <= ") + std::to_string(dice_.below(8));
+        const char* steps[] = {"++", "++pre", " += 1"};
+        std::string step = steps[dice_.below(3)];
+        step = step == "++pre" ? "++" + c : c + step;
+        std::string body = "{ ";
+        int count = 1 + dice_.below(3);
+        int moveAt = dice_.chance(20) ? dice_.below(count) : -1;
+        for (int i = 0; i < count; ++i) {
+            if (i == moveAt) body += c + " += " + std::to_string(dice_.below(3)) + ";\n";
+            body += update(c);
+        }
+        if (dice_.chance(25)) body += statement(depth + 1);
+        return "for (" + c + " = " + std::to_string(dice_.below(3)) + "; " + c + bound + "; " + step + ") " +
+               body + "}\n";
+    }
+
     // Loops use the counter of their nesting level, which nothing else stores.
     std::string loop(int depth) {
         std::string c = "c" + std::to_string(depth);
         std::string n = std::to_string(dice_.below(5));
         std::string body = statement(depth + 1);
-        switch (dice_.below(11)) {
+        switch (dice_.below(16)) {
             case 0:
                 return "for (" + c + " = 0; " + c + " < " + n + "; " + c + "++) " + body;
             case 1:
@@ -155,18 +239,25 @@ private:
                 return "for (" + c + " = 0; " + c + " * 2 < " + n + " * 2; " + c + "++) " + body;
             case 9:
                 return "for (" + c + " = " + n + "; " + c + " - 1 >= 0; " + c + "--) " + body;
-            default:
+            case 10:
                 return "{ " + c + " = 0; while (" + c + " <= " + n + ") { " + body + c + " = " + c +
                        " + 1; } }\n";
+            case 11:
+                return "{ " + c + " = 0; while (" + c + " < " + n + ") { " + body + c + " += 1; } }\n";
+            case 12:
+                return "{ " + c + " = " + n + "; while (" + c + " > 0) { " + body + "--" + c + "; } }\n";
+            default:
+                return countedLoop(depth);
         }
     }
 
     std::string statement(int depth) {
-        int pick = dice_.below(depth >= 3 ? 3 : 8);
+        int pick = dice_.below(depth >= 3 ? 3 : 10);
         switch (pick) {
             case 0:
-            case 1:
                 return target(depth) + " " + storeOps[dice_.below(6)] + " " + expression(0) + ";\n";
+            case 1:
+                return update("");
             case 2:
                 return expression(0) + ";\n";
             case 3:
@@ -174,7 +265,8 @@ private:
             case 4:
                 return "if (" + condition(0) + ") {\n" + statement(depth + 1) + "} else " +
                        statement(depth + 1);
-            case 5: {
+            case 5:
+            case 8: {
                 std::string text = "{\n";
                 int count = dice_.below(4);
                 for (int i = 0; i < count; ++i) text += statement(depth + 1);

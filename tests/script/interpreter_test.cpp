@@ -289,6 +289,47 @@ TEST(Interpreter, BudgetStopsEndlessLoops) {
     EXPECT_EQ(deep.end, RunEnd::budgetSpent);
 }
 
+size_t translatedLength(const std::string& text) {
+    ScriptPtr script = parseText("array a[8]; " + text);
+    EXPECT_EQ(script->errors, 0) << text;
+    if (!script->root) return 0;
+    ScriptMachine* m = createMachine(*script);
+    size_t length = instructionCount(*m);
+    destroyMachine(m);
+    return length;
+}
+
+// Authors write updates as compound assignments and increments; those run in
+// no more instructions than the spelled-out forms, fused steps and loop tests
+// included.
+TEST(Interpreter, CompoundUpdatesAreNoLongerThanSpelledOut) {
+    struct Case {
+        const char* compound;
+        const char* spelled;
+    };
+    const Case cases[] = {
+        {"x += i * 0.5;", "x = x + i * 0.5;"},
+        {"y -= (x - 2) / 4;", "y = y - (x - 2) / 4;"},
+        {"s += a[j];", "s = s + a[j];"},
+        {"s /= a[j];", "s = s / a[j];"},
+        {"y *= 0.5;", "y = y * 0.5;"},
+        {"n %= 3;", "n = n % 3;"},
+        {"n++; --m;", "n = n + 1; m = m - 1;"},
+        {"a[j] += x;", "a[j] = a[j] + x;"},
+        {"a[j] *= x * y;", "a[j] = a[j] * (x * y);"},
+        {"a[j]++;", "a[j] = a[j] + 1;"},
+        {"while (i < 10) { s += i; i += 1; }", "while (i < 10) { s = s + i; i = i + 1; }"},
+        {"while (i < 10) { s += a[i]; i++; }", "while (i < 10) { s = s + a[i]; i = i + 1; }"},
+        {"while (i > 0) { s *= 2; --i; }", "while (i > 0) { s = s * 2; i = i - 1; }"},
+        {"for (i = 0; i < 8; i += 1) s += i * 2;", "for (i = 0; i < 8; i = i + 1) s = s + i * 2;"},
+        {"for (j = 0; j < 8; j++) { a[j] = j * 0.5 + r; t += a[j]; }",
+         "for (j = 0; j < 8; j = j + 1) { a[j] = j * 0.5 + r; t = t + a[j]; }"},
+    };
+    for (const Case& c : cases)
+        EXPECT_LE(translatedLength(c.compound), translatedLength(c.spelled))
+            << c.compound << " / " << c.spelled;
+}
+
 TEST(Interpreter, NestedIndexSubroutines) {
     // Each level evaluates its index twice: i grows by 2^levels.
     std::string nest = "i";

@@ -37,7 +37,6 @@ protected:
     using Clock = std::chrono::steady_clock;
 
     void SetUp() override {
-        ASSERT_NE(getenv("DISPLAY"), nullptr) << "needs a display (./test starts Xvfb)";
         ASSERT_TRUE(temp.made());
         folder = temp.file("data") + "/";
         ASSERT_TRUE(std::filesystem::create_directory(folder));
@@ -59,13 +58,19 @@ protected:
         std::ofstream(folder + name, std::ios::binary) << bytes;
     }
 
-    // Starts the engine on the data folder with the test's environment, or
-    // headless on the fixed step when the fixture asked for reproducible runs.
+    // Starts the engine on the data folder: headless when the fixture asked
+    // for reproducible or headless runs, else with its window on the test's
+    // display.
     void start() {
-        if (reproducible)
+        if (reproducible || headless) {
             startWithEnvironment(environmentWithoutDisplay());
-        else
-            spawn(environ);
+            return;
+        }
+        const char* display = getenv("DISPLAY");
+        ASSERT_TRUE(display && display[0])
+            << "a run with a window needs the display: make the test with tessark_add_test(... WINDOW), "
+               "or set reproducible or headless";
+        spawn(environ);
     }
     // Writes script.txt, then starts the engine.
     void start(const std::string& script) {
@@ -103,7 +108,9 @@ protected:
         return -1;
     }
     // Runs a script until the engine ends, at most `limit`; as waitExit.
-    int play(const std::string& script, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    // The limit only stops a hung engine: runs side by side on a loaded
+    // machine are slow, and the test's own time limit is 60 s.
+    int play(const std::string& script, std::chrono::milliseconds limit = std::chrono::seconds(50)) {
         start(script);
         return waitExit(limit);
     }
@@ -155,6 +162,9 @@ protected:
     // Runs headless on a 20 ms fixed step with seed 1: a script's sleeps
     // are frames, not wall time, and the pictures are the same every run.
     bool reproducible = false;
+    // Runs headless on the wall clock: no window and no X display, for
+    // tests that time the engine itself.
+    bool headless = false;
     FIBITMAP* loaded = nullptr;  // the screenshot at loadedPath
     std::string loadedPath;
     TempFolder temp{"tessark-e2e"};
@@ -173,6 +183,8 @@ private:
         std::vector<const char*> argv = {TESSARK_BINARY, "--data", folder.c_str()};
         if (reproducible)
             for (const char* o : {"--headless", "--fixed-step", "20", "--seed", "1"}) argv.push_back(o);
+        else if (headless)
+            argv.push_back("--headless");
         for (const std::string& o : options) argv.push_back(o.c_str());
         argv.push_back(nullptr);
         startedAt = Clock::now();

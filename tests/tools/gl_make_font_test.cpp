@@ -11,12 +11,12 @@
 #include "core/engine.h"
 #include "resources/font.h"
 #include "resources/font_file.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 #include "view/hud.h"
 
 namespace {
 
-class GlMadeFont : public GlEngineTest {};
+class GlMadeFont : public HeadlessGlTest {};
 
 TEST_F(GlMadeFont, AHudLineLightsPixelsInsideTheTextsBoxOnly) {
     for (const char* name : {"font.png", "font.fnt"})

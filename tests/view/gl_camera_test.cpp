@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "core/matrix.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/support/headless_gl_fixture.h"
 #include "view/camera.h"
 
 namespace {
 
-using GlCamera = GlEngineTest;
+using GlCamera = HeadlessGlTest;
 
 TEST_F(GlCamera, ProjectionDefaultsAndLimits) {
     applyProjection(e(), 0.1f, 500, 0);

@@ -1,5 +1,5 @@
 // Looking up an element's target object, surface and vertex by number.
-#include "elements/object_lookup.h"
+#include "models/object_lookup.h"
 
 #include <gtest/gtest.h>
 

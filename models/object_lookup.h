@@ -1,6 +1,7 @@
-// Elements name objects, surfaces and vertices by number, and object slots
-// are reused: an element looks its target up at every use through these,
-// never keeping a pointer into an object between frames.
+// Checked lookups of objects, surfaces, materials and vertices by number:
+// commands and elements name them by number, and object slots are reused,
+// so every use looks its target up through these, never keeping a pointer
+// into an object between frames.
 #pragma once
 #include <cstdint>
 
@@ -8,6 +9,11 @@ struct Engine;
 struct cObject;
 struct Surface;
 struct Material;
+
+// Surface `surface` of `o`; null when it does not exist.
+Surface* surfaceOf(cObject& o, int32_t surface);
+// Material `material` of surface `surface` of `o`; null when either does not exist.
+Material* materialOf(cObject& o, int32_t surface, int32_t material);
 
 // The object in slot `index`; null for an empty or out-of-range slot.
 cObject* objectAt(const Engine& e, int32_t index);
