@@ -1,12 +1,15 @@
 // End to end: the README's pictures of the demo are what the demo shows.
 // The demo plays, as tools/make_demo_screenshots.sh plays it, up to its
 // endless loop and then the views of tools/demo_views.txt, headless on the
-// 20 ms fixed step with seed 1; each screenshot, shrunk to a thumbnail of
-// 20 x 20 pixel blocks, must match the thumbnail of its docs/demo-N.png.
-// Block averages absorb the small per-pixel differences of a driver or a
-// retuned blur; a moved camera, a changed colour or a lost effect moves
-// whole blocks and fails. After a deliberate change to the demo or an
-// effect, tools/make_demo_screenshots.sh takes the pictures again.
+// 20 ms fixed step with seed 1, once, in a view of 300 x 200 pixels (a
+// sixteenth of the pictures' pixels, so the run takes seconds); each
+// screenshot and its docs/demo-N.png are shrunk to the same thumbnail of
+// 60 x 40 block averages and must match. Block averages absorb the view's
+// smaller size and the small per-pixel differences of a driver or a retuned
+// blur; a moved camera, a changed colour, a lost effect or views taken a
+// second earlier or later move whole blocks and fail. After a deliberate
+// change to the demo or an effect, tools/make_demo_screenshots.sh takes the
+// pictures again.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -18,24 +21,30 @@
 
 namespace {
 
-class DemoPictures : public EngineProcess {};
+// Headless on the 20 ms fixed step with seed 1, as the pictures were taken.
+class DemoPictures : public EngineProcess {
+protected:
+    DemoPictures() { reproducible = true; }
+};
 
-constexpr unsigned block = 20;
+constexpr unsigned thumbWidth = 60, thumbHeight = 40;
+constexpr unsigned viewWidth = 300, viewHeight = 200;
 
-// Averages of block x block squares of an RGB image of 1200 x 800 (R, G, B).
+// Averages of the thumbWidth x thumbHeight blocks of an RGB image whose
+// sides are multiples of them (R, G, B per block).
 std::vector<double> thumbnail(FIBITMAP* image) {
-    const unsigned w = FreeImage_GetWidth(image) / block, h = FreeImage_GetHeight(image) / block;
-    std::vector<double> out(size_t(w) * h * 3, 0.0);
-    for (unsigned y = 0; y < h * block; ++y)
-        for (unsigned x = 0; x < w * block; ++x) {
+    const unsigned bw = FreeImage_GetWidth(image) / thumbWidth, bh = FreeImage_GetHeight(image) / thumbHeight;
+    std::vector<double> out(size_t(thumbWidth) * thumbHeight * 3, 0.0);
+    for (unsigned y = 0; y < thumbHeight * bh; ++y)
+        for (unsigned x = 0; x < thumbWidth * bw; ++x) {
             RGBQUAD c{};
             FreeImage_GetPixelColor(image, x, y, &c);
-            double* b = &out[(size_t(y / block) * w + x / block) * 3];
+            double* b = &out[(size_t(y / bh) * thumbWidth + x / bw) * 3];
             b[0] += c.rgbRed;
             b[1] += c.rgbGreen;
             b[2] += c.rgbBlue;
         }
-    for (double& v : out) v /= block * block;
+    for (double& v : out) v /= double(bw) * bh;
     return out;
 }
 
@@ -50,9 +59,10 @@ TEST_F(DemoPictures, TheDemoStillLooksAsItsPicturesShowIt) {
     const size_t loop = demo.find("\npattern = 4;\n");
     ASSERT_NE(loop, std::string::npos) << "the demo's endless loop starts at \"pattern = 4;\"";
     demo.resize(loop + 1);
-    options = {"--headless", "--fixed-step", "20", "--seed", "1"};
-    start(demo + readText(std::string(TESSARK_SOURCE_DIR) + "/tools/demo_views.txt"));
-    ASSERT_EQ(waitExit(std::chrono::seconds(1140)), 0) << standardOutput();
+    const std::string view =
+        "scene size(" + std::to_string(viewWidth) + ", " + std::to_string(viewHeight) + ");\n";
+    start(view + demo + readText(std::string(TESSARK_SOURCE_DIR) + "/tools/demo_views.txt"));
+    ASSERT_EQ(waitExit(std::chrono::seconds(110)), 0) << standardOutput();
     EXPECT_EQ(standardOutput(), "");
 
     for (int n = 1; n <= 3; ++n) {
@@ -64,8 +74,10 @@ TEST_F(DemoPictures, TheDemoStillLooksAsItsPicturesShowIt) {
         FIBITMAP* b = FreeImage_Load(FIF_PNG, picture.c_str(), 0);
         ASSERT_NE(a, nullptr);
         ASSERT_NE(b, nullptr);
-        ASSERT_EQ(FreeImage_GetWidth(a), FreeImage_GetWidth(b));
-        ASSERT_EQ(FreeImage_GetHeight(a), FreeImage_GetHeight(b));
+        ASSERT_EQ(FreeImage_GetWidth(a), viewWidth);
+        ASSERT_EQ(FreeImage_GetHeight(a), viewHeight);
+        ASSERT_EQ(FreeImage_GetWidth(b) % thumbWidth, 0u);
+        ASSERT_EQ(FreeImage_GetHeight(b) % thumbHeight, 0u);
         const std::vector<double> ta = thumbnail(a), tb = thumbnail(b);
         FreeImage_Unload(a);
         FreeImage_Unload(b);
@@ -78,9 +90,9 @@ TEST_F(DemoPictures, TheDemoStillLooksAsItsPicturesShowIt) {
             off += d > 24 ? 1 : 0;
         }
         const double mean = sum / double(ta.size());
-        EXPECT_LT(mean, 4.0) << "the frame drifted from the picture on average (worst block channel " << worst
+        EXPECT_LT(mean, 2.0) << "the frame drifted from the picture on average (worst block channel " << worst
                              << ")";
-        EXPECT_LT(off, ta.size() / 50) << "more than 2% of the blocks changed visibly";
+        EXPECT_LT(off, ta.size() / 100) << "more than 1% of the block channels changed visibly";
     }
 }
 
