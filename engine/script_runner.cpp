@@ -28,8 +28,8 @@ struct ScriptRun {
     ScriptMachine* machine = nullptr;
     uint32_t ticket = 0;  // lock-step ticket
     PlatformThread* thread = nullptr;
-    std::atomic<bool> stop{false};  // set by the main thread: end as soon as possible
-    std::atomic<bool> done{false};  // the script came to an end
+    std::atomic<bool> stop{false};   // set by the main thread: end as soon as possible
+    std::atomic<bool> done{false};   // the script came to an end
     std::atomic<bool> slept{false};  // the script has reached its first sleep
     // Sleeps wait on `woken` for the stop flag, set under `mutex`.
     std::mutex mutex;
