@@ -106,6 +106,9 @@ struct ScriptRunner {
     ScriptRun* run = nullptr;     // the script the thread runs, or null
     char failedCommand[24] = {};  // the name of the unrecognised command that stopped it, or ""
     char failedWhy[512] = {};     // the line that explains it ("line N: ..."), or ""
+    // A drain began after the script first slept, filled the ring or ended:
+    // what it sent before is executed (--frames counts from then on).
+    bool settled = false;
     // Called with `run` when the runner is removed: asks its thread to stop;
     // the thread is joined and the run freed once it has stopped.
     void (*retire)(ScriptRun* run) = nullptr;

@@ -45,14 +45,9 @@ void runMainLoopPass() {
 }
 
 int runMainLoop() {
-    int status = 0;
-    while (engine && engine->running) {
-        if (headlessScriptFailed(*engine)) {
-            status = scriptFailedStatus;
-            break;
-        }
-        runMainLoopPass();
-    }
+    while (engine && engine->running && !headlessScriptFailed(*engine)) runMainLoopPass();
+    // Also when the run ended otherwise (its frames were done) after the failure.
+    const int status = engine && headlessScriptFailed(*engine) ? scriptFailedStatus : 0;
     takeScreenshotsBeforeExit();
     destroyEngine();
     return status;

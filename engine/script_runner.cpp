@@ -28,9 +28,11 @@ struct ScriptRun {
     ScriptMachine* machine = nullptr;
     uint32_t ticket = 0;  // lock-step ticket
     PlatformThread* thread = nullptr;
-    std::atomic<bool> stop{false};   // set by the main thread: end as soon as possible
-    std::atomic<bool> done{false};   // the script came to an end
-    std::atomic<bool> slept{false};  // the script has reached its first sleep
+    std::atomic<bool> stop{false};  // set by the main thread: end as soon as possible
+    std::atomic<bool> done{false};  // the script came to an end
+    // The script has slept, found the ring full or looped before sending
+    // anything: what it has set up so far is the scene (see scriptHasWaited).
+    std::atomic<bool> waited{false};
     // Sleeps wait on `woken` for the stop flag, set under `mutex`.
     std::mutex mutex;
     std::condition_variable woken;
@@ -52,6 +54,7 @@ bool sendThroughRing(void* context, const Command& command, bool wait, int32_t* 
     RingProducer producer;
     producer.stop = &run->stop;
     producer.ticket = run->ticket;
+    if (ringFull()) run->waited.store(true, std::memory_order_release);
     return pushCommand(command, wait, producer, result, sendingLine(*run->machine)) == PushResult::done;
 }
 
@@ -64,7 +67,7 @@ void printFromScript(void*, const char* text) {
 // Sleeps until the time is up or the thread is asked to stop.
 void sleepScript(void* context, int32_t milliseconds) {
     auto* run = static_cast<ScriptRun*>(context);
-    run->slept.store(true, std::memory_order_release);
+    run->waited.store(true, std::memory_order_release);
     if (stopAsked(*run)) return;
     if (lockstepEnabled()) {
         lockstepSleep(run->ticket, milliseconds);
@@ -74,7 +77,15 @@ void sleepScript(void* context, int32_t milliseconds) {
     run->woken.wait_for(hold, std::chrono::milliseconds(milliseconds), [run] { return stopAsked(*run); });
 }
 
-bool keepRunning(void* context) { return !stopAsked(*static_cast<ScriptRun*>(context)); }
+// Asked on loop back-edges. A loop reached before the script sent anything
+// computes without a scene to set up: as far as --frames is concerned, it
+// waits from here on.
+bool keepRunning(void* context) {
+    auto* run = static_cast<ScriptRun*>(context);
+    if (commandRing.published.load(std::memory_order_relaxed) == 0)
+        run->waited.store(true, std::memory_order_release);
+    return !stopAsked(*run);
+}
 
 void scriptThread(void* argument) {
     auto* run = static_cast<ScriptRun*>(argument);
@@ -201,6 +212,10 @@ bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
     runner.nextDrain = static_cast<int32_t>(static_cast<int64_t>(e.clock) + runner.drainInterval);
     const ScriptRunner* self = &runner;
     const int32_t drainedBefore = e.commandsDrained;
+    // This drain executes everything sent before the script waited.
+    if (const ScriptRun* run = runner.run;
+        run && (run->waited.load(std::memory_order_acquire) || run->done.load(std::memory_order_acquire)))
+        runner.settled = true;
     // The commands waiting now are all executed; later ones while time is left.
     const uint32_t waiting = ringWaiting();
     const auto began = std::chrono::steady_clock::now();
@@ -259,6 +274,5 @@ bool scriptRunDone(const ScriptRun* run) { return run && run->done.load(std::mem
 bool scriptHasWaited(const Engine& e) {
     const ScriptRunner* runner = e.scriptRunner;
     if (!runner || !runner->active || !runner->run) return true;
-    const ScriptRun* run = runner->run;
-    return run->slept.load(std::memory_order_acquire) || run->done.load(std::memory_order_acquire);
+    return runner->settled;
 }

@@ -71,8 +71,10 @@ int32_t scriptThreadsAlive();
 // exists: until its thread is joined after its runner was removed.
 bool scriptRunDone(const ScriptRun* run);
 
-// Whether the script has come to its first sleep or to its end, or no
-// script runs (none, a failed one, or one stopped at an unknown command):
-// on the wall clock, --frames counts frames from then on, so that a timed
-// run plays the scene the script set up, not the empty one before it.
+// Whether a drain has begun since the script came to its first sleep,
+// filled the ring, ended or looped before sending anything (so what it sent
+// before has been executed), or
+// no script runs (none, a failed one, or one stopped at an unknown command): on the
+// wall clock, --frames counts frames from then on, so that a timed run plays
+// the scene the script set up, not the empty one before it. Render thread.
 bool scriptHasWaited(const Engine& e);

@@ -118,6 +118,8 @@ Command* ringFront() {
     return slotFree(slot, std::memory_order_acquire) ? nullptr : &slot;
 }
 
+bool ringFull() { return !slotFree(commandRing.slots[commandRing.writeIndex], std::memory_order_acquire); }
+
 int32_t ringFrontLine() { return commandRing.lines[commandRing.readIndex]; }
 
 void releaseFront(int32_t result) {

@@ -76,6 +76,9 @@ enum class PushResult { done, stopped };
 // messages.
 PushResult pushCommand(const Command& command, bool wait, const RingProducer& producer, int32_t* result,
                        int32_t line = 0);
+// Script thread: whether the slot at writeIndex is taken, so that a push
+// would wait for the consumer.
+bool ringFull();
 // Any thread, after setting the producer's stop flag: wakes it if it waits.
 void wakeRingProducer();
 

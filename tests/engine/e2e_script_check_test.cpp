@@ -66,7 +66,8 @@ const CheckCase checkCases[] = {
     {"a load with no file",
      "t = load(\"crat\");\n",
      1,
-     {"script.txt:1:11: error: load(\"crat\"): no crat.gfx, crat.3ds, crat.obj, crat.png, crat.jpg, crat.vp, "
+     {"script.txt:1:11: error: load(\"crat\"): no crat.gfx, crat.3ds, crat.obj, crat.gltf, crat.glb, "
+      "crat.png, crat.jpg, crat.vp, "
       "crat.fp, crat.vert or crat.frag in {DIR}"}},
     {"a sky box without its images",
      "s = new cSkybox;\nskybox(\"sky\");\n",
@@ -81,7 +82,8 @@ const CheckCase checkCases[] = {
     {"several, in the order of the script",
      "a = load(\"nope\");\nlight 0 shine 1;\nx = = 2;\n",
      1,
-     {"script.txt:1:11: error: load(\"nope\"): no nope.gfx, nope.3ds, nope.obj, nope.png, nope.jpg, nope.vp, "
+     {"script.txt:1:11: error: load(\"nope\"): no nope.gfx, nope.3ds, nope.obj, nope.gltf, nope.glb, "
+      "nope.png, nope.jpg, nope.vp, "
       "nope.fp, nope.vert or nope.frag in {DIR}",
       "script.txt:2:9: error: light shine: the name holds none of the commands active, diffuse, ambient, "
       "specular, position, object, exponent, cutoff, attenuation or direction",

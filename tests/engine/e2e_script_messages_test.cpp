@@ -38,7 +38,8 @@ struct MistakeCase {
 const MistakeCase mistakeCases[] = {
     {"a load of a name with no file", "x = 1;\nb = load(\"crat\");\nscene stop;\n", 3,
      "script error\nunrecognized command: <crat>\n"
-     "line 2: load(\"crat\"): no crat.gfx, crat.3ds, crat.obj, crat.png, crat.jpg, crat.vp, crat.fp, "
+     "line 2: load(\"crat\"): no crat.gfx, crat.3ds, crat.obj, crat.gltf, crat.glb, crat.png, crat.jpg, "
+     "crat.vp, crat.fp, "
      "crat.vert "
      "or crat.frag in {DIR}\n"},
     {"a command no keyword of its class matches",
