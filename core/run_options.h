@@ -3,6 +3,8 @@
 //
 //   tessark [--data DIR] [--headless] [--fixed-step MS] [--seed N]
 //           [--record DIR] [--frames N] [--hash] [--watch]
+//   tessark --check [--data DIR]
+//   tessark --help
 //
 // Without any of the options after --data the engine runs as it always has:
 // a window, the wall clock, generators seeded from the time.
@@ -19,4 +21,6 @@ struct RunOptions {
     int64_t frameLimit = 0;              // stop after this many frames; 0: no limit
     bool hashFrames = false;             // one line per frame on standard output
     bool watch = false;                  // reload script.txt whenever it is saved
+    bool check = false;                  // only check script.txt, without a window
+    bool help = false;                   // only print the usage
 };

@@ -179,3 +179,5 @@ void bloomPostSwap(Engine& e) {
                static_cast<float>(e.windowHeight) / screen.height);
     blurIntoTexture(e, b.blurTexture, copiesOf(b));
 }
+
+KeywordList bloomCommandKeywords() { return keywordList(bloomKeywords); }

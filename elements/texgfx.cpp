@@ -277,3 +277,5 @@ void renderTextureViews(Engine& e) {
         if (renderTextureView(e, v)) ++e.viewsRendered;
     });
 }
+
+KeywordList texViewCommandKeywords() { return keywordList(texViewKeywords); }

@@ -23,15 +23,27 @@ bool readWhole(const char* text, int64_t low, int64_t high, int64_t* out) {
     return true;
 }
 
-enum Option { O_DATA, O_HEADLESS, O_FIXED_STEP, O_SEED, O_RECORD, O_FRAMES, O_HASH, O_WATCH, O_COUNT };
+enum Option {
+    O_DATA,
+    O_HEADLESS,
+    O_FIXED_STEP,
+    O_SEED,
+    O_RECORD,
+    O_FRAMES,
+    O_HASH,
+    O_WATCH,
+    O_CHECK,
+    O_HELP,
+    O_COUNT
+};
 
 struct OptionRow {
     const char* name;
     bool takesValue;
 };
 constexpr OptionRow optionRows[] = {
-    {"--data", true},   {"--headless", false}, {"--fixed-step", true}, {"--seed", true},
-    {"--record", true}, {"--frames", true},    {"--hash", false},      {"--watch", false},
+    {"--data", true},   {"--headless", false}, {"--fixed-step", true}, {"--seed", true},   {"--record", true},
+    {"--frames", true}, {"--hash", false},     {"--watch", false},     {"--check", false}, {"--help", false},
 };
 static_assert(sizeof optionRows / sizeof optionRows[0] == O_COUNT, "one row per option");
 
@@ -102,6 +114,12 @@ bool parseRunOptions(int argc, char** argv, RunOptions* out, char* error, size_t
             case O_WATCH:
                 out->watch = true;
                 break;
+            case O_CHECK:
+                out->check = true;
+                break;
+            case O_HELP:
+                out->help = true;
+                break;
         }
         if (!ok) {
             std::snprintf(error, errorCapacity, "%s: bad value '%s'", optionRows[option].name, value);
@@ -132,5 +150,18 @@ bool prepareRecordFolder(const char* folder, char* error, size_t errorCapacity) 
     }
     std::fclose(file);
     unlink(probe);
+    return true;
+}
+
+bool checkDataFolder(const char* folder, char* error, size_t errorCapacity) {
+    struct stat st;
+    if (stat(folder, &st) != 0) {
+        std::snprintf(error, errorCapacity, "--data: there is no folder '%s'", folder);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        std::snprintf(error, errorCapacity, "--data: '%s' is not a folder", folder);
+        return false;
+    }
     return true;
 }
