@@ -107,6 +107,10 @@ struct ScriptRunner {
     int32_t drainInterval = 10;   // ms between two drains
     ScriptRun* run = nullptr;     // the script the thread runs, or null
     char failedCommand[24] = {};  // the name of the unrecognised command that stopped it, or ""
+    char failedWhy[512] = {};     // the line that explains it ("line N: ..."), or ""
+    // A drain began after the script first slept, filled the ring or ended:
+    // what it sent before is executed (--frames counts from then on).
+    bool settled = false;
     // Called with `run` when the runner is removed: asks its thread to stop;
     // the thread is joined and the run freed once it has stopped.
     void (*retire)(ScriptRun* run) = nullptr;
@@ -174,6 +178,9 @@ struct Engine {
     cGlow* glow = nullptr;
     cBloom* bloom = nullptr;
     ScriptRunner* scriptRunner = nullptr;
+    // The last script started had a syntax error or stopped at a command the
+    // engine does not know (a headless run then ends with status 3).
+    bool scriptFailed = false;
     cRadio* radio = nullptr;
     cDeform* deforms[deformCapacity] = {};
     cFramer* framers[framerCapacity] = {};
@@ -241,6 +248,9 @@ struct Engine {
     // ran the animation pass, and frames actually rendered.
     int32_t animationPasses = 0;
     int32_t framesRendered = 0;
+    // framesRendered when --frames began to count: on the wall clock the
+    // count starts once the script first sleeps or ends; -1 until then.
+    int32_t frameLimitStart = -1;
     // Depth at the centre of the last finished frame, read before its swap
     // (the back buffer is undefined afterwards); picking unprojects it.
     float pickDepth = 1.0f;

@@ -27,3 +27,36 @@ int matchKeyword(const char* name, const char* const (&keywords)[N]) {
         if (std::strstr(name, keywords[i])) return static_cast<int>(i);
     return -1;
 }
+
+// A keyword table as seen from outside its file: the dispatcher's tables are
+// private to their classes, and the script checker reads them through this.
+// `aliases` are longer names that reach a keyword by design ("totalkeys").
+struct KeywordList {
+    const char* const* words;
+    int count;
+    const char* const* aliases = nullptr;
+    int aliasCount = 0;
+};
+
+template <size_t N>
+constexpr KeywordList keywordList(const char* const (&keywords)[N]) {
+    return {keywords, static_cast<int>(N)};
+}
+template <size_t N, size_t M>
+constexpr KeywordList keywordList(const char* const (&keywords)[N], const char* const (&aliases)[M]) {
+    return {keywords, static_cast<int>(N), aliases, static_cast<int>(M)};
+}
+
+// Whether `name` is one of the list's aliases.
+inline bool isKeywordAlias(const char* name, KeywordList list) {
+    for (int i = 0; i < list.aliasCount; ++i)
+        if (std::strcmp(name, list.aliases[i]) == 0) return true;
+    return false;
+}
+
+// Index of the first keyword of `list` found in `name`, or -1.
+inline int matchKeyword(const char* name, KeywordList list) {
+    for (int i = 0; i < list.count; ++i)
+        if (std::strstr(name, list.words[i])) return i;
+    return -1;
+}

@@ -3,6 +3,8 @@
 //
 //   tessark [--data DIR] [--headless] [--fixed-step MS] [--seed N]
 //           [--record DIR] [--frames N] [--hash] [--watch] [--profile]
+//   tessark --check [--data DIR]
+//   tessark --help
 //
 // Without any of the options after --data the engine runs as it always has:
 // a window, the wall clock, generators seeded from the time.
@@ -20,4 +22,6 @@ struct RunOptions {
     bool hashFrames = false;             // one line per frame on standard output
     bool watch = false;                  // reload script.txt whenever it is saved
     bool profile = false;                // print the per-pass profile at exit
+    bool check = false;                  // only check script.txt, without a window
+    bool help = false;                   // only print the usage
 };

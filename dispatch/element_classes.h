@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/keywords.h"
+
 struct Engine;
 struct Command;
 
@@ -25,6 +27,8 @@ struct ElementClass {
     // Runs a command of the class's category on the existing element in
     // `slot`: 0 when handled, 1 when the name holds none of its keywords.
     int (*run)(Engine& e, int32_t slot, const Command& c, int32_t& out);
+    // The keywords `run` matches, in its test order.
+    KeywordList (*keywords)();
 };
 
 // The row of `category`, or null.

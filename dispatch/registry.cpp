@@ -110,6 +110,20 @@ int loadObject(Engine& e, const char* name, const ModelFile& file) {
 
 }  // namespace
 
+namespace {
+// The first of the non-model files "load" tries for `name` that exists, or null.
+const LoadExtension* findLoadFile(const char* dataFolder, const char* name) {
+    for (const LoadExtension& l : loadOrder) {
+        char file[pathCapacity], path[pathCapacity];
+        int n = std::snprintf(file, sizeof file, "%s.%s", name, l.extension);
+        if (n >= 0 && static_cast<size_t>(n) < sizeof file &&
+            findDataFile(dataFolder, file, path, sizeof path))
+            return &l;
+    }
+    return nullptr;
+}
+}  // namespace
+
 int loadResource(Engine& e, const char* name, int32_t& out) {
     out = 0;
     ModelFile model;
@@ -117,26 +131,53 @@ int loadResource(Engine& e, const char* name, int32_t& out) {
         out = loadObject(e, name, model);
         return 0;
     }
-    for (const LoadExtension& l : loadOrder) {
-        char file[pathCapacity], path[pathCapacity];
-        int n = std::snprintf(file, sizeof file, "%s.%s", name, l.extension);
-        if (n < 0 || static_cast<size_t>(n) >= sizeof file ||
-            !findDataFile(e.dataFolder, file, path, sizeof path))
-            continue;
-        switch (l.kind) {
-            case TEXTURE:
-                out = loadTexture(e, name, GL_REPEAT);
-                break;
-            case ARB_PROGRAM:
-                out = loadArbProgram(e, name);
-                break;
-            case GLSL_PROGRAM:
-                out = loadGlslProgram(e, name);
-                break;
-        }
-        return 0;
+    const LoadExtension* l = findLoadFile(e.dataFolder, name);
+    if (!l) return 1;
+    switch (l->kind) {
+        case TEXTURE:
+            out = loadTexture(e, name, GL_REPEAT);
+            break;
+        case ARB_PROGRAM:
+            out = loadArbProgram(e, name);
+            break;
+        case GLSL_PROGRAM:
+            out = loadGlslProgram(e, name);
+            break;
     }
-    return 1;
+    return 0;
+}
+
+bool loadFileExists(const char* dataFolder, const char* name) {
+    ModelFile model;
+    return findModelFile(dataFolder, name, 0, &model) || findLoadFile(dataFolder, name);
+}
+
+void describeLoadFiles(const char* name, char* out, size_t capacity) {
+    constexpr int loadKinds = static_cast<int>(sizeof loadOrder / sizeof loadOrder[0]);
+    const int total = modelFileKindCount + loadKinds;
+    size_t used = 0;
+    out[0] = '\0';
+    for (int i = 0; i < total && used < capacity; ++i) {
+        const char* extension = i < modelFileKindCount ? modelFileKinds[i].extension
+                                                       : loadOrder[i - modelFileKindCount].extension;
+        const char* separator = i == 0 ? "" : i + 1 == total ? " or " : ", ";
+        int n = std::snprintf(out + used, capacity - used, "%s%s.%s", separator, name, extension);
+        if (n < 0) break;
+        used += static_cast<size_t>(n);
+    }
+}
+
+KeywordList registryClassKeywords(int category) {
+    switch (category) {
+        case CATEGORY_NEW:
+            return keywordList(newKeywords);
+        case CATEGORY_DELETE:
+            return keywordList(deleteKeywords);
+        case CATEGORY_STATUS:
+            return keywordList(statusKeywords);
+        default:
+            return {nullptr, 0};
+    }
 }
 
 int createElement(Engine& e, const char* className, float a, float b, int32_t& out) {

@@ -4,15 +4,25 @@
 // Class names are matched as keywords (first keyword of the list found in
 // the name wins), each statement with its own list and order.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct Engine;
+struct KeywordList;
 
 // "load": the first of name.gfx, .3ds, .obj (model), .png, .jpg (texture),
 // .vp, .fp (ARB program), .vert, .frag (GLSL program) that exists decides
 // the kind. Returns 0 and the kind's result in `out`, or 1 (unrecognised)
 // when no such file exists.
 int loadResource(Engine& e, const char* name, int32_t& out);
+// Whether "load" of `name` finds any of its files in the data folder.
+bool loadFileExists(const char* dataFolder, const char* name);
+// The files "load" tries for `name`, in order, as a list for a message
+// ("crate.gfx, crate.3ds, ... or crate.frag"); cut to fit `capacity`.
+void describeLoadFiles(const char* name, char* out, size_t capacity);
+// The class keywords of "new", "delete" or "status" (by their categories,
+// 52, 51 and 53), in test order; an empty list for other categories.
+KeywordList registryClassKeywords(int category);
 // "new": creates an element of the class named; `out` is its slot (-1 when
 // the array is full or the class cannot be created), or 1 / 0 for singletons.
 int createElement(Engine& e, const char* className, float a, float b, int32_t& out);

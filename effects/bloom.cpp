@@ -185,3 +185,5 @@ void bloomPostSwap(Engine& e) {
         blurIntoTexture(e, b.blurTexture, copiesOf(b));
     }
 }
+
+KeywordList bloomCommandKeywords() { return keywordList(bloomKeywords); }

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -34,6 +35,8 @@ void deleteBloom(Engine& e);
 // Runs a bloom command ("active", "color", "fullscreen", "settings",
 // "numelems", "offset"). 0 when handled (out := 0), 1 for any other name.
 int runBloomCommand(Engine& e, cBloom& bloom, const Command& c, int32_t& out);
+// The keywords runBloomCommand matches, in test order (for checking scripts).
+KeywordList bloomCommandKeywords();
 
 // Frame hooks; each returns at once without an active bloom. The pre-pass
 // runs at frame begin before the clear, in normal mode only; the end pass at

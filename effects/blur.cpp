@@ -120,3 +120,5 @@ void blurPrePass(Engine& e) {
     drawBackQuad(b.scale, static_cast<float>(e.windowWidth) / t.width,
                  static_cast<float>(e.windowHeight) / t.height);
 }
+
+KeywordList blurCommandKeywords() { return keywordList(blurKeywords); }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -27,6 +28,8 @@ void deleteBlur(Engine& e);
 // Runs a blur command ("active", "color", "duration", "scale"). 0 when
 // handled (out := 0), 1 for any other name.
 int runBlurCommand(Engine& e, cBlur& blur, const Command& c, int32_t& out);
+// The keywords runBlurCommand matches, in test order (for checking scripts).
+KeywordList blurCommandKeywords();
 
 // Frame hooks; each returns at once without an active blur. The pre-pass
 // runs at frame begin after the clear; the end pass after the glow's and

@@ -260,3 +260,5 @@ void drawCsgElements(Engine& e) {
     if (!e.stencilEffects) return;
     slotsOf(e.csgElements, e.csgCount).each([&](cCSG& c) { drawCsg(e, c); });
 }
+
+KeywordList csgCommandKeywords() { return keywordList(csgKeywords); }

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -40,6 +41,8 @@ void forgetCsgObject(Engine& e, int32_t slot);
 // Returns 0 when handled (out := 0; refused commands change nothing), 1
 // when the name holds no CSG keyword.
 int runCsgCommand(Engine& e, cCSG& c, const Command& command, int32_t& out);
+// The keywords runCsgCommand matches, in test order (for checking scripts).
+KeywordList csgCommandKeywords();
 
 // Draws every active element in slot order, in the scene pass after the
 // shadows; nothing unless `stencilEffects` is set. An element whose operand

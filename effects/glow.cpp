@@ -112,3 +112,5 @@ void glowEndPass(Engine& e) {
     addTextureOverFrame(e, e.glow->texture);
     e.trianglesDrawn += 2;
 }
+
+KeywordList glowCommandKeywords() { return keywordList(glowKeywords); }

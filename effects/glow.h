@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -26,6 +27,8 @@ void deleteGlow(Engine& e);
 // Runs a glow command ("active", "color", "settings", "numelems",
 // "offset"). 0 when handled (out := 0), 1 for any other name.
 int runGlowCommand(Engine& e, cGlow& glow, const Command& c, int32_t& out);
+// The keywords runGlowCommand matches, in test order (for checking scripts).
+KeywordList glowCommandKeywords();
 
 // Frame hooks; each returns at once without an active glow. The pre-pass
 // runs at frame begin before the bloom's and the clear; the end pass first

@@ -319,3 +319,5 @@ void drawShadows(Engine& e) {
     // One darkening for all volumes, in the colour of the last shadow.
     if (last >= 0) darken(shadows.at(last)->colour, touched);
 }
+
+KeywordList shadowCommandKeywords() { return keywordList(shadowKeywords); }

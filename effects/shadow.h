@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -45,6 +46,8 @@ void deleteShadow(Engine& e, int32_t slot);
 // Returns 0 when handled (out := 0; refused commands change nothing), 1
 // when the name holds no shadow keyword.
 int runShadowCommand(Engine& e, cShadow& s, const Command& c, int32_t& out);
+// The keywords runShadowCommand matches, in test order (for checking scripts).
+KeywordList shadowCommandKeywords();
 
 // Receives one silhouette quad: P, P extruded, Q extruded, Q (object space).
 using SilhouetteSink = void (*)(void* user, const float quad[4][3]);

@@ -160,3 +160,5 @@ void stepDeform(Engine& e, cDeform& d) {
 void runDeforms(Engine& e) {
     slotsOf(e.deforms, e.deformCount).each([&](cDeform& d) { stepDeform(e, d); });
 }
+
+KeywordList deformCommandKeywords() { return keywordList(deformKeywords); }

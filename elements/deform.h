@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 struct NormalScratch;
@@ -46,6 +47,8 @@ void deleteDeform(Engine& e, int32_t slot);
 // Runs a deform command on the animator the dispatcher found in its slot.
 // Returns 0 when handled (out := 0), 1 when the name holds no deform keyword.
 int runDeformCommand(Engine& e, cDeform& deform, const Command& c, int32_t& out);
+// The keywords runDeformCommand matches, in test order (for checking scripts).
+KeywordList deformCommandKeywords();
 
 // One step at the engine clock, when the animator is active, its object
 // exists and is active, and the step is due: scale, colour, spin, move, in

@@ -386,3 +386,5 @@ void drawFlares(Engine& e) {
     PassScope scope(saved);
     slotsOf(e.flares, e.flareCount).each([&](cFlare& f) { drawFlare(e, f, projection); });
 }
+
+KeywordList flareCommandKeywords() { return keywordList(flareKeywords); }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -64,6 +65,8 @@ void deleteFlare(Engine& e, int32_t slot);
 // Returns 0 when handled (out := 0; refused values change nothing), 1 when
 // the name holds no flare keyword.
 int runFlareCommand(Engine& e, cFlare& f, const Command& c, int32_t& out);
+// The keywords runFlareCommand matches, in test order (for checking scripts).
+KeywordList flareCommandKeywords();
 
 // One fade step of a point's counter: up by `step` while seen and below
 // 255, down while hidden and above 0.

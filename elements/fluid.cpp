@@ -214,3 +214,5 @@ void updateFluid(Engine& e, cFluide& f, FluidPhase phase) {
 void runFluids(Engine& e) {
     slotsOf(e.fluids, e.fluidCount).each([&](cFluide& f) { updateFluid(e, f, PHASE_BY_CLOCK); });
 }
+
+KeywordList fluidCommandKeywords() { return keywordList(fluidKeywords); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -62,6 +63,8 @@ void bindFluid(Engine& e, cFluide& f, int32_t object, int32_t surface);
 // Returns 0 when handled (out := 0; refused values change nothing), 1 when
 // the name holds no fluid keyword.
 int runFluidCommand(Engine& e, cFluide& f, const Command& c, int32_t& out);
+// The keywords runFluidCommand matches, in test order (for checking scripts).
+KeywordList fluidCommandKeywords();
 
 // How an update advances the phase.
 enum FluidPhase : uint8_t {

@@ -262,3 +262,7 @@ void runFramers(Engine& e) {
         if (stepFramer(f, e.clock, e.stepsSince, pose)) applyPose(e, f, pose);
     });
 }
+
+// "totalkeys" reaches "total" by design.
+constexpr const char* const framerAliases[] = {"totalkeys"};
+KeywordList framerCommandKeywords() { return keywordList(framerKeywords, framerAliases); }

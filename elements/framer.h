@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -56,6 +57,8 @@ void deleteFramer(Engine& e, int32_t slot);
 // Runs a framer command on the animator the dispatcher found in its slot.
 // Returns 0 when handled (out := 0), 1 when the name holds no framer keyword.
 int runFramerCommand(Engine& e, cFramer& framer, const Command& c, int32_t& out);
+// The keywords runFramerCommand matches, in test order (for checking scripts).
+KeywordList framerCommandKeywords();
 
 // The pose a step delivers, in script space.
 struct FramerPose {

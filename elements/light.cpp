@@ -150,3 +150,5 @@ void placeLights(Engine& e) {
     // Once for all the lights that moved: each would mark the same objects.
     if (moved) markSceneChanged(e);
 }
+
+KeywordList lightCommandKeywords() { return keywordList(lightKeywords); }

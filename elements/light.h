@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -38,6 +39,8 @@ void deleteLight(Engine& e, int32_t slot);
 // slot. Returns 0 when handled (out := 0), 1 when the name holds no light
 // keyword.
 int runLightCommand(Engine& e, cLight& light, const Command& c, int32_t& out);
+// The keywords runLightCommand matches, in test order (for checking scripts).
+KeywordList lightCommandKeywords();
 
 // Moves the light: a free-standing light takes (x, y, -z), a bound one
 // (x, y, z), and GL_POSITION is sent under the current modelview. When the

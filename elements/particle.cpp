@@ -376,3 +376,5 @@ int32_t runParticlePool(Engine& e, cParticle& p, const float r[3], const float u
 void drawParticleSystems(Engine& e) {
     slotsOf(e.particleSystems, e.particleCount).each([&](cParticle& p) { drawSystem(e, p); });
 }
+
+KeywordList particleCommandKeywords() { return keywordList(particleKeywords); }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -69,6 +70,8 @@ void deleteParticleSystem(Engine& e, int32_t slot);
 // Returns 0 when handled (out := 0; refused values change nothing), 1 when
 // the name holds no particle keyword.
 int runParticleCommand(Engine& e, cParticle& p, const Command& c, int32_t& out);
+// The keywords runParticleCommand matches, in test order (for checking scripts).
+KeywordList particleCommandKeywords();
 
 // Resizes the pool to `total` particles (0..32767): the arrays are made anew,
 // every particle is due to be born, `liveCount` is kept. False (nothing

@@ -146,3 +146,5 @@ void drawSkybox(Engine& e) {
     e.trianglesDrawn += 12;
     e.drawCalls += 6;
 }
+
+KeywordList skyboxCommandKeywords() { return keywordList(skyboxKeywords); }

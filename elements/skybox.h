@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -39,6 +40,8 @@ void deleteSkybox(Engine& e);
 // sky textures of that base name can be loaded. Naming the sky shown takes
 // no slots; naming another frees the faces of the one it replaces.
 int runSkyboxCommand(Engine& e, cSkybox& sky, const Command& c, int32_t& out);
+// The keywords runSkyboxCommand matches, in test order (for checking scripts).
+KeywordList skyboxCommandKeywords();
 
 // Draws the sky box when it exists and is active: faces untested and
 // unwritten in depth, unlit, unfogged, in `colour`, turned by the camera's

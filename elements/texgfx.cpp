@@ -290,3 +290,5 @@ void renderTextureViews(Engine& e) {
         if (renderTextureView(e, v)) ++e.viewsRendered;
     });
 }
+
+KeywordList texViewCommandKeywords() { return keywordList(texViewKeywords); }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -57,6 +58,8 @@ void deleteTexView(Engine& e, int32_t slot);
 // Returns 0 when handled (out := 0; refused values change nothing), 1 when
 // the name holds no keyword.
 int runTexViewCommand(Engine& e, cTexgfx& v, const Command& c, int32_t& out);
+// The keywords runTexViewCommand matches, in test order (for checking scripts).
+KeywordList texViewCommandKeywords();
 
 // The animation pass's part: every active view whose object is active
 // cycles its material's texture and scrolls its surface's texture

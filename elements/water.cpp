@@ -208,3 +208,5 @@ void stepWater(Engine& e, cWater& w) {
 void runWaters(Engine& e) {
     slotsOf(e.waters, e.waterCount).each([&](cWater& w) { stepWater(e, w); });
 }
+
+KeywordList waterCommandKeywords() { return keywordList(waterKeywords); }

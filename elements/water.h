@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -58,6 +59,8 @@ void bindWater(Engine& e, cWater& w, int32_t object, int32_t surface);
 // Returns 0 when handled (out := 0; refused values change nothing), 1 when
 // the name holds no water keyword.
 int runWaterCommand(Engine& e, cWater& w, const Command& c, int32_t& out);
+// The keywords runWaterCommand matches, in test order (for checking scripts).
+KeywordList waterCommandKeywords();
 
 // One step at the engine clock when the water is active and bound, its mesh
 // still the bound one, its object active and the step due: a drop when one

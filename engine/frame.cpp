@@ -131,7 +131,15 @@ void frameEnd() {
     if (e.profile) profileFrameEnd(*e.profile, e.clock);
     slotsOf(e.objects, e.objectCount).each([](cObject& o) { o.update = false; });
     ++e.framesRendered;
-    if (e.options.frameLimit > 0 && e.framesRendered >= e.options.frameLimit) e.running = false;
+    if (e.options.frameLimit > 0) {
+        // On the fixed step the script runs in lock step: frames count from
+        // the first. On the wall clock they count once the script has set up
+        // its scene.
+        if (e.frameLimitStart < 0 && (e.options.fixedStep > 0 || scriptHasWaited(e)))
+            e.frameLimitStart = e.options.fixedStep > 0 ? 0 : e.framesRendered;
+        if (e.frameLimitStart >= 0 && e.framesRendered - e.frameLimitStart >= e.options.frameLimit)
+            e.running = false;
+    }
     e.commandsDrained = 0;
     updateFrameStatistics(e);
     adaptFrameDelay(e);

@@ -45,15 +45,8 @@ uint64_t hashPixels(const uint8_t* bytes, size_t count) {
 void outputFrame(Engine& e, int64_t frame) {
     const RunOptions& o = e.options;
     if (!o.recordFolder && !o.hashFrames) return;
-    // "scene size" may name more than the window holds: only the drawable
-    // is read, never what lies outside it.
     int w = e.windowWidth, h = e.windowHeight;
-    if (e.hwnd) {
-        int drawableWidth = 0, drawableHeight = 0;
-        platformClientSize(e.hwnd, &drawableWidth, &drawableHeight);
-        if (drawableWidth < w) w = drawableWidth;
-        if (drawableHeight < h) h = drawableHeight;
-    }
+    clipToDrawable(e, w, h);
     if (w <= 0 || h <= 0) return;
     const size_t pitch = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
     uint8_t* pixels = framePixels(pitch * static_cast<size_t>(h));

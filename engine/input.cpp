@@ -14,6 +14,7 @@
 #include "models/picking.h"
 #include "platform/platform.h"
 #include "view/camera.h"
+#include "view/hud.h"
 
 namespace {
 
@@ -69,11 +70,13 @@ void handleSwitchKey(Engine& e, int32_t key) {
         cycleFocus(e);
     else if (key == k.keyDrawMode)
         setDrawMode(e, e.drawMode == GL_LINES ? GL_TRIANGLES : GL_LINES);
-    else if (key == k.keyDebugView)
+    else if (key == k.keyDebugView) {
         e.debugView = e.debugView + 1 > profileOverlayView ? 0 : e.debugView + 1;
-    else if (key == k.keyHud)
+        if (e.debugView == 1) warnWithoutFont(e, "the debug overlays' labels");
+    } else if (key == k.keyHud) {
         e.hud = !e.hud;
-    else if (key == k.keyStereo)
+        if (e.hud) warnWithoutFont(e, "the HUD");
+    } else if (key == k.keyStereo)
         e.stereo = !e.stereo;
     else if (key == k.keyEyeDown)
         e.stereoEye -= 0.01f;

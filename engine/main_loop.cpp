@@ -12,6 +12,14 @@
 #include "engine/startup.h"
 #include "view/camera.h"
 
+namespace {
+// A headless run has no one to read the window: once its script has failed
+// (and no --watch waits for a better one) nothing more will happen in it.
+bool headlessScriptFailed(const Engine& e) {
+    return e.options.headless && !e.options.watch && e.scriptFailed;
+}
+}  // namespace
+
 void runMainLoopPass() {
     endProcessIfScriptExited();  // "exit" in the script: status 0, no orderly shutdown
     pollScriptWatch(*engine);
@@ -38,9 +46,11 @@ void runMainLoopPass() {
 }
 
 int runMainLoop() {
-    while (engine && engine->running) runMainLoopPass();
+    while (engine && engine->running && !headlessScriptFailed(*engine)) runMainLoopPass();
+    // Also when the run ended otherwise (its frames were done) after the failure.
+    const int status = engine && headlessScriptFailed(*engine) ? scriptFailedStatus : 0;
     takeScreenshotsBeforeExit();
     if (engine) printProfileAtExit(*engine);
     destroyEngine();
-    return 0;
+    return status;
 }

@@ -33,6 +33,8 @@ enum Option {
     O_HASH,
     O_WATCH,
     O_PROFILE,
+    O_CHECK,
+    O_HELP,
     O_COUNT
 };
 
@@ -41,9 +43,9 @@ struct OptionRow {
     bool takesValue;
 };
 constexpr OptionRow optionRows[] = {
-    {"--data", true},  {"--headless", false}, {"--fixed-step", true},
-    {"--seed", true},  {"--record", true},    {"--frames", true},
-    {"--hash", false}, {"--watch", false},    {"--profile", false},
+    {"--data", true},   {"--headless", false}, {"--fixed-step", true}, {"--seed", true},   {"--record", true},
+    {"--frames", true}, {"--hash", false},     {"--watch", false},     {"--profile", false}, {"--check", false},
+    {"--help", false},
 };
 static_assert(sizeof optionRows / sizeof optionRows[0] == O_COUNT, "one row per option");
 
@@ -117,6 +119,12 @@ bool parseRunOptions(int argc, char** argv, RunOptions* out, char* error, size_t
             case O_PROFILE:
                 out->profile = true;
                 break;
+            case O_CHECK:
+                out->check = true;
+                break;
+            case O_HELP:
+                out->help = true;
+                break;
         }
         if (!ok) {
             std::snprintf(error, errorCapacity, "%s: bad value '%s'", optionRows[option].name, value);
@@ -147,5 +155,18 @@ bool prepareRecordFolder(const char* folder, char* error, size_t errorCapacity) 
     }
     std::fclose(file);
     unlink(probe);
+    return true;
+}
+
+bool checkDataFolder(const char* folder, char* error, size_t errorCapacity) {
+    struct stat st;
+    if (stat(folder, &st) != 0) {
+        std::snprintf(error, errorCapacity, "--data: there is no folder '%s'", folder);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        std::snprintf(error, errorCapacity, "--data: '%s' is not a folder", folder);
+        return false;
+    }
     return true;
 }

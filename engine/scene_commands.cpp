@@ -21,6 +21,7 @@
 #include "script/command.h"
 #include "view/camera.h"
 #include "view/fog.h"
+#include "view/hud.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ int runSceneCommand(Engine& e, const Command& c, int32_t& out) {
             break;
         case K_GEOMETRY:
             e.debugView = p.i(0);
+            if (e.debugView >= 1 && e.debugView <= 4) warnWithoutFont(e, "scene geometry");
             break;
         case K_WANTFPS:
             e.wantFps = p.i(0);
@@ -177,3 +179,5 @@ int runSceneCommand(Engine& e, const Command& c, int32_t& out) {
     }
     return 0;
 }
+
+KeywordList sceneCommandKeywords() { return keywordList(sceneKeywords); }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 
@@ -11,6 +12,8 @@ struct Command;
 // in `args`. Returns 0 when handled (out := 0), 1 when the name holds no
 // scene keyword.
 int runSceneCommand(Engine& e, const Command& c, int32_t& out);
+// The keywords runSceneCommand matches, in test order (for checking scripts).
+KeywordList sceneCommandKeywords();
 
 // drawMode := mode, copied into every object.
 void setDrawMode(Engine& e, int32_t mode);

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/engine.h"
+#include "platform/platform.h"
 #include "resources/png_file.h"
 
 namespace {
@@ -39,12 +40,21 @@ void readBackBuffer(int x, int y, int w, int h, uint8_t* pixels) {
     glReadPixels(x, y, w, h, GL_BGR_EXT, GL_UNSIGNED_BYTE, pixels);
 }
 
+void clipToDrawable(const Engine& e, int& w, int& h) {
+    if (!e.hwnd) return;
+    int drawableWidth = 0, drawableHeight = 0;
+    platformClientSize(e.hwnd, &drawableWidth, &drawableHeight);
+    if (drawableWidth < w) w = drawableWidth;
+    if (drawableHeight < h) h = drawableHeight;
+}
+
 bool saveScreenshot(Engine& e) {
     char path[pathCapacity];
     if (!freeScreenshotName(e, path, sizeof path)) return false;
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
     int w = vp[2], h = vp[3];
+    clipToDrawable(e, w, h);
     if (w <= 0 || h <= 0) return false;
     int pitch = (3 * w + 3) & ~3;
     auto* pixels = new (std::nothrow) uint8_t[static_cast<size_t>(pitch) * h];

@@ -14,9 +14,14 @@ void requestScreenshot(Engine& e);
 // Saves every requested screenshot from the current back buffer. Called at
 // frame end before the swap.
 void takePendingScreenshots(Engine& e);
-// Saves the viewport's pixels of the back buffer; false when no free name
-// exists or the file cannot be written (nothing is left behind then).
+// Saves the viewport's pixels of the back buffer, as far as the drawable
+// holds them; false when no free name exists or the file cannot be written
+// (nothing is left behind then).
 bool saveScreenshot(Engine& e);
+
+// Cuts w x h at the origin to the window's drawable: "scene size" may name
+// more than the window holds, and what lies outside it is never drawn.
+void clipToDrawable(const Engine& e, int& w, int& h);
 
 // Reads the rectangle of the back buffer as bottom-up BGR rows, each padded
 // to a multiple of 4 bytes: (3 * w + 3) & ~3 bytes a row.

@@ -16,6 +16,7 @@
 #include "core/lockstep.h"
 #include "dispatch/registry.h"
 #include "engine/frame_profile.h"
+#include "engine/script_messages.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
 #include "script/interpreter.h"
@@ -30,6 +31,9 @@ struct ScriptRun {
     PlatformThread* thread = nullptr;
     std::atomic<bool> stop{false};  // set by the main thread: end as soon as possible
     std::atomic<bool> done{false};  // the script came to an end
+    // The script has slept, found the ring full or looped before sending
+    // anything: what it has set up so far is the scene (see scriptHasWaited).
+    std::atomic<bool> waited{false};
     // Sleeps wait on `woken` for the stop flag, set under `mutex`.
     std::mutex mutex;
     std::condition_variable woken;
@@ -51,12 +55,20 @@ bool sendThroughRing(void* context, const Command& command, bool wait, int32_t* 
     RingProducer producer;
     producer.stop = &run->stop;
     producer.ticket = run->ticket;
-    return pushCommand(command, wait, producer, result) == PushResult::done;
+    if (ringFull()) run->waited.store(true, std::memory_order_release);
+    return pushCommand(command, wait, producer, result, sendingLine(*run->machine)) == PushResult::done;
+}
+
+// "print": one line of standard output.
+void printFromScript(void*, const char* text) {
+    std::printf("%s\n", text);
+    std::fflush(stdout);
 }
 
 // Sleeps until the time is up or the thread is asked to stop.
 void sleepScript(void* context, int32_t milliseconds) {
     auto* run = static_cast<ScriptRun*>(context);
+    run->waited.store(true, std::memory_order_release);
     if (stopAsked(*run)) return;
     if (lockstepEnabled()) {
         lockstepSleep(run->ticket, milliseconds);
@@ -66,7 +78,15 @@ void sleepScript(void* context, int32_t milliseconds) {
     run->woken.wait_for(hold, std::chrono::milliseconds(milliseconds), [run] { return stopAsked(*run); });
 }
 
-bool keepRunning(void* context) { return !stopAsked(*static_cast<ScriptRun*>(context)); }
+// Asked on loop back-edges. A loop reached before the script sent anything
+// computes without a scene to set up: as far as --frames is concerned, it
+// waits from here on.
+bool keepRunning(void* context) {
+    auto* run = static_cast<ScriptRun*>(context);
+    if (commandRing.published.load(std::memory_order_relaxed) == 0)
+        run->waited.store(true, std::memory_order_release);
+    return !stopAsked(*run);
+}
 
 void scriptThread(void* argument) {
     auto* run = static_cast<ScriptRun*>(argument);
@@ -75,6 +95,7 @@ void scriptThread(void* argument) {
     hooks.send = sendThroughRing;
     hooks.sleep = sleepScript;
     hooks.keepRunning = keepRunning;
+    hooks.print = printFromScript;
     RunEnd end = runScript(*run->machine, hooks);
     bool exiting = end == RunEnd::exited && !stopAsked(*run);
     if (exiting) exitRequested.store(true, std::memory_order_release);
@@ -157,6 +178,7 @@ ScriptRunner* startParsedScript(Engine& e, ParsedScript* script) {
     lockstepBeginScript(0);
     runner->nextDrain = static_cast<int32_t>(static_cast<int64_t>(e.clock) + runner->drainInterval);
     runner->thread = false;
+    e.scriptFailed = script && (script->errors != 0 || !script->root);
     if (!script || script->errors != 0 || !script->root) {
         delete script;
         return runner;
@@ -191,6 +213,10 @@ bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
     runner.nextDrain = static_cast<int32_t>(static_cast<int64_t>(e.clock) + runner.drainInterval);
     const ScriptRunner* self = &runner;
     const int32_t drainedBefore = e.commandsDrained;
+    // This drain executes everything sent before the script waited.
+    if (const ScriptRun* run = runner.run;
+        run && (run->waited.load(std::memory_order_acquire) || run->done.load(std::memory_order_acquire)))
+        runner.settled = true;
     // The commands waiting now are all executed; later ones while time is left.
     const uint32_t waiting = ringWaiting();
     const auto began = std::chrono::steady_clock::now();
@@ -208,7 +234,11 @@ bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
             static_assert(sizeof runner.failedCommand >= sizeof slot->name, "room for a command name");
             std::memcpy(runner.failedCommand, slot->name, sizeof slot->name);
             std::printf("script error\nunrecognized command: <%s>\n", slot->name);
+            describeRefusedCommand(*slot, ringFrontLine(), e.dataFolder, runner.failedWhy,
+                                   sizeof runner.failedWhy);
+            std::printf("%s\n", runner.failedWhy);
             std::fflush(stdout);
+            e.scriptFailed = true;
             return false;
         }
         // The command may have removed (and freed) this runner: from here on
@@ -243,3 +273,9 @@ int32_t scriptThreadsAlive() {
 }
 
 bool scriptRunDone(const ScriptRun* run) { return run && run->done.load(std::memory_order_acquire); }
+
+bool scriptHasWaited(const Engine& e) {
+    const ScriptRunner* runner = e.scriptRunner;
+    if (!runner || !runner->active || !runner->run) return true;
+    return runner->settled;
+}

@@ -42,7 +42,8 @@ using CommandDispatcher = int (*)(Engine& e, Command& c, int32_t& out);
 // result back and frees its slot. Commands the script pushes meanwhile are
 // executed by the same drain until drainBudgetMicroseconds have passed; the
 // ones waiting when it began are all executed whatever the time. An unrecognised command prints
-// "script error\nunrecognized command: <name>\n", keeps the name in the
+// "script error\nunrecognized command: <name>\n" and a line that says where
+// and why ("line N: ...", kept in failedWhy), keeps the name in the
 // runner's failedCommand, deactivates the runner and leaves the ring frozen
 // at that slot. A command that removes the runner ends
 // the drain (the runner is gone then). While a screenshot is pending nothing
@@ -69,3 +70,11 @@ int32_t scriptThreadsAlive();
 // end (the end of the script, an "exit", or a stop). Only while the run
 // exists: until its thread is joined after its runner was removed.
 bool scriptRunDone(const ScriptRun* run);
+
+// Whether a drain has begun since the script came to its first sleep,
+// filled the ring, ended or looped before sending anything (so what it sent
+// before has been executed), or
+// no script runs (none, a failed one, or one stopped at an unknown command): on the
+// wall clock, --frames counts frames from then on, so that a timed run plays
+// the scene the script set up, not the empty one before it. Render thread.
+bool scriptHasWaited(const Engine& e);

@@ -90,8 +90,8 @@ void setErrorText(ScriptWatch& w, const char* text) {
 void noteFailedCommand(Engine& e, ScriptWatch& w) {
     const ScriptRunner* runner = e.scriptRunner;
     if (!runner || runner->active || runner->failedCommand[0] == '\0' || w.errorText[0] != '\0') return;
-    std::snprintf(w.errorText, sizeof w.errorText, "script error\nunrecognized command: <%s>\n",
-                  runner->failedCommand);
+    std::snprintf(w.errorText, sizeof w.errorText, "script error\nunrecognized command: <%s>\n%s\n",
+                  runner->failedCommand, runner->failedWhy);
 }
 
 void releaseWhatWasNotReused(Engine& e, ScriptWatch& w) {
@@ -186,19 +186,63 @@ void reloadScene(Engine& e, ParsedScript* script) {
     }
 }
 
+namespace {
+
+// A dark, nearly opaque panel behind the error text, in the HUD's window
+// pixels, so that the red reads over a white flash as well as over the sky.
+void drawErrorPanel(float x0, float y0, float x1, float y1) {
+    PassState s;
+    s.texture2D = Switch::off;
+    s.lighting = Switch::off;
+    s.fog = Switch::off;
+    s.blend = Switch::on;
+    s.blendFunc = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    s.groups = SAVE_CURRENT;
+    PassScope scope(s);
+    glColor4f(0.04f, 0.04f, 0.06f, 0.85f);
+    glBegin(GL_QUADS);
+    glVertex2f(x0, y0);
+    glVertex2f(x1, y0);
+    glVertex2f(x1, y1);
+    glVertex2f(x0, y1);
+    glEnd();
+}
+
+// The widest line of `text` in font units, and its number of lines.
+void textExtent(const Engine& e, const char* text, int32_t* width, int* lines) {
+    char line[2048];
+    *width = 0;
+    *lines = 0;
+    for (const char* p = text; *p; ++*lines) {
+        const size_t length = std::strcspn(p, "\n");
+        std::snprintf(line, sizeof line, "%.*s", static_cast<int>(length), p);
+        p += length + (p[length] == '\n' ? 1 : 0);
+        const int32_t advance = textAdvance(e, line);
+        if (advance > *width) *width = advance;
+    }
+}
+
+}  // namespace
+
 void drawScriptErrors(Engine& e) {
     const ScriptWatch* w = e.scriptWatch;
     if (!w || w->errorText[0] == '\0' || !fontReady(e)) return;
-    constexpr float scale = 0.6f, left = 10.0f, lineHeight = 35.0f;
+    constexpr float scale = 0.6f, left = 10.0f, lineHeight = 35.0f, margin = 8.0f;
     const float colour[4] = {1.0f, 0.15f, 0.15f, 1.0f};
     PassScope scope(hudState());
     loadHudProjection(e);
+    const float top = e.hud ? 80.0f : 10.0f;  // below the HUD's lines when it shows
+    int32_t width = 0;
+    int lines = 0;
+    textExtent(e, w->errorText, &width, &lines);
+    drawErrorPanel(left - margin, top - margin, left + scale * static_cast<float>(width) + margin,
+                   top + lineHeight * static_cast<float>(lines) + margin);
     beginText(e);
     // Opaque text, so that it reads the same over any scene.
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     QuadBatch batch;
     beginQuadBatch(batch, e.trianglesDrawn, e.drawCalls);
-    float y = e.hud ? 80.0f : 10.0f;  // below the HUD's lines when it shows
+    float y = top;
     char line[sizeof w->errorText];
     char previous[sizeof w->errorText] = "";
     for (const char* p = w->errorText; *p; y += lineHeight) {

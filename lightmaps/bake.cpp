@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -295,6 +296,12 @@ bool bakeLightMaps(Engine& e, cRadio& r) {
     auto* plan = new (std::nothrow) BakePlan;
     float* world = nullptr;
     bool ready = mapSize >= minMapSize && plan && planBake(e, *plan, mapSize);
+    if (ready && plan->sampleTotal == 0) {
+        // Only objects switched to "lighted 1" get light maps.
+        std::printf(
+            "warning: radio calc: nothing to bake: no active object is lighted (object N lighted 1;)\n");
+        std::fflush(stdout);
+    }
     if (ready) {
         size_t readBytes = static_cast<size_t>(viewSize) * viewSize * 3;
         world = new (std::nothrow) float[plan->worldFloats + 1];

@@ -162,3 +162,5 @@ int runRadioCommand(Engine& e, cRadio& r, const Command& c, int32_t& out) {
     }
     return 0;
 }
+
+KeywordList radioCommandKeywords() { return keywordList(radioKeywords); }

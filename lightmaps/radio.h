@@ -15,6 +15,7 @@
 #include "core/texture_slot.h"
 #include "lightmaps/lightmap_layout.h"
 
+struct KeywordList;
 struct Engine;
 struct Command;
 struct cObject;
@@ -82,6 +83,8 @@ void deleteRadio(Engine& e);
 // A command of category 10 for the existing baker; 0 when handled, 1 when the
 // name holds none of its keywords. `out` is 0.
 int runRadioCommand(Engine& e, cRadio& r, const Command& c, int32_t& out);
+// The keywords runRadioCommand matches, in test order (for checking scripts).
+KeywordList radioCommandKeywords();
 // Gives a new object the baker's default light-map angle and depth, or 120
 // and 1 without a baker.
 void applyBakerDefaults(const Engine& e, cObject& o);

@@ -28,6 +28,11 @@ void loadMaterialTextures(Engine& e, cObject& object, int surface, int material,
     // without extension never finds.
     if (m.baseTexture == 0 && written && written[0])
         m.baseTexture = static_cast<int16_t>(loadTexture(e, written, GL_REPEAT));
+    if (m.baseTexture == 0 && name[0]) {
+        std::printf("warning: a model names the texture %s, which is not in %s (tried %s, %s.jpg, %s.png)\n",
+                    written && written[0] ? written : name, e.dataFolder, name, name, name);
+        std::fflush(stdout);
+    }
     if (m.baseTexture != 0 && e.textures[m.baseTexture].components == 4) {
         m.translucent = true;
         object.alpha = true;

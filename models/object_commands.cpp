@@ -318,3 +318,5 @@ int runObjectCommand(Engine& e, cObject& o, const Command& c, int32_t& out) {
     }
     return 0;
 }
+
+KeywordList objectCommandKeywords() { return keywordList(objectKeywords); }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+struct KeywordList;
 struct Engine;
 struct Command;
 struct cObject;
@@ -12,6 +13,8 @@ struct NormalScratch;
 // dispatcher has found occupied; the arguments a..d arrive in args. Returns
 // 0 when handled (out := 0), 1 when the name holds no object keyword.
 int runObjectCommand(Engine& e, cObject& object, const Command& c, int32_t& out);
+// The keywords runObjectCommand matches, in test order (for checking scripts).
+KeywordList objectCommandKeywords();
 
 // The texture slot as environment (1), light (2), bump (3), normal (4) or
 // base (any other kind) texture of every material of every textured surface.

@@ -4,11 +4,14 @@
 // combiners. The normal-map pass dots (GL_DOT3_RGB) the tangent-space light
 // vector, which the built-in light-vector program writes as the primary
 // colour, with the normal map on unit 0 and multiplies the base texture on
-// unit 1. The specular pass does the same with the half vector and turns it
-// into a highlight, (N.H - 0.75) x 4, added onto the frame. The emboss
-// pre-pass adds the height map at half intensity to its inverse shifted
-// toward the light: 0.5 where the surface is flat, brighter on slopes that
-// face the light; the ordinary pass is then multiplied onto it.
+// unit 1. On a lit object, units 1 to 3 turn the dot3 term into what
+// fixed-function lighting would give: the ambient terms plus light 0's
+// diffuse colour times it, clamped, times the base texture. The specular
+// pass does the same with the half vector and turns it into a highlight,
+// (N.H - 0.75) x 4, added onto the frame. The emboss pre-pass adds the
+// height map at half intensity to its inverse shifted toward the light:
+// 0.5 where the surface is flat, brighter on slopes that face the light;
+// the ordinary pass is then multiplied onto it.
 //
 // The normal-map and specular passes draw in immediate mode because each
 // corner has its own tangent frame, sent as texture set 1 (tangent) and the
@@ -18,6 +21,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -150,6 +154,75 @@ bool tangentPassRuns(const Engine& e, const Material& m, int program) {
            glEntry.glSecondaryColorPointerEXT && glEntry.glActiveTextureARB;
 }
 
+// Fixed-function lighting's terms for the material, read from the GL state
+// the object pass set (the material colours there are the ones colour
+// material tracks): the colour is min(1, ambient + diffuse x N.L), times
+// the base texture.
+struct LightingTerms {
+    float ambient[4];  // emission + (scene ambient + each enabled light's ambient) x material ambient
+    float diffuse[4];  // light 0 diffuse x material diffuse, over its constant attenuation
+};
+
+float overConstantAttenuation(GLenum light) {
+    float kc = 1.0f;
+    glGetLightfv(light, GL_CONSTANT_ATTENUATION, &kc);
+    return kc > 0.0f ? 1.0f / kc : 1.0f;
+}
+
+void lightingTerms(LightingTerms& t) {
+    float lightAmbient[4], sum[4], emission[4], ambient[4], diffuse[4], lightDiffuse[4];
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, sum);
+    for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + 8; ++light) {
+        if (!glIsEnabled(light)) continue;
+        glGetLightfv(light, GL_AMBIENT, lightAmbient);
+        const float scale = overConstantAttenuation(light);
+        for (int k = 0; k < 3; ++k) sum[k] += lightAmbient[k] * scale;
+    }
+    glGetMaterialfv(GL_FRONT, GL_EMISSION, emission);
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    glGetLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
+    const float scale0 = overConstantAttenuation(GL_LIGHT0);
+    for (int k = 0; k < 3; ++k) {
+        t.ambient[k] = std::min(1.0f, emission[k] + sum[k] * ambient[k]);
+        t.diffuse[k] = std::min(1.0f, lightDiffuse[k] * diffuse[k] * scale0);
+    }
+    t.ambient[3] = t.diffuse[3] = 0.0f;
+}
+
+// Lit objects need four units and a unit that reads another's texture.
+bool lightingUnitsAvailable() {
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+    return units >= 4;
+}
+
+// Units 1 to 3 after the dot3 term x on unit 0: x scaled by the diffuse
+// colour, the ambient colour added (the combiner clamps the sum to 1 as
+// lighting does), then times the base texture, which unit 3 samples
+// through unit 1 (where it is bound with the base coordinates; the
+// light-vector program gives coordinates to units 0 and 1 only). Units 1
+// and 2 only need some texture on to combine; their alpha passes through.
+void lightingUnits(const Engine& e, const Material& m, const LightingTerms& t) {
+    const GLuint base = m.baseTexture != 0 ? elementTexture(e, m.baseTexture) : 0;
+    const GLuint any = base != 0 ? base : elementTexture(e, m.normalTexture);
+    auto unit = [&](int index, GLuint texture, GLint function, GLint source1, const float* colour) {
+        selectTextureUnit(index);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        combine(function, GL_PREVIOUS, source1);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
+    };
+    unit(1, any, GL_MODULATE, GL_CONSTANT, t.diffuse);
+    unit(2, any, GL_ADD, GL_CONSTANT, t.ambient);
+    if (base == 0) return;
+    unit(3, base, GL_MODULATE, GL_TEXTURE1_ARB, t.ambient);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_TEXTURE1_ARB);
+}
+
 // Emboss without the offset program: one shift per triangle, from the light
 // direction at its first corner.
 void drawEmbossImmediate(const Surface& s, const Material& m, const float l[3], float bumpLevel) {
@@ -188,10 +261,22 @@ void modelSpaceLight(const Engine& e, const cObject& o, float l[3]) {
 int drawNormalMapPass(Engine& e, cObject&, Surface& s, Material& m) {
     if (!tangentPassRuns(e, m, builtinLightVector)) return 0;
     dot3NormalMapUnit(e, m);
-    baseTextureUnit(e, m, GL_MODULATE, GL_TEXTURE);
     if (e.programsAvailable)
         bindProgramWithParameter(e, true, e.builtinPrograms[builtinLightVector], 0, 0, 0, 0);
-    drawWithTangentFrames(e, s, m);
+    if (glIsEnabled(GL_LIGHTING) && lightingUnitsAvailable()) {
+        // Lit: what fixed-function lighting would give from the ambient
+        // terms and light 0, with the normal map's normals.
+        LightingTerms terms;
+        lightingTerms(terms);
+        PassState units;
+        units.groups = SAVE_TEXTURE_UNITS;
+        PassScope scope(units);
+        lightingUnits(e, m, terms);
+        drawWithTangentFrames(e, s, m);
+    } else {
+        baseTextureUnit(e, m, GL_MODULATE, GL_TEXTURE);
+        drawWithTangentFrames(e, s, m);
+    }
     ++e.drawCalls;
     e.trianglesDrawn += m.faceCount;
     if (e.programsAvailable) switchOffVertexProgram(e);

@@ -81,7 +81,8 @@ bool waitUntilFree(int32_t index, int32_t wakeSlot, const RingProducer& producer
 
 }  // namespace
 
-PushResult pushCommand(const Command& command, bool wait, const RingProducer& producer, int32_t* result) {
+PushResult pushCommand(const Command& command, bool wait, const RingProducer& producer, int32_t* result,
+                       int32_t line) {
     CommandRing& ring = commandRing;
     *result = 0;
     const int32_t index = ring.writeIndex;
@@ -92,6 +93,7 @@ PushResult pushCommand(const Command& command, bool wait, const RingProducer& pr
     std::memcpy(slot.name, command.name, sizeof slot.name);
     slot.index = command.index;
     std::memcpy(slot.args, command.args, sizeof slot.args);
+    ring.lines[index] = line;
     slot.category.store(command.category.load(std::memory_order_relaxed), std::memory_order_release);
     ring.published.store(ring.published.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     ring.writeIndex = nextSlot(index);
@@ -115,6 +117,10 @@ Command* ringFront() {
     Command& slot = commandRing.slots[commandRing.readIndex];
     return slotFree(slot, std::memory_order_acquire) ? nullptr : &slot;
 }
+
+bool ringFull() { return !slotFree(commandRing.slots[commandRing.writeIndex], std::memory_order_acquire); }
+
+int32_t ringFrontLine() { return commandRing.lines[commandRing.readIndex]; }
 
 void releaseFront(int32_t result) {
     CommandRing& ring = commandRing;

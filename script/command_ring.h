@@ -35,6 +35,9 @@ constexpr int ringWakeBatch = ringCapacity / 16;
 
 struct CommandRing {
     Command slots[ringCapacity];
+    // Script line of the command in each slot, published with it (read by
+    // the consumer only while the slot is taken).
+    int32_t lines[ringCapacity] = {};
     int32_t writeIndex = 0;  // producer only
     int32_t readIndex = 0;   // consumer only
     uint32_t released = 0;   // consumer only: commands freed since the reset
@@ -69,7 +72,13 @@ enum class PushResult { done, stopped };
 // command in it and, with `wait`, waits until the consumer has freed it again
 // and stores the truncated result in *result (0 without wait). Gives up with
 // `stopped`, leaving *result 0, as soon as the producer's stop flag is set.
-PushResult pushCommand(const Command& command, bool wait, const RingProducer& producer, int32_t* result);
+// `line` is the script line the command came from, kept beside it for
+// messages.
+PushResult pushCommand(const Command& command, bool wait, const RingProducer& producer, int32_t* result,
+                       int32_t line = 0);
+// Script thread: whether the slot at writeIndex is taken, so that a push
+// would wait for the consumer.
+bool ringFull();
 // Any thread, after setting the producer's stop flag: wakes it if it waits.
 void wakeRingProducer();
 
@@ -78,6 +87,8 @@ void wakeRingProducer();
 uint32_t ringWaiting();
 // Render thread: the command at readIndex when it is published, else null.
 Command* ringFront();
+// Render thread: the script line of the command ringFront returned.
+int32_t ringFrontLine();
 // Render thread: writes the result into the command at readIndex, frees the
 // slot, moves readIndex on and wakes the producer if it waits for that slot.
 void releaseFront(int32_t result);

@@ -19,14 +19,14 @@
 #include <initializer_list>
 #include <new>
 
-#include "core/debug_message.h"
 #include "core/numbers.h"
 #include "script/tokens.h"
 
 namespace {
 int yylex(SCRIPTYYSTYPE* value, SCRIPTYYLTYPE* location, ParseState* state);
 void yyerror(SCRIPTYYLTYPE* location, ParseState* state, const char* message);
-void reportError(ParseState* s, const SCRIPTYYLTYPE& where, const char* message, bool toStandardOutput);
+void reportError(ParseState* s, const SCRIPTYYLTYPE& where, const char* message, const char* brief,
+                 bool warning = false);
 
 // Marks the parse as out of memory when `made` is null; returns it.
 template <typename T>
@@ -97,6 +97,17 @@ SyntaxNode* withKind(SyntaxNode* n, int kind) {
     return n;
 }
 
+// Records where the statement's name (command, class or file) stands.
+SyntaxNode* namedAt(SyntaxNode* n, const SCRIPTYYLTYPE& where) {
+    if (n) {
+        n->line = where.first_line;
+        n->column = where.first_column;
+    }
+    return n;
+}
+
+constexpr const char* unclosedCommentText = "this comment is not closed: it runs to the end of the file";
+
 void checkArity(ParseState* s, Symbol* function, const SyntaxNode* list, const SCRIPTYYLTYPE& where) {
     if (!function || !list) return;  // out of memory: the parse is ending
     int given = 0;
@@ -112,7 +123,10 @@ void checkArity(ParseState* s, Symbol* function, const SyntaxNode* list, const S
                   lineNumber(s->lexer), function->name, given, expected);
     char message[300];
     std::snprintf(message, sizeof message, "%s - %s\n", "Tessark 2.11", text);
-    reportError(s, where, message, false);
+    char brief[160];
+    std::snprintf(brief, sizeof brief, "wrong number of arguments in call to '%.60s' (%d instead of %d)",
+                  function->name, given, expected);
+    reportError(s, where, message, brief);
 }
 }  // namespace
 }
@@ -282,19 +296,19 @@ simple_expression
     | T_NUM                         { $$ = numberNode(state, $1); }
     | T_OPENPAR expression T_CLOSEPAR  { $$ = $2; }
     | T_LOAD T_OPENPAR T_COMMAS identifier T_COMMAS T_COMMA expression T_CLOSEPAR
-          { $$ = symbolNode(state, N_LOAD, $4, $7); }
+          { $$ = namedAt(symbolNode(state, N_LOAD, $4, $7), @4); }
     | T_LOAD T_OPENPAR T_COMMAS identifier T_COMMAS T_CLOSEPAR
-          { $$ = symbolNode(state, N_LOAD, $4); }
+          { $$ = namedAt(symbolNode(state, N_LOAD, $4), @4); }
     | T_NEW identifier T_OPENPAR expression T_COMMA expression T_CLOSEPAR
-          { $$ = symbolNode(state, N_NEW, $2, $4, $6); }
+          { $$ = namedAt(symbolNode(state, N_NEW, $2, $4, $6), @2); }
     | T_NEW identifier T_OPENPAR expression T_CLOSEPAR
-          { $$ = symbolNode(state, N_NEW, $2, $4); }
-    | T_NEW identifier              { $$ = symbolNode(state, N_NEW, $2); }
+          { $$ = namedAt(symbolNode(state, N_NEW, $2, $4), @2); }
+    | T_NEW identifier              { $$ = namedAt(symbolNode(state, N_NEW, $2), @2); }
     | T_DELETE identifier T_OPENPAR expression T_CLOSEPAR
-          { $$ = symbolNode(state, N_DELETE, $2, $4); }
-    | T_DELETE identifier           { $$ = symbolNode(state, N_DELETE, $2); }
+          { $$ = namedAt(symbolNode(state, N_DELETE, $2, $4), @2); }
+    | T_DELETE identifier           { $$ = namedAt(symbolNode(state, N_DELETE, $2), @2); }
     | T_STATUS identifier T_OPENPAR expression T_CLOSEPAR
-          { $$ = symbolNode(state, N_STATUS, $2, $4); }
+          { $$ = namedAt(symbolNode(state, N_STATUS, $2, $4), @2); }
     ;
 
 lvalue
@@ -337,11 +351,11 @@ args5 : T_OPENPAR expression T_COMMA expression T_COMMA expression T_COMMA expre
           { $$ = pack(state, {$2, $4, $6, $8, $10}); } ;
 
 /* Forms of the classes with a slot: slot, command name, arguments. */
-slot_a4 : expression identifier args4       { $$ = sceneNode(state, $1, $2, $3); } ;
-slot_a3 : expression identifier args3       { $$ = sceneNode(state, $1, $2, $3); } ;
-slot_a2 : expression identifier args2       { $$ = sceneNode(state, $1, $2, $3); } ;
-slot_a1 : expression identifier expression  { $$ = sceneNode(state, $1, $2, pack(state, {$3})); } ;
-slot_a0 : expression identifier             { $$ = sceneNode(state, $1, $2, nullptr); } ;
+slot_a4 : expression identifier args4       { $$ = namedAt(sceneNode(state, $1, $2, $3), @2); } ;
+slot_a3 : expression identifier args3       { $$ = namedAt(sceneNode(state, $1, $2, $3), @2); } ;
+slot_a2 : expression identifier args2       { $$ = namedAt(sceneNode(state, $1, $2, $3), @2); } ;
+slot_a1 : expression identifier expression  { $$ = namedAt(sceneNode(state, $1, $2, pack(state, {$3})), @2); } ;
+slot_a0 : expression identifier             { $$ = namedAt(sceneNode(state, $1, $2, nullptr), @2); } ;
 
 forms_all  : slot_a4 | slot_a3 | slot_a2 | slot_a1 | slot_a0 ;
 forms_4321 : slot_a4 | slot_a3 | slot_a2 | slot_a1 ;
@@ -365,22 +379,22 @@ scene_statement
     | T_CSG forms_all T_ENDSTMT         { $$ = withKind($2, N_CSG); }
     | T_FLARE forms_4321 T_ENDSTMT      { $$ = withKind($2, N_FLARE); }
     | T_PARTICLE forms_431 T_ENDSTMT    { $$ = withKind($2, N_PARTICLE); }
-    | T_SCENE identifier args5 T_ENDSTMT       { $$ = withKind(sceneNode(state, nullptr, $2, $3), N_SCENE); }
-    | T_SCENE identifier args4 T_ENDSTMT       { $$ = withKind(sceneNode(state, nullptr, $2, $3), N_SCENE); }
-    | T_SCENE identifier args3 T_ENDSTMT       { $$ = withKind(sceneNode(state, nullptr, $2, $3), N_SCENE); }
-    | T_SCENE identifier args2 T_ENDSTMT       { $$ = withKind(sceneNode(state, nullptr, $2, $3), N_SCENE); }
+    | T_SCENE identifier args5 T_ENDSTMT       { $$ = withKind(namedAt(sceneNode(state, nullptr, $2, $3), @2), N_SCENE); }
+    | T_SCENE identifier args4 T_ENDSTMT       { $$ = withKind(namedAt(sceneNode(state, nullptr, $2, $3), @2), N_SCENE); }
+    | T_SCENE identifier args3 T_ENDSTMT       { $$ = withKind(namedAt(sceneNode(state, nullptr, $2, $3), @2), N_SCENE); }
+    | T_SCENE identifier args2 T_ENDSTMT       { $$ = withKind(namedAt(sceneNode(state, nullptr, $2, $3), @2), N_SCENE); }
     | T_SCENE identifier expression T_ENDSTMT
-          { $$ = withKind(sceneNode(state, nullptr, $2, pack(state, {$3})), N_SCENE); }
-    | T_SCENE identifier T_ENDSTMT             { $$ = withKind(sceneNode(state, nullptr, $2, nullptr), N_SCENE); }
-    | T_SKYBOX identifier args3 T_ENDSTMT      { $$ = withKind(sceneNode(state, nullptr, $2, $3), N_SKYBOX); }
+          { $$ = withKind(namedAt(sceneNode(state, nullptr, $2, pack(state, {$3})), @2), N_SCENE); }
+    | T_SCENE identifier T_ENDSTMT             { $$ = withKind(namedAt(sceneNode(state, nullptr, $2, nullptr), @2), N_SCENE); }
+    | T_SKYBOX identifier args3 T_ENDSTMT      { $$ = withKind(namedAt(sceneNode(state, nullptr, $2, $3), @2), N_SKYBOX); }
     | T_SKYBOX identifier expression T_ENDSTMT
-          { $$ = withKind(sceneNode(state, nullptr, $2, pack(state, {$3})), N_SKYBOX); }
+          { $$ = withKind(namedAt(sceneNode(state, nullptr, $2, pack(state, {$3})), @2), N_SKYBOX); }
     | T_SKYBOX T_OPENPAR T_COMMAS identifier T_COMMAS T_CLOSEPAR T_ENDSTMT
-          { $$ = withKind(sceneNode(state, nullptr, $4, nullptr), N_SKYBOX); }
-    | T_RADIO identifier args2 T_ENDSTMT       { $$ = withKind(sceneNode(state, nullptr, $2, $3), N_RADIO); }
+          { $$ = withKind(namedAt(sceneNode(state, nullptr, $4, nullptr), @4), N_SKYBOX); }
+    | T_RADIO identifier args2 T_ENDSTMT       { $$ = withKind(namedAt(sceneNode(state, nullptr, $2, $3), @2), N_RADIO); }
     | T_RADIO identifier T_OPENPAR expression T_CLOSEPAR T_ENDSTMT
-          { $$ = withKind(sceneNode(state, nullptr, $2, pack(state, {$4})), N_RADIO); }
-    | T_RADIO identifier T_ENDSTMT             { $$ = withKind(sceneNode(state, nullptr, $2, nullptr), N_RADIO); }
+          { $$ = withKind(namedAt(sceneNode(state, nullptr, $2, pack(state, {$4})), @2), N_RADIO); }
+    | T_RADIO identifier T_ENDSTMT             { $$ = withKind(namedAt(sceneNode(state, nullptr, $2, nullptr), @2), N_RADIO); }
     ;
 
 %%
@@ -430,24 +444,29 @@ void formatDetail(ParseState* s, const SCRIPTYYLTYPE& where, char* out, size_t c
     std::snprintf(out, capacity, "%s | %s\n%*s | %s\n", number, line, width, "", caret);
 }
 
-// Counts and reports an error: its message (one or more lines ending in a
-// line feed) and the detail lines, on standard output or the debugger
-// output, and in the script's error log.
-void reportError(ParseState* s, const SCRIPTYYLTYPE& where, const char* message, bool toStandardOutput) {
+// Counts and reports an error (or, with `warning`, only reports it): its
+// message (one or more lines ending in a line feed) and the detail lines on
+// standard output, where every script error goes, and in the script's error
+// log; `brief` is kept among the script's findings.
+void reportError(ParseState* s, const SCRIPTYYLTYPE& where, const char* message, const char* brief,
+                 bool warning) {
     ParsedScript& script = *s->script;
-    if (script.errors++ == 0) {
+    if (!warning && script.errors++ == 0) {
         script.errorLine = where.first_line;
         script.errorColumn = where.first_column;
     }
+    if (script.findingCount < static_cast<int32_t>(sizeof script.findings / sizeof script.findings[0])) {
+        ParsedScript::Finding& f = script.findings[script.findingCount++];
+        f.line = where.first_line;
+        f.column = where.first_column;
+        f.warning = warning;
+        std::snprintf(f.message, sizeof f.message, "%s", brief);
+    }
     char detail[600];
     formatDetail(s, where, detail, sizeof detail);
-    if (toStandardOutput) {
+    if (s->report) {
         std::printf("%s%s", message, detail);
         std::fflush(stdout);
-    } else {
-        // The debugger output adds the line feed itself.
-        debugMessage("%.*s", static_cast<int>(std::strlen(message) - 1), message);
-        debugMessage("%.*s", static_cast<int>(std::strlen(detail) - 1), detail);
     }
     logError(script, message);
     logError(script, detail);
@@ -456,18 +475,26 @@ void reportError(ParseState* s, const SCRIPTYYLTYPE& where, const char* message,
 void yyerror(SCRIPTYYLTYPE* location, ParseState* state, const char* message) {
     char text[300];
     std::snprintf(text, sizeof text, "Script error\nline %d: %s\n", lineNumber(state->lexer), message);
-    reportError(state, *location, text, true);
+    reportError(state, *location, text, message);
 }
 }  // namespace
 
-ParsedScript* parseScript(ScriptSource& source, int* status) {
+ParsedScript* parseScript(ScriptSource& source, int* status, bool report) {
     auto* script = new (std::nothrow) ParsedScript;
     if (!script) {
         if (status) *status = 2;
         return nullptr;
     }
     ParseState state{script, createLexer(source), nullptr, {}};
+    state.report = report;
     int result = scriptyyparse(&state);
+    if (int line = unclosedCommentLine(state.lexer)) {
+        const int column = unclosedCommentColumn(state.lexer);
+        SCRIPTYYLTYPE where{line, column, line, column};
+        char text[120];
+        std::snprintf(text, sizeof text, "Script warning\nline %d: %s\n", line, unclosedCommentText);
+        reportError(&state, where, text, unclosedCommentText, true);
+    }
     // A parse that ran out of memory and then stopped at a syntax error
     // still says why its tree is incomplete.
     if (state.outOfMemory && result != 2) {
@@ -482,9 +509,9 @@ ParsedScript* parseScript(ScriptSource& source, int* status) {
     return script;
 }
 
-ParsedScript* parseScriptText(const char* text, size_t size, int* status) {
+ParsedScript* parseScriptText(const char* text, size_t size, int* status, bool report) {
     ScriptSource source;
     source.text = text;
     source.size = size;
-    return parseScript(source, status);
+    return parseScript(source, status, report);
 }

@@ -73,7 +73,7 @@ namespace scriptcode {
     X(ADDTO_IDX) X(SUBFROM_IDX) X(MULBY_IDX) X(DIVBY_IDX) X(REMFROM_IDX)                    \
     X(ADDTO_IDX_IN) X(SUBFROM_IDX_IN) X(MULBY_IDX_IN) X(DIVBY_IDX_IN) X(REMFROM_IDX_IN)     \
     X(INC_VAR) X(DEC_VAR) X(INC_IDX) X(DEC_IDX) X(INC_IDX_IN) X(DEC_IDX_IN)                 \
-    X(SLEEP) X(COMMAND) X(REGISTRY) X(EXIT)
+    X(SLEEP) X(COMMAND) X(REGISTRY) X(PRINT) X(EXIT)
 // clang-format on
 
 enum Op : uint8_t {
@@ -114,6 +114,7 @@ struct CommandSite {
     float* operand[5];  // index, then args; null where the statement gave none
     const Symbol* name;
     uint8_t category;
+    int32_t line;  // of the statement's name in the script
 };
 
 }  // namespace scriptcode
@@ -128,4 +129,5 @@ struct ScriptMachine {
     std::vector<int32_t> returns;  // return addresses of index subroutines
     uint32_t randomState = 0;
     float one = 1.0f;
+    int32_t sendingLine = 0;  // script line of the command being sent
 };

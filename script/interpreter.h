@@ -22,6 +22,8 @@ struct ScriptHooks {
     // Asked now and then on loop back-edges and after every sleep; false
     // stops the script.
     bool (*keepRunning)(void* context) = nullptr;
+    // Shows what a "print" statement prints: a value or a quoted name.
+    void (*print)(void* context, const char* text) = nullptr;
 };
 
 enum class RunEnd {
@@ -42,5 +44,8 @@ void seedRandom(ScriptMachine& machine, uint32_t seed);
 // is charged the length of its loop and every call of an index subroutine a
 // small constant; negative means no bound.
 RunEnd runScript(ScriptMachine& machine, const ScriptHooks& hooks, int64_t budget = -1);
+// Script line of the command that `send` is handing over (0 for none yet);
+// for the hook to keep beside the command.
+int32_t sendingLine(const ScriptMachine& machine);
 // Number of instructions the script was translated into (for tests).
 size_t instructionCount(const ScriptMachine& machine);

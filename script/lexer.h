@@ -34,6 +34,10 @@ int lineNumber(const ScriptLexer* lexer);
 // comment that the input ended in.
 int tokenLine(const ScriptLexer* lexer);
 int tokenColumn(const ScriptLexer* lexer);
+// Line (1-based) and column of a block comment that the end of the input
+// closed, once the end was reached; line 0 when there is none.
+int unclosedCommentLine(const ScriptLexer* lexer);
+int unclosedCommentColumn(const ScriptLexer* lexer);
 // Copies source line `line` (without its line feed, cut to capacity - 1
 // bytes) into out; returns its length, 0 for a line not in the source.
 // May read the rest of the current line ahead; the tokens are unchanged.

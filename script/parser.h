@@ -19,10 +19,15 @@
 // cannot be allocated is the result null (status 2, nothing reported). The
 // lexer's own buffers are flex's, which ends the program when it cannot
 // allocate them.
-ParsedScript* parseScript(ScriptSource& source, int* status = nullptr);
+//
+// A block comment that the end of the input closes is reported as a warning
+// ("Script warning\nline %d: this comment is not closed: it runs to the end
+// of the file\n" and the detail lines); it is not counted. With `report`
+// false nothing is printed: the findings are only kept in the script.
+ParsedScript* parseScript(ScriptSource& source, int* status = nullptr, bool report = true);
 
 // Convenience for tests and tools: parses text held in memory.
-ParsedScript* parseScriptText(const char* text, size_t size, int* status = nullptr);
+ParsedScript* parseScriptText(const char* text, size_t size, int* status = nullptr, bool report = true);
 
 // The parser's working state, shared by the grammar actions.
 struct ParseState {
@@ -31,6 +36,7 @@ struct ParseState {
     Symbol* currentFunction;   // the function whose definition is being read, or null
     Arena scratch;             // identifier texts and argument packs, freed after the parse
     bool outOfMemory = false;  // an allocation failed: the tree has holes, the parse must stop
+    bool report = true;        // print errors as they are found
 };
 
 // Arguments of a scene statement while they are being collected.

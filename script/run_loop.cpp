@@ -1,8 +1,9 @@
 // The run loop of the script interpreter: executes a translated script with
 // threaded dispatch, and is the one place that calls the script's hooks
-// (send, sleep and the stop check).
+// (send, sleep, print and the stop check).
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #if defined(__x86_64__) || defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -440,8 +441,17 @@ L_REGISTRY : {
     setCommandName(c, site.name->name);
     c.category.store(site.category, std::memory_order_relaxed);
     int32_t result = 0;
+    m.sendingLine = site.line;
     if (!hooks.send || !hooks.send(hooks.context, c, registry, &result)) return RunEnd::stopped;
     if (registry) *in->d = static_cast<float>(result);
+    NEXT();
+}
+L_PRINT : {
+    if (hooks.print) {
+        char text[32];
+        if (in->a) std::snprintf(text, sizeof text, "%g", static_cast<double>(*in->a));
+        hooks.print(hooks.context, in->a ? text : in->sym ? in->sym->name : "");
+    }
     NEXT();
 }
 L_EXIT:

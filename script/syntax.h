@@ -57,6 +57,10 @@ struct SyntaxNode {
     float value;   // result of the last evaluation; the literal for N_NUM
     Symbol* symbol;
     SyntaxNode* child[5];
+    // Where a scene or registry statement names its command, class or file
+    // (1-based; 0 for other nodes): runtime messages and the checker cite it.
+    int32_t line;
+    int32_t column;
 };
 
 // Bump allocator for nodes, symbols and names: everything is freed at once.
@@ -87,6 +91,17 @@ struct ParsedScript {
     // Where the first error was found (1-based; 0 without an error).
     int32_t errorLine = 0;
     int32_t errorColumn = 0;
+    // Each error and warning as a checker shows it: where, and what in a few
+    // words ("syntax error", "wrong number of arguments ..."); the first
+    // ones only, when there are more than fit.
+    struct Finding {
+        int32_t line;
+        int32_t column;
+        bool warning;
+        char message[160];
+    };
+    Finding findings[32] = {};
+    int32_t findingCount = 0;
     Symbol* symbols = nullptr;  // head of the symbol list, in creation order
     Symbol* lastSymbol = nullptr;
     Arena arena;

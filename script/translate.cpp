@@ -323,7 +323,6 @@ bool Translator::stepStatement(Task& t) {
             t.mode = SEQUENCE;
             return stepSequence(t);
         case N_EMPTY:
-        case N_PRINT:
         case N_ERRORSTMT:
         case N_NUM:
             return true;
@@ -573,6 +572,7 @@ int32_t Translator::addSite(const Task& t, uint8_t category) {
     for (int i = 0; i < t.count; ++i) site.operand[i] = operand(t, i);
     site.name = t.node->symbol;
     site.category = category;
+    site.line = t.node->line;
     m_.sites.push_back(site);
     return static_cast<int32_t>(m_.sites.size() - 1);
 }
@@ -707,6 +707,9 @@ void Translator::finish(const Task& t) {
         case N_SLEEP:
             emit(OP_SLEEP, nullptr, a());
             return;
+        case N_PRINT:
+            emit(OP_PRINT, nullptr, t.count == 1 ? a() : nullptr, nullptr, n->symbol);
+            return;
         case N_LOAD:
         case N_DELETE:
         case N_NEW:
@@ -735,3 +738,5 @@ void destroyMachine(ScriptMachine* machine) { delete machine; }
 void seedRandom(ScriptMachine& machine, uint32_t seed) { machine.randomState = seed; }
 
 size_t instructionCount(const ScriptMachine& machine) { return machine.code.size(); }
+
+int32_t sendingLine(const ScriptMachine& machine) { return machine.sendingLine; }

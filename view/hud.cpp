@@ -32,11 +32,23 @@ void loadHudProjection(const Engine& e) {
     glMatrixMode(GL_MODELVIEW);
 }
 
+void formatHudLine(const Engine& e, char* out, size_t capacity) {
+    // The numbers, then what they count.
+    std::snprintf(out, capacity, "%d @%d  triangles @ frames a second", e.trianglesDrawn, e.fps);
+}
+
+void warnWithoutFont(const Engine& e, const char* what) {
+    if (fontReady(e)) return;
+    std::printf("warning: %s without its font: no text shows until font.png and font.fnt are in %s\n", what,
+                e.dataFolder);
+    std::fflush(stdout);
+}
+
 void drawHud(Engine& e) {
     PassScope scope(hudState());
     loadHudProjection(e);
     char line[64];
-    std::snprintf(line, sizeof line, "%d @%d", e.trianglesDrawn, e.fps);
+    formatHudLine(e, line, sizeof line);
     drawText(e, hudLeft, hudFirstLine, 0, hudScale, hudScale, line, 1, 1, 1, 1);
     if (e.stereo) {
         std::snprintf(line, sizeof line, "Eye %.2f Len %.2f", e.stereoEye, e.stereoLens);

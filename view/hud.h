@@ -3,6 +3,8 @@
 #pragma once
 #include <GL/gl.h>
 
+#include <cstddef>
+
 #include "core/pass_state.h"
 
 struct Engine;
@@ -19,6 +21,11 @@ void loadHudProjection(const Engine& e);
 
 // Draws the HUD lines in the HUD's state.
 void drawHud(Engine& e);
+// The HUD's first line: the triangle count and the frame rate, then their labels.
+void formatHudLine(const Engine& e, char* out, size_t capacity);
+// One warning line on standard output when the font is missing, so that
+// `what` (the HUD, the debug overlays ...) would show no text.
+void warnWithoutFont(const Engine& e, const char* what);
 // One line of white text at the HUD's first line, in the HUD's state, for
 // messages drawn outside a frame (the light-map baker's progress).
 void drawStatusLine(Engine& e, const char* text);

@@ -3,6 +3,9 @@
 // files), each followed by "scene stop;". Each must end with status 0 and
 // leave no error on standard output: the commands it shows are commands the
 // engine knows.
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "tests/demo/demo_data.h"
@@ -44,6 +47,26 @@ TEST_F(Guide, EveryExamplePlaysWithoutAnErrorAndStops) {
             kill(pid, SIGKILL);
             waitExit(std::chrono::seconds(5));
         }
+    }
+}
+
+// "tessark --check" on each example and on the demo, in a copy of the
+// build's data folder: status 0 and not one finding, warnings included.
+TEST_F(Guide, EveryExampleAndTheDemoPassTheChecker) {
+    copyBuildData(folder);
+    std::vector<GuideExample> examples = guideExamples();
+    examples.insert(examples.begin(), {0, ""});  // first the demo's own script.txt
+    const std::string out = temp.file("check.txt");
+    const std::string command =
+        std::string(TESSARK_BINARY) + " --check --data '" + folder + "' >'" + out + "' 2>&1 </dev/null";
+    for (const GuideExample& ex : examples) {
+        if (ex.line != 0) writeFile("script.txt", ex.text);
+        const int status = std::system(command.c_str());
+        std::ifstream in(out);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string where = ex.line ? "README.md line " + std::to_string(ex.line) : "the demo";
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << where << ":\n" << text;
+        EXPECT_EQ(text, "") << where;
     }
 }
 

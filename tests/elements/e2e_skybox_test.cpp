@@ -80,8 +80,12 @@ TEST_F(SkyScene, AMissingTopImageIsAnUnrecognisedCommand) {
     std::filesystem::remove(folder + "sky_top.png");
     EXPECT_EQ(play("n = new cSkybox(0);\nskybox (\"sky\");\nscene save;\nsleep 300;\nexit;\n",
                    std::chrono::seconds(30)),
-              0);
-    EXPECT_EQ(standardOutput(), "script error\nunrecognized command: <sky>\n");
+              3)
+        << "a headless run whose script failed";
+    EXPECT_EQ(standardOutput().rfind(
+                  "script error\nunrecognized command: <sky>\nline 2: skybox(\"sky\"): no image sky_top", 0),
+              0u)
+        << standardOutput();
     EXPECT_FALSE(std::filesystem::exists(folder + "screen1.png")) << "nothing drained after it";
 }
 

@@ -96,7 +96,7 @@ TEST_F(ViewScene, ARenderFromATurnedCameraShowsWhatLiesBehindTheMainCamera) {
 }
 
 // The status query waits for its result, so the script thread stops there
-// for good and the engine runs on until it is ended.
+// for good; the headless run then ends with the status of a failed script.
 TEST_F(ViewScene, StatusAnswersToCTextgfxAndStopsTheScriptAtCTexgfx) {
     start(
         "t = new cTexgfx(0);\n"
@@ -109,8 +109,10 @@ TEST_F(ViewScene, StatusAnswersToCTextgfxAndStopsTheScriptAtCTexgfx) {
     ASSERT_TRUE(waitForFile("screen1.png", std::chrono::seconds(10)));
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     EXPECT_TRUE(is(centre(1), green));
-    EXPECT_EQ(standardOutput(), "script error\nunrecognized command: <cTexgfx>\n");
+    EXPECT_EQ(standardOutput().rfind("script error\nunrecognized command: <cTexgfx>\n", 0), 0u)
+        << standardOutput();
     EXPECT_FALSE(std::filesystem::exists(folder + "screen2.png")) << "nothing drained after it";
+    EXPECT_EQ(waitExit(std::chrono::seconds(20)), 3);
 }
 
 }  // namespace

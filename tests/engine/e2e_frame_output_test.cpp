@@ -71,14 +71,47 @@ TEST_F(FrameOutput, HeadlessAndWindowedRunsOfAStaticSceneGiveTheSamePixels) {
     FreeImage_Unload(b);
 }
 
-// A scene size larger than the window: the frames hold the drawable only,
-// the same every run, never what lies outside it.
+// On the wall clock --frames counts from the script's first sleep: the run
+// plays the scene the script set up, not the empty frames before it. Each
+// load waits for its answer, a drain at least 10 ms after the last: twenty
+// of them take more than three frames. The last frame shows the quad over
+// the background set after them.
+TEST_F(FrameOutput, OnTheWallClockFramesCountFromTheScriptsFirstSleep) {
+    writeFile("quad.obj", quadObj);
+    const std::string dir = temp.file("frames");
+    ASSERT_EQ(run("for (i = 0; i < 20; i++) { q = load(\"quad\"); }\n" + std::string(staticScene),
+                  {"--headless", "--frames", "3", "--record", dir}),
+              0)
+        << standardError();
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        count += entry.is_regular_file() ? 1 : 0;
+    ASSERT_GE(count, 3);
+    FIBITMAP* last = loadFrame(dir, count);
+    ASSERT_NE(last, nullptr);
+    const RGBQUAD corner = pixelOf(last, 5, 5);
+    EXPECT_EQ(corner.rgbRed, 64) << "the background the script set";
+    EXPECT_EQ(corner.rgbBlue, 191);
+    bool quad = false;
+    for (unsigned y = 0; y < 800 && !quad; y += 8)
+        for (unsigned x = 0; x < 1200 && !quad; x += 8) {
+            const RGBQUAD c = pixelOf(last, x, y);
+            quad = c.rgbRed > 200 && c.rgbBlue < 60;
+        }
+    EXPECT_TRUE(quad) << "the loaded quad is in the last frame";
+    FreeImage_Unload(last);
+}
+
+// A scene size larger than the window: the frames and the screenshot hold
+// the drawable only, the same every run, never what lies outside it.
 TEST_F(FrameOutput, AViewLargerThanTheWindowIsRecordedAndHashedWithinTheDrawable) {
     writeFile("quad.obj", quadObj);
+    std::string script = "scene size(1900, 1300);\n" + std::string(staticScene);
+    script.replace(script.find("sleep 100000"), 12, "scene save;\nsleep 100000");
     std::vector<std::map<int, std::string>> runs;
     for (int run = 0; run < 2; ++run) {
         const std::string dir = temp.file("frames" + std::to_string(run));
-        ASSERT_EQ(this->run("scene size(1900, 1300);\n" + std::string(staticScene),
+        ASSERT_EQ(this->run(script,
                             {"--headless", "--fixed-step", "20", "--frames", "3", "--record", dir, "--hash"}),
                   0)
             << standardError();
@@ -87,6 +120,12 @@ TEST_F(FrameOutput, AViewLargerThanTheWindowIsRecordedAndHashedWithinTheDrawable
         EXPECT_EQ(FreeImage_GetWidth(frame), 1200u);
         EXPECT_EQ(FreeImage_GetHeight(frame), 800u);
         FreeImage_Unload(frame);
+        const std::string shotName = folder + "screen" + std::to_string(run + 1) + ".png";
+        FIBITMAP* shot = FreeImage_Load(FIF_PNG, shotName.c_str(), 0);
+        ASSERT_NE(shot, nullptr) << shotName;
+        EXPECT_EQ(FreeImage_GetWidth(shot), 1200u);
+        EXPECT_EQ(FreeImage_GetHeight(shot), 800u);
+        FreeImage_Unload(shot);
         runs.push_back(hashes());
     }
     EXPECT_EQ(runs[0].size(), 3u);

@@ -36,6 +36,7 @@ protected:
     static bool isRed(RGBQUAD c) { return c.rgbRed > 200 && c.rgbGreen < 100 && c.rgbBlue < 100; }
     static bool isGreen(RGBQUAD c) { return c.rgbGreen > 200 && c.rgbRed < 50 && c.rgbBlue < 50; }
     static bool isBlue(RGBQUAD c) { return c.rgbBlue > 200 && c.rgbRed < 50 && c.rgbGreen < 50; }
+    static bool isDark(RGBQUAD c) { return c.rgbRed < 64 && c.rgbGreen < 64 && c.rgbBlue < 64; }
     bool stillRunning() { return waitExit(std::chrono::milliseconds(0)) == -1; }
     // Waits until standard output holds `text`.
     bool waitForOutput(const std::string& text, seconds limit) {
@@ -67,7 +68,8 @@ TEST_F(ScriptWatch, SavingReplacesTheSceneAndABrokenTextShowsItsErrorOverTheKept
     ASSERT_TRUE(waitForFile("screen3.png", seconds(30)));
     EXPECT_TRUE(isGreen(centre(3))) << "the running scene is kept";
     EXPECT_TRUE(isRed(at(3, 15, 18))) << "the first character of the error text";
-    EXPECT_TRUE(isGreen(at(3, 5, 18))) << "left of the text";
+    EXPECT_TRUE(isDark(at(3, 5, 18))) << "left of the text: the dark panel behind it";
+    EXPECT_TRUE(isGreen(at(3, 1100, 18))) << "right of the panel";
     EXPECT_TRUE(stillRunning());
 
     writeFile("script.txt", "scene color(0, 0, 1);\nscene save;\n");

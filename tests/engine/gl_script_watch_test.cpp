@@ -167,10 +167,11 @@ TEST_F(WatchReuse, AReloadEqualsAFreshRunForProgramsAndKeptModelsTextures) {
     EXPECT_NE(base, wall);
 }
 
-// The error text in the window: red, from the top left, and a caret line's
-// caret under the character of the line above, measured in that line's
-// glyphs: here "W" advances twice as far as the others, so counting
-// characters would put the caret too far left.
+// The error text in the window: red on a dark panel (drawn here over a white
+// scene), from the top left, and a caret line's caret under the character
+// of the line above, measured in that line's glyphs: here "W" advances
+// twice as far as the others, so counting characters would put the caret
+// too far left.
 TEST_F(WatchReuse, TheCaretIsDrawnUnderItsCharacterInAProportionalFont) {
     std::vector<FontChar> chars;
     for (char c : std::string("1|^b"))
@@ -185,7 +186,7 @@ TEST_F(WatchReuse, TheCaretIsDrawnUnderItsCharacterInAProportionalFont) {
     ASSERT_TRUE(fontReady(e()));
     std::snprintf(e().scriptWatch->errorText, sizeof e().scriptWatch->errorText, "1 | WWb\n  |   ^\n");
 
-    glClearColor(0, 0, 0, 1);
+    glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     drawScriptErrors(e());
     // (x, y) from the top of the window is red, or black.
@@ -194,17 +195,25 @@ TEST_F(WatchReuse, TheCaretIsDrawnUnderItsCharacterInAProportionalFont) {
         readPixel(x, e().windowHeight - 1 - y, rgb);
         return rgb[0] > 200 && rgb[1] < 100 && rgb[2] < 100;
     };
-    auto black = [&](int x, int y) {
+    auto dark = [&](int x, int y) {
         unsigned char rgb[3];
         readPixel(x, e().windowHeight - 1 - y, rgb);
-        return rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
+        return rgb[0] < 64 && rgb[1] < 64 && rgb[2] < 64;
+    };
+    auto lit = [&](int x, int y) {
+        unsigned char rgb[3];
+        readPixel(x, e().windowHeight - 1 - y, rgb);
+        return rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255;
     };
     // Scale 0.6: "1 | WW" advances 200 units, 120 pixels from x = 10.
     EXPECT_TRUE(red(15, 19)) << "the first character";
     EXPECT_TRUE(red(135, 19)) << "the b";
     EXPECT_TRUE(red(135, 54)) << "the caret, one line lower, under the b";
-    EXPECT_TRUE(black(105, 54)) << "where counting characters would put it";
-    EXPECT_TRUE(black(15, 54)) << "the caret line's other characters are not drawn";
+    EXPECT_TRUE(dark(105, 54)) << "where counting characters would put it: the panel";
+    EXPECT_TRUE(dark(15, 54)) << "the caret line's other characters are not drawn";
+    EXPECT_TRUE(dark(5, 5)) << "the panel reaches a little past the text";
+    EXPECT_TRUE(lit(600, 19)) << "and no further than its widest line";
+    EXPECT_TRUE(lit(15, 120)) << "nor below its last line";
 }
 
 }  // namespace

@@ -214,7 +214,10 @@ TEST_F(RunnerTest, UnrecognisedCommandFreezesTheRing) {
     ASSERT_TRUE(waitFor([] { return filledSlots() == 4; }));
     CaptureStdout();
     EXPECT_FALSE(frame());
-    EXPECT_EQ(GetCapturedStdout(), "script error\nunrecognized command: <bogus>\n");
+    // The message, then the line the command came from and why it was refused.
+    EXPECT_EQ(
+        GetCapturedStdout().rfind("script error\nunrecognized command: <bogus>\nline 1: object 1 bogus: ", 0),
+        0u);
     EXPECT_FALSE(r->active);
     EXPECT_EQ(renderer_.names, (std::vector<std::string>{"a"}));
     EXPECT_EQ(commandRing.readIndex, 1);

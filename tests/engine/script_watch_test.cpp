@@ -186,7 +186,10 @@ TEST_F(WatchTest, AnUnrecognisedCommandIsShownAndTheNextSaveRetries) {
         waitLimit));
     GetCapturedStdout();
     pollScriptWatch(e());
-    EXPECT_STREQ(e().scriptWatch->errorText, "script error\nunrecognized command: <bogus>\n");
+    EXPECT_EQ(std::string(e().scriptWatch->errorText)
+                  .rfind("script error\nunrecognized command: <bogus>\nline 1: ", 0),
+              0u)
+        << e().scriptWatch->errorText;
     writeScript("scene good 1;");
     pollFor(300);
     EXPECT_EQ(e().scriptWatch->reloads, 2);

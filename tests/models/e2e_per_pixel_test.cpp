@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "tests/support/engine_process.h"
@@ -106,6 +107,43 @@ TEST_F(PerPixelRun, SpecularCompanionAddsAHighlight) {
     const long highlight = std::lround(255 * 4 * (dot3(centre) - 0.75));
     EXPECT_GT(highlight, 100);
     EXPECT_NEAR(grey(1), std::min(255L, diffuseOnly + highlight), 4) << "diffuse alone " << diffuseOnly;
+}
+
+// On a lit object a flat normal map lights a face as fixed-function
+// lighting lights it without one: the same scene and light ambient, the
+// same diffuse colour.
+TEST_F(PerPixelRun, AFlatNormalMapLooksLikeNoNormalMap) {
+    struct Light {
+        const char* what;
+        const char* commands;
+    };
+    const Light lights[] = {
+        {"in front, ambient 0.5", "light l ambient(0.5, 0.5, 0.5);\n"},
+        {"far aside, ambient 0.5", "light l ambient(0.5, 0.5, 0.5);\nlight l position(1000, 0, 5);\n"},
+        {"in front, diffuse 0.5, ambient 0.25",
+         "light l position(0, 0, 0);\nlight l diffuse(0.5, 0.5, 0.5);\nlight l ambient(0.25, 0.25, 0.25);\n"},
+        {"in front, red diffuse", "light l diffuse(1, 0, 0);\nlight l ambient(0, 0.25, 0);\n"},
+    };
+    std::string script = quad() + "object q lighted 1;\n";
+    for (const Light& l : lights) script += l.commands + save();
+    script += "scene stop;\n";
+    image("wall", 128, 128, 128, 128, 128, 128);
+    ASSERT_EQ(play(script), 0) << standardError();
+    RGBQUAD plain[std::size(lights)];
+    for (size_t i = 0; i < std::size(lights); ++i) {
+        plain[i] = centre(static_cast<int>(i) + 1);
+        std::remove((folder + "screen" + std::to_string(i + 1) + ".png").c_str());
+    }
+    flatNormals("wall_NORMAL");
+    ASSERT_EQ(play(script), 0) << standardError();
+    for (size_t i = 0; i < std::size(lights); ++i) {
+        const RGBQUAD mapped = centre(static_cast<int>(i) + 1);
+        SCOPED_TRACE(lights[i].what);
+        EXPECT_NEAR(mapped.rgbRed, plain[i].rgbRed, 4);
+        EXPECT_NEAR(mapped.rgbGreen, plain[i].rgbGreen, 4);
+        EXPECT_NEAR(mapped.rgbBlue, plain[i].rgbBlue, 4);
+    }
+    EXPECT_GT(plain[1].rgbRed, 60) << "far aside: the ambient term alone is not black";
 }
 
 TEST_F(PerPixelRun, EmbossBrightensTheEdgeOfAHeightStepThatFacesTheLight) {

@@ -181,7 +181,7 @@ TEST(Parser, ArrayDeclarations) {
 struct ArityCase {
     const char* script;
     int errors;
-    const char* message;  // debugger output, "" for none
+    const char* message;  // standard output, "" for none
 };
 
 const ArityCase arityCases[] = {
@@ -208,9 +208,9 @@ const ArityCase arityCases[] = {
 TEST(Parser, ArityCheck) {
     for (const ArityCase& c : arityCases) {
         SCOPED_TRACE(c.script);
-        CaptureStderr();
+        CaptureStdout();
         ScriptPtr s = parseText(c.script);
-        EXPECT_EQ(withoutDetail(GetCapturedStderr()), c.message);
+        EXPECT_EQ(withoutDetail(GetCapturedStdout()), c.message);
         EXPECT_EQ(s->errors, c.errors);
         EXPECT_NE(s->root, nullptr);  // parsing goes on after an arity error
     }
@@ -218,9 +218,9 @@ TEST(Parser, ArityCheck) {
 
 TEST(Parser, LongFunctionNameIsCutNotOverrun) {
     std::string name(400, 'n');
-    CaptureStderr();
+    CaptureStdout();
     ScriptPtr s = parseText(name + "(1);");
-    std::string out = withoutDetail(GetCapturedStderr());
+    std::string out = withoutDetail(GetCapturedStdout());
     std::string full = "script error\nline 1\nwrong number of arguments in call to '" + name;
     EXPECT_EQ(out, "Tessark 2.11 - " + full.substr(0, 259) + "\n");
     EXPECT_EQ(s->errors, 1);
@@ -299,25 +299,23 @@ TEST(Parser, SyntaxErrorsAndRecovery) {
 }
 
 // Each error is followed by the source line where it was found and a caret
-// under the column, on the stream of its message.
+// under the column, on standard output with every other script error.
 struct CaretCase {
     const char* what;
     const char* script;
     int line, column;
     const char* detail;  // the two detail lines
-    bool onStandardOutput;
 };
 
 const CaretCase caretCases[] = {
-    {"unexpected token", "x = 1;\ny = = 2;\n", 2, 5, "2 | y = = 2;\n  |     ^\n", true},
-    {"invalid character after a tab", "x = 1;\n\tz = 3 $ 4;", 2, 8, "2 | \tz = 3 $ 4;\n  | \t      ^\n",
-     true},
-    {"end of input", "x = (1 +", 1, 9, "1 | x = (1 +\n  |         ^\n", true},
-    {"unknown function", "a = 1;\nb = 2; nope(1, 2);", 2, 8, "2 | b = 2; nope(1, 2);\n  |        ^\n", false},
+    {"unexpected token", "x = 1;\ny = = 2;\n", 2, 5, "2 | y = = 2;\n  |     ^\n"},
+    {"invalid character after a tab", "x = 1;\n\tz = 3 $ 4;", 2, 8, "2 | \tz = 3 $ 4;\n  | \t      ^\n"},
+    {"end of input", "x = (1 +", 1, 9, "1 | x = (1 +\n  |         ^\n"},
+    {"unknown function", "a = 1;\nb = 2; nope(1, 2);", 2, 8, "2 | b = 2; nope(1, 2);\n  |        ^\n"},
     {"arity error", "function f(p) { }\n\n  y = f(1, 2) + f(3);", 3, 7,
-     "3 |   y = f(1, 2) + f(3);\n  |       ^\n", false},
-    {"unterminated comment", "x = 1;\ny = /* never\nclosed\n", 2, 5, "2 | y = /* never\n  |     ^\n", true},
-    {"line ten", "\n\n\n\n\n\n\n\n\nx = 1 1;", 10, 7, "10 | x = 1 1;\n   |       ^\n", true},
+     "3 |   y = f(1, 2) + f(3);\n  |       ^\n"},
+    {"unterminated comment", "x = 1;\ny = /* never\nclosed\n", 2, 5, "2 | y = /* never\n  |     ^\n"},
+    {"line ten", "\n\n\n\n\n\n\n\n\nx = 1 1;", 10, 7, "10 | x = 1 1;\n   |       ^\n"},
 };
 
 TEST(Parser, ErrorDetailShowsTheLineWithACaretUnderTheColumn) {
@@ -330,8 +328,8 @@ TEST(Parser, ErrorDetailShowsTheLineWithACaretUnderTheColumn) {
         std::string err = GetCapturedStderr();
         EXPECT_EQ(s->errorLine, c.line);
         EXPECT_EQ(s->errorColumn, c.column);
-        const std::string& stream = c.onStandardOutput ? out : err;
-        const std::string& other = c.onStandardOutput ? err : out;
+        const std::string& stream = out;
+        const std::string& other = err;
         // The detail follows the message lines at once.
         size_t at = stream.find(c.detail);
         ASSERT_NE(at, std::string::npos) << stream;

@@ -25,7 +25,9 @@ TEST_F(GlMadeFont, AHudLineLightsPixelsInsideTheTextsBoxOnly) {
     ASSERT_TRUE(fontReady(e()));
     e().trianglesDrawn = 120458;
     e().fps = 60;
-    const char text[] = "120458 @60";
+    char text[64];
+    formatHudLine(e(), text, sizeof text);
+    ASSERT_EQ(std::string(text).rfind("120458 @60", 0), 0u) << "the numbers come first";
 
     // The text's box from its records, as drawText places them.
     int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN, pen = 0;
