@@ -43,9 +43,9 @@ struct OptionRow {
     bool takesValue;
 };
 constexpr OptionRow optionRows[] = {
-    {"--data", true},   {"--headless", false}, {"--fixed-step", true}, {"--seed", true},   {"--record", true},
-    {"--frames", true}, {"--hash", false},     {"--watch", false},     {"--profile", false}, {"--check", false},
-    {"--help", false},
+    {"--data", true},     {"--headless", false}, {"--fixed-step", true}, {"--seed", true},
+    {"--record", true},   {"--frames", true},    {"--hash", false},      {"--watch", false},
+    {"--profile", false}, {"--check", false},    {"--help", false},
 };
 static_assert(sizeof optionRows / sizeof optionRows[0] == O_COUNT, "one row per option");
 
