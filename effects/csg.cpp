@@ -39,7 +39,9 @@
 
 namespace {
 
-// In test order: the first keyword found in the name decides.
+// In test order: the first keyword found in the name decides. Each entry
+// gives the fewest and most values its handler reads; "active" only
+// switches on and takes its usual flag, unread.
 // clang-format off
 #define CSG_KEYWORDS(X)                                                                     \
     X(K_ACTIVE, "active", 0, 1) X(K_SETTINGS, "settings", 3, 3) X(K_OPMODE, "opmode", 1, 1) \

@@ -36,7 +36,9 @@
 
 namespace {
 
-// In test order: the first keyword found in the name decides.
+// In test order: the first keyword found in the name decides. Each entry
+// gives the fewest and most values its handler reads; "active" only
+// switches on and takes its usual flag, unread.
 // clang-format off
 #define SHADOW_KEYWORDS(X)                                                                \
     X(K_DEFOBJ, "defobj", 2, 2) X(K_ACTIVE, "active", 0, 1) X(K_COLOR, "color", 4, 4)     \

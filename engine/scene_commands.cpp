@@ -25,7 +25,8 @@
 
 namespace {
 
-// In test order: the first keyword found in the name decides.
+// In test order: the first keyword found in the name decides. Each entry
+// gives the fewest and most values its handler reads.
 // clang-format off
 #define SCENE_KEYWORDS(X)                                                                       \
     X(K_START, "start", 0, 0) X(K_STOP, "stop", 0, 0) X(K_DRAW, "draw", 1, 1)                   \

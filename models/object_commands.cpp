@@ -15,7 +15,9 @@
 
 namespace {
 
-// In test order: the first keyword found in the name decides.
+// In test order: the first keyword found in the name decides. Each entry
+// gives the fewest and most values its handler reads; "matrix 0" needs no
+// scale after it.
 // clang-format off
 #define OBJECT_KEYWORDS(X)                                                                    \
     X(K_ACTIVE, "active", 1, 1) X(K_UPDATE, "update", 0, 0) X(K_DIFFUSE, "diffuse", 3, 3)     \
