@@ -47,12 +47,12 @@ constexpr bool validValueRanges(const ValueRange (&ranges)[N]) {
 }
 
 #define KEYWORD_VALUE_RANGE(name, text, least, most) ValueRange{least, most},
-#define COMMAND_TABLE(Enum, table, LIST)                                                     \
-    KEYWORD_TABLE(Enum, table, LIST);                                                        \
-    constexpr ValueRange table##Values[] = {LIST(KEYWORD_VALUE_RANGE)};                      \
-    static_assert(sizeof table##Values / sizeof table##Values[0] == Enum##Count &&           \
-                      validValueRanges(table##Values),                                       \
-                  "each command gives 0 <= least <= most <= 5 values")
+#define COMMAND_TABLE(Enum, table, LIST)                                                                  \
+    KEYWORD_TABLE(Enum, table, LIST);                                                                     \
+    constexpr ValueRange table##Values[] = {LIST(KEYWORD_VALUE_RANGE)};                                   \
+    static_assert(                                                                                        \
+        sizeof table##Values / sizeof table##Values[0] == Enum##Count && validValueRanges(table##Values), \
+        "each command gives 0 <= least <= most <= 5 values")
 
 // Index of the first keyword of `keywords` found in `name`, or -1.
 template <size_t N>

@@ -253,4 +253,6 @@ void runFramers(Engine& e) {
 
 // "totalkeys" reaches "total" by design.
 constexpr const char* const framerAliases[] = {"totalkeys"};
-KeywordList framerCommandKeywords() { return keywordList(framerKeywords, framerKeywordsValues, framerAliases); }
+KeywordList framerCommandKeywords() {
+    return keywordList(framerKeywords, framerKeywordsValues, framerAliases);
+}

@@ -1,12 +1,13 @@
 // The value counts of the command tables, as the script checker reads them:
 // every class's table gives them, and each command can be written with a
 // count inside its range in a statement form its class takes.
+#include "engine/script_messages.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "engine/script_messages.h"
 #include "script/command.h"
 #include "script/parser.h"
 
@@ -47,7 +48,8 @@ TEST(CommandValues, EveryCommandCanBeWrittenWithACountItReads) {
         for (int k = 0; k < list.count; ++k) {
             const ValueRange range = list.values[k];
             bool any = false;
-            for (int n = range.least; n <= range.most && !any; ++n) any = writable(category, list.words[k], n);
+            for (int n = range.least; n <= range.most && !any; ++n)
+                any = writable(category, list.words[k], n);
             EXPECT_TRUE(any) << statementWord(category) << " " << list.words[k] << " reads " << range.least
                              << " to " << range.most << " values: no form of its class gives that many";
         }
