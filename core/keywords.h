@@ -9,6 +9,15 @@
 // fruitKeywords[] = {"apple", "pear"}. A name matches a keyword when the
 // keyword occurs anywhere in it; the first keyword of the list that occurs
 // wins, so the list order is part of each command table's behaviour.
+//
+// A command table is written with COMMAND_TABLE instead: every entry also
+// gives the fewest and the most values its handler reads,
+//
+//   #define FRUIT_COMMANDS(X) X(K_PEEL, "peel", 0, 0) X(K_CUT, "cut", 1, 3)
+//   COMMAND_TABLE(FruitCommand, fruitCommands, FRUIT_COMMANDS);
+//
+// which adds fruitCommandsValues[] = {{0, 0}, {1, 3}}. An entry without its
+// two counts does not build.
 #pragma once
 #include <cstddef>
 #include <cstring>
@@ -19,6 +28,31 @@
     enum Enum : int { LIST(KEYWORD_ENUMERATOR) Enum##Count };   \
     constexpr const char* const table[] = {LIST(KEYWORD_TEXT)}; \
     static_assert(sizeof table / sizeof table[0] == Enum##Count, "one keyword per enumerator")
+
+// How many values a command's handler reads: at least `least`, at most `most`.
+struct ValueRange {
+    int least;
+    int most;
+};
+
+// A command reads at most five values (CommandArgs).
+constexpr int maxCommandValues = 5;
+
+template <size_t N>
+constexpr bool validValueRanges(const ValueRange (&ranges)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (ranges[i].least < 0 || ranges[i].least > ranges[i].most || ranges[i].most > maxCommandValues)
+            return false;
+    return true;
+}
+
+#define KEYWORD_VALUE_RANGE(name, text, least, most) ValueRange{least, most},
+#define COMMAND_TABLE(Enum, table, LIST)                                                                  \
+    KEYWORD_TABLE(Enum, table, LIST);                                                                     \
+    constexpr ValueRange table##Values[] = {LIST(KEYWORD_VALUE_RANGE)};                                   \
+    static_assert(                                                                                        \
+        sizeof table##Values / sizeof table##Values[0] == Enum##Count && validValueRanges(table##Values), \
+        "each command gives 0 <= least <= most <= 5 values")
 
 // Index of the first keyword of `keywords` found in `name`, or -1.
 template <size_t N>
@@ -31,20 +65,28 @@ int matchKeyword(const char* name, const char* const (&keywords)[N]) {
 // A keyword table as seen from outside its file: the dispatcher's tables are
 // private to their classes, and the script checker reads them through this.
 // `aliases` are longer names that reach a keyword by design ("totalkeys").
+// `values` runs parallel to `words` for a command table (null for a list of
+// class names): how many values each command reads.
 struct KeywordList {
     const char* const* words;
     int count;
     const char* const* aliases = nullptr;
     int aliasCount = 0;
+    const ValueRange* values = nullptr;
 };
 
 template <size_t N>
 constexpr KeywordList keywordList(const char* const (&keywords)[N]) {
     return {keywords, static_cast<int>(N)};
 }
+template <size_t N>
+constexpr KeywordList keywordList(const char* const (&keywords)[N], const ValueRange (&values)[N]) {
+    return {keywords, static_cast<int>(N), nullptr, 0, values};
+}
 template <size_t N, size_t M>
-constexpr KeywordList keywordList(const char* const (&keywords)[N], const char* const (&aliases)[M]) {
-    return {keywords, static_cast<int>(N), aliases, static_cast<int>(M)};
+constexpr KeywordList keywordList(const char* const (&keywords)[N], const ValueRange (&values)[N],
+                                  const char* const (&aliases)[M]) {
+    return {keywords, static_cast<int>(N), aliases, static_cast<int>(M), values};
 }
 
 // Whether `name` is one of the list's aliases.

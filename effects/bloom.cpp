@@ -27,11 +27,11 @@
 namespace {
 
 // clang-format off
-#define BLOOM_KEYWORDS(X)                                                                         \
-    X(K_ACTIVE, "active") X(K_COLOR, "color") X(K_FULLSCREEN, "fullscreen")                      \
-    X(K_SETTINGS, "settings") X(K_NUMELEMS, "numelems") X(K_OFFSET, "offset")
+#define BLOOM_KEYWORDS(X)                                                                       \
+    X(K_ACTIVE, "active", 1, 1) X(K_COLOR, "color", 4, 4) X(K_FULLSCREEN, "fullscreen", 1, 1)   \
+    X(K_SETTINGS, "settings", 3, 3) X(K_NUMELEMS, "numelems", 1, 1) X(K_OFFSET, "offset", 1, 1)
 // clang-format on
-KEYWORD_TABLE(BloomKeyword, bloomKeywords, BLOOM_KEYWORDS);
+COMMAND_TABLE(BloomKeyword, bloomKeywords, BLOOM_KEYWORDS);
 
 BlurCopies copiesOf(const cBloom& b) { return {b.numElems, b.offset, b.copyAlpha}; }
 
@@ -186,4 +186,4 @@ void bloomPostSwap(Engine& e) {
     }
 }
 
-KeywordList bloomCommandKeywords() { return keywordList(bloomKeywords); }
+KeywordList bloomCommandKeywords() { return keywordList(bloomKeywords, bloomKeywordsValues); }

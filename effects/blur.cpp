@@ -23,10 +23,11 @@
 namespace {
 
 // clang-format off
-#define BLUR_KEYWORDS(X)                                                                          \
-    X(K_ACTIVE, "active") X(K_COLOR, "color") X(K_DURATION, "duration") X(K_SCALE, "scale")
+#define BLUR_KEYWORDS(X)                                                                  \
+    X(K_ACTIVE, "active", 1, 1) X(K_COLOR, "color", 4, 4) X(K_DURATION, "duration", 1, 1) \
+    X(K_SCALE, "scale", 2, 2)
 // clang-format on
-KEYWORD_TABLE(BlurKeyword, blurKeywords, BLUR_KEYWORDS);
+COMMAND_TABLE(BlurKeyword, blurKeywords, BLUR_KEYWORDS);
 
 bool activeBlur(const Engine& e) { return e.blur && e.blur->active; }
 
@@ -121,4 +122,4 @@ void blurPrePass(Engine& e) {
                  static_cast<float>(e.windowHeight) / t.height);
 }
 
-KeywordList blurCommandKeywords() { return keywordList(blurKeywords); }
+KeywordList blurCommandKeywords() { return keywordList(blurKeywords, blurKeywordsValues); }

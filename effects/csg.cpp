@@ -45,13 +45,15 @@
 
 namespace {
 
-// In test order: the first keyword found in the name decides.
+// In test order: the first keyword found in the name decides. Each entry
+// gives the fewest and most values its handler reads; "active" only
+// switches on and takes its usual flag, unread.
 // clang-format off
-#define CSG_KEYWORDS(X)                                                                            \
-    X(K_ACTIVE, "active") X(K_SETTINGS, "settings") X(K_OPMODE, "opmode") X(K_OBJECT1, "object1") \
-    X(K_OBJECT2, "object2")
+#define CSG_KEYWORDS(X)                                                                     \
+    X(K_ACTIVE, "active", 0, 1) X(K_SETTINGS, "settings", 3, 3) X(K_OPMODE, "opmode", 1, 1) \
+    X(K_OBJECT1, "object1", 1, 1) X(K_OBJECT2, "object2", 1, 1)
 // clang-format on
-KEYWORD_TABLE(CsgKeyword, csgKeywords, CSG_KEYWORDS);
+COMMAND_TABLE(CsgKeyword, csgKeywords, CSG_KEYWORDS);
 
 uint32_t serialAt(const Engine& e, int32_t index) {
     const cObject* o = objectAt(e, index);
@@ -261,4 +263,4 @@ void drawCsgElements(Engine& e) {
     slotsOf(e.csgElements, e.csgCount).each([&](cCSG& c) { drawCsg(e, c); });
 }
 
-KeywordList csgCommandKeywords() { return keywordList(csgKeywords); }
+KeywordList csgCommandKeywords() { return keywordList(csgKeywords, csgKeywordsValues); }

@@ -21,11 +21,11 @@
 namespace {
 
 // clang-format off
-#define GLOW_KEYWORDS(X)                                                                          \
-    X(K_ACTIVE, "active") X(K_COLOR, "color") X(K_SETTINGS, "settings")                          \
-    X(K_NUMELEMS, "numelems") X(K_OFFSET, "offset")
+#define GLOW_KEYWORDS(X)                                                                  \
+    X(K_ACTIVE, "active", 1, 1) X(K_COLOR, "color", 4, 4) X(K_SETTINGS, "settings", 3, 3) \
+    X(K_NUMELEMS, "numelems", 1, 1) X(K_OFFSET, "offset", 1, 1)
 // clang-format on
-KEYWORD_TABLE(GlowKeyword, glowKeywords, GLOW_KEYWORDS);
+COMMAND_TABLE(GlowKeyword, glowKeywords, GLOW_KEYWORDS);
 
 // One view of the glow picture: every object with its light maps only.
 void drawLightMaps(Engine& e) {
@@ -113,4 +113,4 @@ void glowEndPass(Engine& e) {
     e.trianglesDrawn += 2;
 }
 
-KeywordList glowCommandKeywords() { return keywordList(glowKeywords); }
+KeywordList glowCommandKeywords() { return keywordList(glowKeywords, glowKeywordsValues); }

@@ -37,13 +37,15 @@
 
 namespace {
 
-// In test order: the first keyword found in the name decides.
+// In test order: the first keyword found in the name decides. Each entry
+// gives the fewest and most values its handler reads; "active" only
+// switches on and takes its usual flag, unread.
 // clang-format off
-#define SHADOW_KEYWORDS(X)                                                                         \
-    X(K_DEFOBJ, "defobj") X(K_ACTIVE, "active") X(K_COLOR, "color") X(K_NOLIGHT, "nolight")       \
-    X(K_VOLUME, "volume") X(K_SETLEN, "setlen")
+#define SHADOW_KEYWORDS(X)                                                                \
+    X(K_DEFOBJ, "defobj", 2, 2) X(K_ACTIVE, "active", 0, 1) X(K_COLOR, "color", 4, 4)     \
+    X(K_NOLIGHT, "nolight", 1, 1) X(K_VOLUME, "volume", 1, 1) X(K_SETLEN, "setlen", 1, 1)
 // clang-format on
-KEYWORD_TABLE(ShadowKeyword, shadowKeywords, SHADOW_KEYWORDS);
+COMMAND_TABLE(ShadowKeyword, shadowKeywords, SHADOW_KEYWORDS);
 
 float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -320,4 +322,4 @@ void drawShadows(Engine& e) {
     if (last >= 0) darken(shadows.at(last)->colour, touched);
 }
 
-KeywordList shadowCommandKeywords() { return keywordList(shadowKeywords); }
+KeywordList shadowCommandKeywords() { return keywordList(shadowKeywords, shadowKeywordsValues); }

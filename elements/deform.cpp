@@ -28,11 +28,12 @@ namespace {
 
 // In test order: the first keyword found in the name decides.
 // clang-format off
-#define DEFORM_KEYWORDS(X)                                                                        \
-    X(K_ACTIVE, "active") X(K_OBJECT, "object") X(K_SPEED, "speed") X(K_SPIN, "spin")             \
-    X(K_POSITION, "position") X(K_BLEND, "blend") X(K_SCALE, "scale")
+#define DEFORM_KEYWORDS(X)                                                            \
+    X(K_ACTIVE, "active", 1, 1) X(K_OBJECT, "object", 2, 2) X(K_SPEED, "speed", 1, 1) \
+    X(K_SPIN, "spin", 3, 3) X(K_POSITION, "position", 3, 3) X(K_BLEND, "blend", 4, 4) \
+    X(K_SCALE, "scale", 4, 4)
 // clang-format on
-KEYWORD_TABLE(DeformKeyword, deformKeywords, DEFORM_KEYWORDS);
+COMMAND_TABLE(DeformKeyword, deformKeywords, DEFORM_KEYWORDS);
 
 // The first step of a new animator is due this long after its creation.
 constexpr int32_t firstStepDelayMs = 10;
@@ -161,4 +162,4 @@ void runDeforms(Engine& e) {
     slotsOf(e.deforms, e.deformCount).each([&](cDeform& d) { stepDeform(e, d); });
 }
 
-KeywordList deformCommandKeywords() { return keywordList(deformKeywords); }
+KeywordList deformCommandKeywords() { return keywordList(deformKeywords, deformKeywordsValues); }

@@ -36,12 +36,13 @@ namespace {
 // In test order: the first keyword found in the name decides ("offset"
 // before "set").
 // clang-format off
-#define FLARE_KEYWORDS(X)                                                                         \
-    X(K_ACTIVE, "active") X(K_TEST, "test") X(K_SPEED, "speed") X(K_COLOR, "color")               \
-    X(K_SIZE, "size") X(K_TEXTURE, "texture") X(K_CHANGE, "change") X(K_POSITION, "position")     \
-    X(K_ADD, "add") X(K_OFFSET, "offset") X(K_LENS, "lens") X(K_SET, "set")
+#define FLARE_KEYWORDS(X)                                                             \
+    X(K_ACTIVE, "active", 1, 1) X(K_TEST, "test", 1, 1) X(K_SPEED, "speed", 1, 1)     \
+    X(K_COLOR, "color", 4, 4) X(K_SIZE, "size", 1, 1) X(K_TEXTURE, "texture", 1, 1)   \
+    X(K_CHANGE, "change", 1, 1) X(K_POSITION, "position", 3, 3) X(K_ADD, "add", 3, 3) \
+    X(K_OFFSET, "offset", 4, 4) X(K_LENS, "lens", 4, 4) X(K_SET, "set", 1, 1)
 // clang-format on
-KEYWORD_TABLE(FlareKeyword, flareKeywords, FLARE_KEYWORDS);
+COMMAND_TABLE(FlareKeyword, flareKeywords, FLARE_KEYWORDS);
 
 constexpr float fullTurn = 6.2831855f;
 
@@ -387,4 +388,4 @@ void drawFlares(Engine& e) {
     slotsOf(e.flares, e.flareCount).each([&](cFlare& f) { drawFlare(e, f, projection); });
 }
 
-KeywordList flareCommandKeywords() { return keywordList(flareKeywords); }
+KeywordList flareCommandKeywords() { return keywordList(flareKeywords, flareKeywordsValues); }

@@ -31,12 +31,14 @@ namespace {
 
 // In test order: the first keyword found in the name decides.
 // clang-format off
-#define FLUID_KEYWORDS(X)                                                                         \
-    X(K_ACTIVE, "active") X(K_DEFOBJ, "defobj") X(K_SPEED, "speed") X(K_DURATION, "duration")     \
-    X(K_WAVETIME, "wavetime") X(K_WAVEWEIGHT, "waveweight") X(K_ADDIMPULSE, "addimpulse")         \
-    X(K_ADDPERTURB, "addperturb") X(K_SORTFACES, "sortfaces") X(K_UPDATE, "update")
+#define FLUID_KEYWORDS(X)                                                             \
+    X(K_ACTIVE, "active", 1, 1) X(K_DEFOBJ, "defobj", 2, 2) X(K_SPEED, "speed", 1, 1) \
+    X(K_DURATION, "duration", 1, 1) X(K_WAVETIME, "wavetime", 1, 1)                   \
+    X(K_WAVEWEIGHT, "waveweight", 1, 1) X(K_ADDIMPULSE, "addimpulse", 4, 4)           \
+    X(K_ADDPERTURB, "addperturb", 3, 3) X(K_SORTFACES, "sortfaces", 0, 0)             \
+    X(K_UPDATE, "update", 0, 0)
 // clang-format on
-KEYWORD_TABLE(FluidKeyword, fluidKeywords, FLUID_KEYWORDS);
+COMMAND_TABLE(FluidKeyword, fluidKeywords, FLUID_KEYWORDS);
 
 // The bound object and surface while they are still the ones bound, else nulls.
 GridTarget target(const Engine& e, const cFluide& f) {
@@ -215,4 +217,4 @@ void runFluids(Engine& e) {
     slotsOf(e.fluids, e.fluidCount).each([&](cFluide& f) { updateFluid(e, f, PHASE_BY_CLOCK); });
 }
 
-KeywordList fluidCommandKeywords() { return keywordList(fluidKeywords); }
+KeywordList fluidCommandKeywords() { return keywordList(fluidKeywords, fluidKeywordsValues); }

@@ -31,13 +31,14 @@ namespace {
 // In test order: the first keyword found in the name decides ("totalkeys"
 // is reached through "total").
 // clang-format off
-#define FRAMER_KEYWORDS(X)                                                                        \
-    X(K_ACTIVE, "active") X(K_OBJECT, "object") X(K_SPEED, "speed") X(K_LOOP, "loop")             \
-    X(K_START, "start") X(K_TOTAL, "total") X(K_ADDKEY, "addkey") X(K_FRAMES, "frames")           \
-    X(K_POSITION, "position") X(K_ROTATION, "rotation") X(K_TRIMANGLE, "trimangle")               \
-    X(K_TRIMPOS, "trimpos") X(K_FREEANGLE, "freeangle")
+#define FRAMER_KEYWORDS(X)                                                                  \
+    X(K_ACTIVE, "active", 1, 1) X(K_OBJECT, "object", 1, 1) X(K_SPEED, "speed", 1, 1)       \
+    X(K_LOOP, "loop", 1, 1) X(K_START, "start", 0, 0) X(K_TOTAL, "total", 2, 2)             \
+    X(K_ADDKEY, "addkey", 1, 1) X(K_FRAMES, "frames", 2, 2) X(K_POSITION, "position", 4, 4) \
+    X(K_ROTATION, "rotation", 4, 4) X(K_TRIMANGLE, "trimangle", 1, 1)                       \
+    X(K_TRIMPOS, "trimpos", 1, 1) X(K_FREEANGLE, "freeangle", 1, 1)
 // clang-format on
-KEYWORD_TABLE(FramerKeyword, framerKeywords, FRAMER_KEYWORDS);
+COMMAND_TABLE(FramerKeyword, framerKeywords, FRAMER_KEYWORDS);
 
 // The script's keys stop one short of the limits, leaving room for the
 // closing key.
@@ -265,4 +266,6 @@ void runFramers(Engine& e) {
 
 // "totalkeys" reaches "total" by design.
 constexpr const char* const framerAliases[] = {"totalkeys"};
-KeywordList framerCommandKeywords() { return keywordList(framerKeywords, framerAliases); }
+KeywordList framerCommandKeywords() {
+    return keywordList(framerKeywords, framerKeywordsValues, framerAliases);
+}

@@ -21,13 +21,13 @@ namespace {
 
 // In test order: the first keyword found in the name decides.
 // clang-format off
-#define LIGHT_KEYWORDS(X)                                                                         \
-    X(K_ACTIVE, "active") X(K_DIFFUSE, "diffuse") X(K_AMBIENT, "ambient")                         \
-    X(K_SPECULAR, "specular") X(K_POSITION, "position") X(K_OBJECT, "object")                     \
-    X(K_EXPONENT, "exponent") X(K_CUTOFF, "cutoff") X(K_ATTENUATION, "attenuation")               \
-    X(K_DIRECTION, "direction")
+#define LIGHT_KEYWORDS(X)                                                                       \
+    X(K_ACTIVE, "active", 1, 1) X(K_DIFFUSE, "diffuse", 3, 3) X(K_AMBIENT, "ambient", 3, 3)     \
+    X(K_SPECULAR, "specular", 3, 3) X(K_POSITION, "position", 3, 3) X(K_OBJECT, "object", 1, 1) \
+    X(K_EXPONENT, "exponent", 1, 1) X(K_CUTOFF, "cutoff", 1, 1)                                 \
+    X(K_ATTENUATION, "attenuation", 1, 1) X(K_DIRECTION, "direction", 3, 3)
 // clang-format on
-KEYWORD_TABLE(LightKeyword, lightKeywords, LIGHT_KEYWORDS);
+COMMAND_TABLE(LightKeyword, lightKeywords, LIGHT_KEYWORDS);
 
 // (r, g, b, 1) into `colour` and to the GL light's `name`.
 void setColour(const cLight& l, GLenum name, float* colour, const CommandArgs& p) {
@@ -151,4 +151,4 @@ void placeLights(Engine& e) {
     if (moved) markSceneChanged(e);
 }
 
-KeywordList lightCommandKeywords() { return keywordList(lightKeywords); }
+KeywordList lightCommandKeywords() { return keywordList(lightKeywords, lightKeywordsValues); }

@@ -32,15 +32,17 @@ namespace {
 
 // In test order: the first keyword found in the name decides.
 // clang-format off
-#define PARTICLE_KEYWORDS(X)                                                                      \
-    X(K_ACTIVE, "active") X(K_TOTAL, "total") X(K_RGB1, "rgb1") X(K_RGB2, "rgb2")                 \
-    X(K_SIZE, "size") X(K_TEST, "test") X(K_BLEND, "blend") X(K_TEXTURE, "texture")               \
-    X(K_LIFE, "life") X(K_DEAD, "dead") X(K_DIRECT, "direct") X(K_ACCEL, "accel")                 \
-    X(K_RADIUS, "radius") X(K_SPEED, "speed") X(K_VOLUME, "volume") X(K_CASUAL, "casual")         \
-    X(K_SINGLE, "single") X(K_SPACE, "space") X(K_ADD, "add") X(K_OFFSET, "offset")               \
-    X(K_POSITION, "position") X(K_ROTATION, "rotation")
+#define PARTICLE_KEYWORDS(X)                                                          \
+    X(K_ACTIVE, "active", 1, 1) X(K_TOTAL, "total", 1, 1) X(K_RGB1, "rgb1", 3, 3)     \
+    X(K_RGB2, "rgb2", 3, 3) X(K_SIZE, "size", 1, 1) X(K_TEST, "test", 1, 1)           \
+    X(K_BLEND, "blend", 1, 1) X(K_TEXTURE, "texture", 1, 1) X(K_LIFE, "life", 1, 1)   \
+    X(K_DEAD, "dead", 1, 1) X(K_DIRECT, "direct", 3, 3) X(K_ACCEL, "accel", 3, 3)     \
+    X(K_RADIUS, "radius", 1, 1) X(K_SPEED, "speed", 1, 1) X(K_VOLUME, "volume", 3, 3) \
+    X(K_CASUAL, "casual", 1, 1) X(K_SINGLE, "single", 4, 4) X(K_SPACE, "space", 1, 1) \
+    X(K_ADD, "add", 3, 3) X(K_OFFSET, "offset", 4, 4) X(K_POSITION, "position", 3, 3) \
+    X(K_ROTATION, "rotation", 3, 3)
 // clang-format on
-KEYWORD_TABLE(ParticleKeyword, particleKeywords, PARTICLE_KEYWORDS);
+COMMAND_TABLE(ParticleKeyword, particleKeywords, PARTICLE_KEYWORDS);
 
 constexpr int32_t initialPool = 50;
 constexpr int32_t largestPool = 32767;
@@ -377,4 +379,4 @@ void drawParticleSystems(Engine& e) {
     slotsOf(e.particleSystems, e.particleCount).each([&](cParticle& p) { drawSystem(e, p); });
 }
 
-KeywordList particleCommandKeywords() { return keywordList(particleKeywords); }
+KeywordList particleCommandKeywords() { return keywordList(particleKeywords, particleKeywordsValues); }

@@ -24,10 +24,11 @@ namespace {
 
 // In test order; any other name is the base name of the face images.
 // clang-format off
-#define SKYBOX_KEYWORDS(X)                                                                        \
-    X(K_ACTIVE, "active") X(K_SIZE, "size") X(K_ROTATION, "rotation") X(K_COLOR, "color")
+#define SKYBOX_KEYWORDS(X)                                                              \
+    X(K_ACTIVE, "active", 1, 1) X(K_SIZE, "size", 1, 1) X(K_ROTATION, "rotation", 3, 3) \
+    X(K_COLOR, "color", 3, 3)
 // clang-format on
-KEYWORD_TABLE(SkyboxKeyword, skyboxKeywords, SKYBOX_KEYWORDS);
+COMMAND_TABLE(SkyboxKeyword, skyboxKeywords, SKYBOX_KEYWORDS);
 
 // A face as a quad of the unit cube: centre, right and up half-extents,
 // seen from inside (top-left corner C - R + U, as the quad emitter draws).
@@ -147,4 +148,4 @@ void drawSkybox(Engine& e) {
     e.drawCalls += 6;
 }
 
-KeywordList skyboxCommandKeywords() { return keywordList(skyboxKeywords); }
+KeywordList skyboxCommandKeywords() { return keywordList(skyboxKeywords, skyboxKeywordsValues); }

@@ -38,14 +38,17 @@
 
 namespace {
 
-// In test order: the first keyword found in the name decides.
+// In test order: the first keyword found in the name decides. Each entry
+// gives the fewest and most values its handler reads; "size" has no effect
+// and takes one value, unread, since every texgfx form has one.
 // clang-format off
-#define TEXVIEW_KEYWORDS(X)                                                                       \
-    X(K_ACTIVE, "active") X(K_DEFOBJ, "defobj") X(K_SHIFT, "shift") X(K_SIZE, "size")             \
-    X(K_ADDTEX, "addtex") X(K_CHANGE, "change") X(K_POSITION, "position") X(K_ANGLE, "angle")     \
-    X(K_REFLECT, "reflect") X(K_TARGET, "target")
+#define TEXVIEW_KEYWORDS(X)                                                                 \
+    X(K_ACTIVE, "active", 1, 1) X(K_DEFOBJ, "defobj", 3, 3) X(K_SHIFT, "shift", 3, 3)       \
+    X(K_SIZE, "size", 0, 1) X(K_ADDTEX, "addtex", 1, 1) X(K_CHANGE, "change", 1, 1)         \
+    X(K_POSITION, "position", 3, 3) X(K_ANGLE, "angle", 3, 3) X(K_REFLECT, "reflect", 3, 3) \
+    X(K_TARGET, "target", 1, 1)
 // clang-format on
-KEYWORD_TABLE(TexViewKeyword, texViewKeywords, TEXVIEW_KEYWORDS);
+COMMAND_TABLE(TexViewKeyword, texViewKeywords, TEXVIEW_KEYWORDS);
 
 // Rotations (x, y, z) of the six cube faces, +X, -X, +Y, -Y, +Z, -Z.
 constexpr float cubeFaceRotations[6][3] = {
@@ -291,4 +294,4 @@ void renderTextureViews(Engine& e) {
     });
 }
 
-KeywordList texViewCommandKeywords() { return keywordList(texViewKeywords); }
+KeywordList texViewCommandKeywords() { return keywordList(texViewKeywords, texViewKeywordsValues); }

@@ -28,11 +28,11 @@ namespace {
 
 // In test order: the first keyword found in the name decides.
 // clang-format off
-#define WATER_KEYWORDS(X)                                                                         \
-    X(K_ACTIVE, "active") X(K_DEFOBJ, "defobj") X(K_SPEED, "speed") X(K_WAVE, "wave")             \
-    X(K_COORD, "coord") X(K_SORTTRIANGLES, "sorttriangles")
+#define WATER_KEYWORDS(X)                                                                       \
+    X(K_ACTIVE, "active", 1, 1) X(K_DEFOBJ, "defobj", 2, 2) X(K_SPEED, "speed", 2, 2)           \
+    X(K_WAVE, "wave", 3, 3) X(K_COORD, "coord", 2, 2) X(K_SORTTRIANGLES, "sorttriangles", 0, 0)
 // clang-format on
-KEYWORD_TABLE(WaterKeyword, waterKeywords, WATER_KEYWORDS);
+COMMAND_TABLE(WaterKeyword, waterKeywords, WATER_KEYWORDS);
 
 // The first step and drop of a new water are due this long after creation,
 // and an interval of 0 or less becomes this at binding.
@@ -209,4 +209,4 @@ void runWaters(Engine& e) {
     slotsOf(e.waters, e.waterCount).each([&](cWater& w) { stepWater(e, w); });
 }
 
-KeywordList waterCommandKeywords() { return keywordList(waterKeywords); }
+KeywordList waterCommandKeywords() { return keywordList(waterKeywords, waterKeywordsValues); }

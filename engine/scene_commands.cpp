@@ -25,21 +25,24 @@
 
 namespace {
 
-// In test order: the first keyword found in the name decides.
+// In test order: the first keyword found in the name decides. Each entry
+// gives the fewest and most values its handler reads.
 // clang-format off
-#define SCENE_KEYWORDS(X)                                                                           \
-    X(K_START, "start") X(K_STOP, "stop") X(K_DRAW, "draw") X(K_FOGRANGE, "fogrange")               \
-    X(K_FOGCOLOR, "fogcolor") X(K_FOV, "fov") X(K_CLIP, "clip") X(K_CAMERA, "camera")               \
-    X(K_COLOR, "color") X(K_FADE, "fade") X(K_SIZE, "size") X(K_SAVE, "save")                       \
-    X(K_CLEANUP, "cleanup") X(K_SWAPTEX, "swaptex") X(K_GEOMETRY, "geometry")                       \
-    X(K_WANTFPS, "wantfps") X(K_SETSPIN, "setspin") X(K_SPINCAM, "spincam")                         \
-    X(K_POSITION, "position") X(K_ROTATION, "rotation") X(K_TFILTER, "tfilter")                     \
-    X(K_TRANSP, "transp") X(K_KEYBD, "keybd") X(K_SPEED, "speed") X(K_FOCUS, "focus")               \
-    X(K_COLLIDE, "collide") X(K_CUBEMAP, "cubemap") X(K_SHADER, "shader") X(K_VPROG, "vprog")       \
-    X(K_FPROG, "fprog") X(K_GLSL, "glsl") X(K_SHADPARM, "shadparm") X(K_VPPARM, "vpparm")           \
-    X(K_FPPARM, "fpparm")
+#define SCENE_KEYWORDS(X)                                                                       \
+    X(K_START, "start", 0, 0) X(K_STOP, "stop", 0, 0) X(K_DRAW, "draw", 1, 1)                   \
+    X(K_FOGRANGE, "fogrange", 2, 2) X(K_FOGCOLOR, "fogcolor", 3, 3) X(K_FOV, "fov", 1, 1)       \
+    X(K_CLIP, "clip", 2, 2) X(K_CAMERA, "camera", 3, 3) X(K_COLOR, "color", 3, 3)               \
+    X(K_FADE, "fade", 5, 5) X(K_SIZE, "size", 2, 2) X(K_SAVE, "save", 0, 0)                     \
+    X(K_CLEANUP, "cleanup", 0, 0) X(K_SWAPTEX, "swaptex", 2, 2) X(K_GEOMETRY, "geometry", 1, 1) \
+    X(K_WANTFPS, "wantfps", 1, 1) X(K_SETSPIN, "setspin", 2, 2) X(K_SPINCAM, "spincam", 2, 2)   \
+    X(K_POSITION, "position", 3, 3) X(K_ROTATION, "rotation", 3, 3)                             \
+    X(K_TFILTER, "tfilter", 1, 1) X(K_TRANSP, "transp", 1, 1) X(K_KEYBD, "keybd", 1, 1)         \
+    X(K_SPEED, "speed", 2, 2) X(K_FOCUS, "focus", 1, 1) X(K_COLLIDE, "collide", 1, 1)           \
+    X(K_CUBEMAP, "cubemap", 0, 0) X(K_SHADER, "shader", 2, 2) X(K_VPROG, "vprog", 2, 2)         \
+    X(K_FPROG, "fprog", 2, 2) X(K_GLSL, "glsl", 2, 2) X(K_SHADPARM, "shadparm", 5, 5)           \
+    X(K_VPPARM, "vpparm", 5, 5) X(K_FPPARM, "fpparm", 5, 5)
 // clang-format on
-KEYWORD_TABLE(SceneKeyword, sceneKeywords, SCENE_KEYWORDS);
+COMMAND_TABLE(SceneKeyword, sceneKeywords, SCENE_KEYWORDS);
 
 void setBackground(Engine& e, float r, float g, float b) {
     e.clearColor[0] = r;
@@ -180,4 +183,4 @@ int runSceneCommand(Engine& e, const Command& c, int32_t& out) {
     return 0;
 }
 
-KeywordList sceneCommandKeywords() { return keywordList(sceneKeywords); }
+KeywordList sceneCommandKeywords() { return keywordList(sceneKeywords, sceneKeywordsValues); }

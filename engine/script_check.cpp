@@ -143,6 +143,28 @@ bool skyImagesExist(const char* dataFolder, const char* name) {
     return false;
 }
 
+// How many values a scene statement gives: its children less the slot that
+// the classes with elements take first.
+int valueCount(const SyntaxNode& n, int category) {
+    int count = 0;
+    for (const SyntaxNode* child : n.child) count += child != nullptr;
+    return hasSlot(category) && count > 0 ? count - 1 : count;
+}
+
+// An error when the statement gives more or fewer values than its command reads.
+void checkValueCount(Checker& c, const SyntaxNode& n, int category, const char* keyword, ValueRange range) {
+    const int given = valueCount(n, category);
+    if (category >= CATEGORY_LOAD || (given >= range.least && given <= range.most)) return;
+    char message[256];
+    if (range.least == range.most)
+        std::snprintf(message, sizeof message, "%s takes %d value%s, not %d", keyword, range.least,
+                      range.least == 1 ? "" : "s", given);
+    else
+        std::snprintf(message, sizeof message, "%s takes %d to %d values, not %d", keyword, range.least,
+                      range.most, given);
+    c.report(n.line, n.column, false, message);
+}
+
 // Checks one scene or registry statement whose name is `name`.
 void checkStatement(Checker& c, const SyntaxNode& n, int category, const char* name) {
     char message[1024];
@@ -163,6 +185,7 @@ void checkStatement(Checker& c, const SyntaxNode& n, int category, const char* n
         c.report(n.line, n.column, false, message);
         return;
     }
+    if (words.values) checkValueCount(c, n, category, words.words[k], words.values[k]);
     // Class names keep their own spellings ("new cRadio" is "cRad"): only
     // command names are held to their words.
     if (category >= CATEGORY_LOAD || std::strcmp(name, words.words[k]) == 0 || isKeywordAlias(name, words))

@@ -6,12 +6,13 @@
 //        |     ^ under the column
 //
 // on standard output. Errors: syntax and arity errors; a scene statement
-// whose command name holds none of its class's command words; a class name
-// that "new", "delete" or "status" does not know; a "load" or sky box name
-// with no file in the data folder. Warnings: a command name that holds a
-// command word inside a longer word (it runs as that word), and a block
-// comment that the end of the file closes. The words are the dispatcher's
-// own tables.
+// whose command name holds none of its class's command words, or that gives
+// more or fewer values than its command reads; a class name that "new",
+// "delete" or "status" does not know; a "load" or sky box name with no file
+// in the data folder. Warnings: a command name that holds a command word
+// inside a longer word (it runs as that word), and a block comment that the
+// end of the file closes. The words and their value counts are the
+// dispatcher's own tables.
 #pragma once
 
 // Checks `dataFolder` + "script.txt" (the folder ends in "/"). Returns the

@@ -25,13 +25,14 @@ namespace {
 
 // In test order: the first keyword found in the name decides.
 // clang-format off
-#define RADIO_KEYWORDS(X)                                                                         \
-    X(R_CALC, "calc") X(R_LITPOWER, "litpower") X(R_LMSIZE, "lmsize") X(R_SCRSIZE, "scrsize")     \
-    X(R_LMANGLE, "lmangle") X(R_LMOANGLE, "lmoangle") X(R_POLYDIV, "polydiv")                     \
-    X(R_POLYODIV, "polyodiv") X(R_DARKLEVEL, "darklevel") X(R_LOWSHADOW, "lowshadow")             \
-    X(R_SAVEMODE, "savemode") X(R_TEXRESET, "texreset")
+#define RADIO_KEYWORDS(X)                                                                       \
+    X(R_CALC, "calc", 0, 0) X(R_LITPOWER, "litpower", 1, 1) X(R_LMSIZE, "lmsize", 1, 1)         \
+    X(R_SCRSIZE, "scrsize", 1, 1) X(R_LMANGLE, "lmangle", 1, 1) X(R_LMOANGLE, "lmoangle", 2, 2) \
+    X(R_POLYDIV, "polydiv", 1, 1) X(R_POLYODIV, "polyodiv", 2, 2)                               \
+    X(R_DARKLEVEL, "darklevel", 1, 1) X(R_LOWSHADOW, "lowshadow", 1, 1)                         \
+    X(R_SAVEMODE, "savemode", 1, 1) X(R_TEXRESET, "texreset", 0, 0)
 // clang-format on
-KEYWORD_TABLE(RadioKeyword, radioKeywords, RADIO_KEYWORDS);
+COMMAND_TABLE(RadioKeyword, radioKeywords, RADIO_KEYWORDS);
 
 // The engine switches a baker saves at creation and gives back at its end.
 bool Engine::*const savedSwitches[6] = {&Engine::bumpMaps, &Engine::lightMaps,      &Engine::multisample,
@@ -163,4 +164,4 @@ int runRadioCommand(Engine& e, cRadio& r, const Command& c, int32_t& out) {
     return 0;
 }
 
-KeywordList radioCommandKeywords() { return keywordList(radioKeywords); }
+KeywordList radioCommandKeywords() { return keywordList(radioKeywords, radioKeywordsValues); }

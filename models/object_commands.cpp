@@ -15,23 +15,28 @@
 
 namespace {
 
-// In test order: the first keyword found in the name decides.
+// In test order: the first keyword found in the name decides. Each entry
+// gives the fewest and most values its handler reads; "matrix 0" needs no
+// scale after it.
 // clang-format off
-#define OBJECT_KEYWORDS(X)                                                                        \
-    X(K_ACTIVE, "active") X(K_UPDATE, "update") X(K_DIFFUSE, "diffuse") X(K_AMBIENT, "ambient")   \
-    X(K_SPECULAR, "specular") X(K_BLEND, "blend") X(K_ALPHA, "alpha") X(K_LIGHTED, "lighted")     \
-    X(K_SMOOTH, "smooth") X(K_FOG, "fog") X(K_DRAWMODE, "drawmode") X(K_LMMODE, "lmmode")         \
-    X(K_ENVMODE, "envmode") X(K_BUMPLEVEL, "bumplevel") X(K_TEXTURE, "texture")                   \
-    X(K_DEFTEX, "deftex") X(K_MATTEX, "mattex") X(K_MATCOLR, "matcolr") X(K_MATCOLG, "matcolg")   \
-    X(K_MATCOLB, "matcolb") X(K_MATCOLA, "matcola") X(K_CULL, "cull") X(K_TEST, "test")           \
-    X(K_MASK, "mask") X(K_TRANSP, "transp") X(K_TMODE, "tmode") X(K_RANGE, "range")               \
-    X(K_POSITION, "position") X(K_ROTATION, "rotation") X(K_SCALE, "scale") X(K_MATRIX, "matrix") \
-    X(K_FIXED, "fixed") X(K_LMRESET, "lmreset") X(K_VERTEX, "vertex") X(K_X_VALUE, "x_value")     \
-    X(K_Y_VALUE, "y_value") X(K_Z_VALUE, "z_value") X(K_X_ARRAY, "x_array")                       \
-    X(K_Y_ARRAY, "y_array") X(K_Z_ARRAY, "z_array") X(K_SHADER, "shader") X(K_VPROG, "vprog")     \
-    X(K_FPROG, "fprog") X(K_GLSL, "glsl")
+#define OBJECT_KEYWORDS(X)                                                                    \
+    X(K_ACTIVE, "active", 1, 1) X(K_UPDATE, "update", 0, 0) X(K_DIFFUSE, "diffuse", 3, 3)     \
+    X(K_AMBIENT, "ambient", 3, 3) X(K_SPECULAR, "specular", 3, 3) X(K_BLEND, "blend", 1, 1)   \
+    X(K_ALPHA, "alpha", 1, 1) X(K_LIGHTED, "lighted", 1, 1) X(K_SMOOTH, "smooth", 1, 1)       \
+    X(K_FOG, "fog", 1, 1) X(K_DRAWMODE, "drawmode", 1, 1) X(K_LMMODE, "lmmode", 1, 1)         \
+    X(K_ENVMODE, "envmode", 1, 1) X(K_BUMPLEVEL, "bumplevel", 1, 1)                           \
+    X(K_TEXTURE, "texture", 1, 1) X(K_DEFTEX, "deftex", 2, 2) X(K_MATTEX, "mattex", 3, 3)     \
+    X(K_MATCOLR, "matcolr", 3, 3) X(K_MATCOLG, "matcolg", 3, 3) X(K_MATCOLB, "matcolb", 3, 3) \
+    X(K_MATCOLA, "matcola", 3, 3) X(K_CULL, "cull", 1, 1) X(K_TEST, "test", 1, 1)             \
+    X(K_MASK, "mask", 1, 1) X(K_TRANSP, "transp", 1, 1) X(K_TMODE, "tmode", 2, 2)             \
+    X(K_RANGE, "range", 0, 0) X(K_POSITION, "position", 3, 3) X(K_ROTATION, "rotation", 3, 3) \
+    X(K_SCALE, "scale", 1, 1) X(K_MATRIX, "matrix", 1, 4) X(K_FIXED, "fixed", 1, 1)           \
+    X(K_LMRESET, "lmreset", 0, 0) X(K_VERTEX, "vertex", 4, 4) X(K_X_VALUE, "x_value", 2, 2)   \
+    X(K_Y_VALUE, "y_value", 2, 2) X(K_Z_VALUE, "z_value", 2, 2) X(K_X_ARRAY, "x_array", 3, 3) \
+    X(K_Y_ARRAY, "y_array", 3, 3) X(K_Z_ARRAY, "z_array", 3, 3) X(K_SHADER, "shader", 1, 1)   \
+    X(K_VPROG, "vprog", 1, 1) X(K_FPROG, "fprog", 1, 1) X(K_GLSL, "glsl", 1, 1)
 // clang-format on
-KEYWORD_TABLE(ObjectKeyword, objectKeywords, OBJECT_KEYWORDS);
+COMMAND_TABLE(ObjectKeyword, objectKeywords, OBJECT_KEYWORDS);
 
 template <typename F>
 void forEachMaterial(cObject& o, F f) {
@@ -319,4 +324,4 @@ int runObjectCommand(Engine& e, cObject& o, const Command& c, int32_t& out) {
     return 0;
 }
 
-KeywordList objectCommandKeywords() { return keywordList(objectKeywords); }
+KeywordList objectCommandKeywords() { return keywordList(objectKeywords, objectKeywordsValues); }
