@@ -37,6 +37,8 @@ struct Engine;
 struct cRadio;
 struct cDeform;
 struct cFramer;
+struct FrameProfile;
+struct TargetFramebuffer;
 struct FontChar;
 struct FontKerning;
 struct FontIndex;
@@ -194,6 +196,11 @@ struct Engine {
     char exeFolder[pathCapacity] = {};
     int32_t builtinPrograms[3] = {-1, -1, -1};
     int32_t clock = 0;  // frame clock in ms, sampled at every pass of the main loop
+    // The clock of the animation pass before this one: timed elements catch
+    // up only steps that fell due after it (elements/element_timing.h), so a
+    // paused element does not run the steps of its pause.
+    int32_t stepsSince = 0;
+    int32_t lastAnimationClock = 0;
     int32_t fpsTime = 0;
     int32_t lastFrameTime = 0;
     int32_t drawMode = GL_TRIANGLES;
@@ -319,6 +326,23 @@ struct Engine {
     // Model files read from disk since start-up (a kept model copied is not
     // counted).
     int32_t modelFilesRead = 0;
+    // The driver has GL_ARB_timer_query: the profiler measures GL time too.
+    bool timerQueries = true;
+    // The driver has framebuffer objects (GL 3.0, "GL_ARB_framebuffer_object"
+    // or "GL_EXT_framebuffer_object"): renders into textures draw straight
+    // into them (core/framebuffer.h); without them they draw into the back
+    // buffer and copy out.
+    bool framebufferObjects = true;
+    // The framebuffer renders into textures use, made at the first; null
+    // before.
+    TargetFramebuffer* targetFramebuffer = nullptr;
+    // The driver has separate front and back stencil operations (GL 2.0
+    // glStencilOpSeparate): shadow volumes and CSG count both faces in one
+    // pass.
+    bool separateStencil = true;
+    // The per-pass profiler (engine/frame_profile.h), made when first shown
+    // or under --profile; null otherwise.
+    FrameProfile* profile = nullptr;
 };
 
 // The one Engine of the process; null before start-up and after shutdown.

@@ -53,3 +53,38 @@ void fetchSecondaryColorEntryPoint() {
     FETCH(glSecondaryColor3fvEXT);
     FETCH(glSecondaryColorPointerEXT);
 }
+
+bool fetchTimerQueryEntryPoints() {
+    FETCH(glGenQueries);
+    FETCH(glDeleteQueries);
+    FETCH(glBeginQuery);
+    FETCH(glEndQuery);
+    FETCH(glGetQueryObjectui64v);
+    return glEntry.glGenQueries && glEntry.glDeleteQueries && glEntry.glBeginQuery && glEntry.glEndQuery &&
+           glEntry.glGetQueryObjectui64v;
+}
+
+bool fetchFramebufferEntryPoints(bool ext) {
+    auto get = [ext](auto& slot, const char* core, const char* extName) {
+        fetch(slot, ext ? extName : core);
+    };
+    get(glEntry.glGenFramebuffers, "glGenFramebuffers", "glGenFramebuffersEXT");
+    get(glEntry.glDeleteFramebuffers, "glDeleteFramebuffers", "glDeleteFramebuffersEXT");
+    get(glEntry.glBindFramebuffer, "glBindFramebuffer", "glBindFramebufferEXT");
+    get(glEntry.glFramebufferTexture2D, "glFramebufferTexture2D", "glFramebufferTexture2DEXT");
+    get(glEntry.glFramebufferRenderbuffer, "glFramebufferRenderbuffer", "glFramebufferRenderbufferEXT");
+    get(glEntry.glCheckFramebufferStatus, "glCheckFramebufferStatus", "glCheckFramebufferStatusEXT");
+    get(glEntry.glGenRenderbuffers, "glGenRenderbuffers", "glGenRenderbuffersEXT");
+    get(glEntry.glDeleteRenderbuffers, "glDeleteRenderbuffers", "glDeleteRenderbuffersEXT");
+    get(glEntry.glBindRenderbuffer, "glBindRenderbuffer", "glBindRenderbufferEXT");
+    get(glEntry.glRenderbufferStorage, "glRenderbufferStorage", "glRenderbufferStorageEXT");
+    return glEntry.glGenFramebuffers && glEntry.glDeleteFramebuffers && glEntry.glBindFramebuffer &&
+           glEntry.glFramebufferTexture2D && glEntry.glFramebufferRenderbuffer &&
+           glEntry.glCheckFramebufferStatus && glEntry.glGenRenderbuffers && glEntry.glDeleteRenderbuffers &&
+           glEntry.glBindRenderbuffer && glEntry.glRenderbufferStorage;
+}
+
+bool fetchSeparateStencilEntryPoint() {
+    FETCH(glStencilOpSeparate);
+    return glEntry.glStencilOpSeparate != nullptr;
+}

@@ -32,6 +32,26 @@ struct GlEntryPoints {
     PFNGLGETSHADERINFOLOGPROC glGetShaderInfoLog = nullptr;
     PFNGLGETPROGRAMIVPROC glGetProgramiv = nullptr;
     PFNGLGETPROGRAMINFOLOGPROC glGetProgramInfoLog = nullptr;
+    // framebuffer objects (framebufferObjects): the core names, or the EXT
+    // ones under the same fields
+    PFNGLGENFRAMEBUFFERSPROC glGenFramebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC glDeleteFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC glBindFramebuffer = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC glFramebufferTexture2D = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC glFramebufferRenderbuffer = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC glCheckFramebufferStatus = nullptr;
+    PFNGLGENRENDERBUFFERSPROC glGenRenderbuffers = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC glDeleteRenderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFERPROC glBindRenderbuffer = nullptr;
+    PFNGLRENDERBUFFERSTORAGEPROC glRenderbufferStorage = nullptr;
+    // separate stencil operations (separateStencil)
+    PFNGLSTENCILOPSEPARATEPROC glStencilOpSeparate = nullptr;
+    // timer queries (timerQueries)
+    PFNGLGENQUERIESPROC glGenQueries = nullptr;
+    PFNGLDELETEQUERIESPROC glDeleteQueries = nullptr;
+    PFNGLBEGINQUERYPROC glBeginQuery = nullptr;
+    PFNGLENDQUERYPROC glEndQuery = nullptr;
+    PFNGLGETQUERYOBJECTUI64VPROC glGetQueryObjectui64v = nullptr;
     // secondary colour (normalMaps)
     PFNGLSECONDARYCOLOR3FVEXTPROC glSecondaryColor3fvEXT = nullptr;
     PFNGLSECONDARYCOLORPOINTEREXTPROC glSecondaryColorPointerEXT = nullptr;
@@ -46,3 +66,10 @@ void fetchMultitextureEntryPoints();
 void selectTextureUnit(int unit);
 void fetchProgramEntryPoints();
 void fetchSecondaryColorEntryPoint();
+// Fills the timer-query group; true when every entry point was found.
+bool fetchTimerQueryEntryPoints();
+// Fills the framebuffer-object group by its core names or, with `ext`, by
+// the EXT names; true when every entry point was found.
+bool fetchFramebufferEntryPoints(bool ext);
+// Fills glStencilOpSeparate; true when found.
+bool fetchSeparateStencilEntryPoint();

@@ -102,6 +102,8 @@ void apply(const PassState& s) {
     if (s.viewport[2] != 0) glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
     if (s.blendFunc.source != 0) glBlendFunc(s.blendFunc.source, s.blendFunc.destination);
     if (s.alphaFunc != 0) glAlphaFunc(s.alphaFunc, s.alphaRef);
+    if (s.clearColor[0] >= 0)
+        glClearColor(s.clearColor[0], s.clearColor[1], s.clearColor[2], s.clearColor[3]);
 }
 
 }  // namespace
@@ -127,6 +129,7 @@ PassScope::PassScope(const PassState& wanted)
         previous_.alphaFunc = static_cast<GLenum>(readInt(GL_ALPHA_TEST_FUNC));
         glGetFloatv(GL_ALPHA_TEST_REF, &previous_.alphaRef);
     }
+    if (wanted.clearColor[0] >= 0) glGetFloatv(GL_COLOR_CLEAR_VALUE, previous_.clearColor);
     // The viewport comes back with its attribute group.
     if (wanted.viewport[2] != 0) groups_ |= SAVE_VIEWPORT;
     if (groups_ & SAVE_CURRENT) glGetFloatv(GL_CURRENT_COLOR, currentColor_);

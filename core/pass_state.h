@@ -67,6 +67,9 @@ struct PassState {
     GLint viewport[4] = {0, 0, 0, 0};  // x, y, width, height; width 0: keep
     GLenum alphaFunc = 0;              // 0: keep; else with alphaRef
     float alphaRef = 0.0f;
+    // The colour glClear fills with; a red below 0 keeps it (cleared colours
+    // lie in 0..1).
+    float clearColor[4] = {-1.0f, 0.0f, 0.0f, 0.0f};
     GLbitfield groups = 0;          // SavedGroup flags
     uint8_t matrices = 0;           // SavedMatrix flags
     bool identityMatrices = false;  // the pushed matrices start as identity

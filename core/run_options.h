@@ -2,7 +2,7 @@
 // Engine record (engine/run_options.h reads them from argv).
 //
 //   tessark [--data DIR] [--headless] [--fixed-step MS] [--seed N]
-//           [--record DIR] [--frames N] [--hash] [--watch]
+//           [--record DIR] [--frames N] [--hash] [--watch] [--profile]
 //   tessark --check [--data DIR]
 //   tessark --help
 //
@@ -21,6 +21,7 @@ struct RunOptions {
     int64_t frameLimit = 0;              // stop after this many frames; 0: no limit
     bool hashFrames = false;             // one line per frame on standard output
     bool watch = false;                  // reload script.txt whenever it is saved
+    bool profile = false;                // print the per-pass profile at exit
     bool check = false;                  // only check script.txt, without a window
     bool help = false;                   // only print the usage
 };

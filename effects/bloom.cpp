@@ -15,6 +15,7 @@
 #include "core/command_args.h"
 #include "core/element_life.h"
 #include "core/engine.h"
+#include "core/framebuffer.h"
 #include "core/keywords.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
@@ -135,14 +136,17 @@ void bloomPrePass(Engine& e) {
     PassState state = effectPass(e, false);
     state.groups = SAVE_VIEWPORT;
     PassScope scope(state);
-    renderSceneInto(e, b.blurTexture, nullptr);
+    // The scene into a scratch texture, its bright parts into the blur
+    // texture, which is then blurred in place.
     const TextureSlot& t = e.textures[b.blurTexture];
-    glBindTexture(GL_TEXTURE_2D, t.glId);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, t.width, t.height);
-    glViewport(0, 0, t.width, t.height);
-    clearRectangle(t.width, t.height);
-    brightPass(b, t.glId, 1, 1);
-    blurIntoTexture(e, b.blurTexture, copiesOf(b));
+    const GLuint scene = scratchTexture(e, t.width, t.height);
+    TextureDraw d;
+    if (renderSceneInto(e, scene, t.width, t.height, nullptr) &&
+        beginEffectDraw(e, t.glId, t.width, t.height, d)) {
+        brightPass(b, scene, 1, 1);
+        endTextureDraw(e, d);
+        blurIntoTexture(e, b.blurTexture, copiesOf(b));
+    }
 }
 
 void bloomEndPass(Engine& e) {
@@ -173,11 +177,13 @@ void bloomPostSwap(Engine& e) {
     PassScope scope(state);
     const TextureSlot& screen = e.textures[b.screenTexture];
     const TextureSlot& t = e.textures[b.blurTexture];
-    glViewport(0, 0, t.width, t.height);
-    clearRectangle(t.width, t.height);
-    brightPass(b, screen.glId, static_cast<float>(e.windowWidth) / screen.width,
-               static_cast<float>(e.windowHeight) / screen.height);
-    blurIntoTexture(e, b.blurTexture, copiesOf(b));
+    TextureDraw d;
+    if (beginEffectDraw(e, t.glId, t.width, t.height, d)) {
+        brightPass(b, screen.glId, static_cast<float>(e.windowWidth) / screen.width,
+                   static_cast<float>(e.windowHeight) / screen.height);
+        endTextureDraw(e, d);
+        blurIntoTexture(e, b.blurTexture, copiesOf(b));
+    }
 }
 
 KeywordList bloomCommandKeywords() { return keywordList(bloomKeywords, bloomKeywordsValues); }

@@ -9,12 +9,17 @@
 // A and the second (X = A, even) A's front outside B. Between the passes A's
 // depth is laid down without a colour.
 //
-// The stencil is cleared (within the viewport) at the start of each pass:
+// Everything a pass draws lies within the rectangle the operands' boxes
+// cover on screen, so the passes are scissored to it.
+//
+// The stencil is cleared (within that rectangle) at the start of each pass:
 // otherwise the second pass starts from the counts the first left where its
 // colour draw did not reach, and the counts of earlier elements and of the
 // shadow volumes (kept until the next frame) reach the parity tests too.
 //
-// The operands are drawn by the normal opaque object drawing, with their
+// The operands' colour is drawn by the normal opaque object drawing, their
+// depth and counts as bare shapes (the same pixels without textures,
+// lighting or programs), with their
 // `frontFace`, `mask` and `test` changed for the passes and given back
 // after; B's `active` is set for the draw and cleared after it, so between
 // draws B is inactive for the rest of the engine.
@@ -27,6 +32,7 @@
 #include "core/command_args.h"
 #include "core/element_life.h"
 #include "core/engine.h"
+#include "core/gl_entry.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
 #include "core/pass_state.h"
@@ -93,35 +99,58 @@ void switchOff(Engine& e, cCSG& c) {
     releaseOperands(e, c);
 }
 
-// Clears the stencil within the viewport, leaving the scissor as found.
-void clearStencil() {
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    PassState scissor;
-    scissor.groups = SAVE_SCISSOR;
-    PassScope scope(scissor);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(viewport[0], viewport[1], viewport[2], viewport[3]);
-    glClear(GL_STENCIL_BUFFER_BIT);
+// The rectangle of the screen both operands' boxes cover: the only pixels
+// a pass counts or paints. An operand drawn with a matrix scale reaches
+// past its box: then the whole viewport.
+ScreenRect operandsOnScreen(const cObject& a, const cObject& b) {
+    if (a.useMatrixScale || b.useMatrixScale) {
+        ScreenRect view;
+        glGetIntegerv(GL_VIEWPORT, view.r);
+        return view;
+    }
+    float corners[16][3];
+    for (int c = 0; c < 8; ++c)
+        for (int i = 0; i < 3; ++i) {
+            corners[c][i] = a.worldBox[c][i];
+            corners[8 + c][i] = b.worldBox[c][i];
+        }
+    return cornersOnScreen(corners, 16);
 }
 
+// Counts y's front faces up and back faces down: in one draw with
+// separate stencil operations and culling off when the counts wrap (and so
+// do not depend on the order of the faces), else in two.
+void countFaces(Engine& e, cObject& y) {
+    y.mask = false;
+    if (e.separateStencil && e.stencilWrap) {
+        glFrontFace(GL_CCW);
+        y.frontFace = cullingOff;
+        glEntry.glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, stencilIncrement(e));
+        glEntry.glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, stencilDecrement(e));
+        drawObjectShape(e, y);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);  // both faces again
+        return;
+    }
+    glStencilOp(GL_KEEP, GL_KEEP, stencilIncrement(e));
+    y.frontFace = GL_CCW;
+    drawObjectShape(e, y);
+    glStencilOp(GL_KEEP, GL_KEEP, stencilDecrement(e));
+    y.frontFace = GL_CW;
+    drawObjectShape(e, y);
+}
+
+// One pass within the scissor box the caller set (the operands' rectangle).
 void csgPass(Engine& e, cObject& x, cObject& y, GLenum face, GLenum test) {
-    clearStencil();
+    glClear(GL_STENCIL_BUFFER_BIT);
     glDepthFunc(GL_LESS);
     glEnable(GL_DEPTH_TEST);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     x.mask = true;
     x.frontFace = face;
-    drawObject(e, x, 0);
+    drawObjectShape(e, x);
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 0, 0);
-    glStencilOp(GL_KEEP, GL_KEEP, stencilIncrement(e));
-    y.frontFace = GL_CCW;
-    y.mask = false;
-    drawObject(e, y, 0);
-    glStencilOp(GL_KEEP, GL_KEEP, stencilDecrement(e));
-    y.frontFace = GL_CW;
-    drawObject(e, y, 0);
+    countFaces(e, y);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilFunc(test, 0, 1);
     glDisable(GL_DEPTH_TEST);
@@ -150,7 +179,10 @@ void drawCsg(Engine& e, cCSG& c) {
         switchOff(e, c);
         return;
     }
+    const ScreenRect rect = operandsOnScreen(*a, *b);
+    if (emptyRect(rect)) return;
     PassScope scope(stencilState());
+    scissorTo(rect);
     glFrontFace(GL_CCW);
     glEnable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -162,7 +194,7 @@ void drawCsg(Engine& e, cCSG& c) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
-    drawObject(e, *a, 0);
+    drawObjectShape(e, *a);
     glDepthFunc(GL_LESS);
     csgPass(e, *a, *b, GL_CCW, c.operation ? GL_NOTEQUAL : GL_EQUAL);
     restore(*a, savedA);

@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "core/engine.h"
+#include "core/framebuffer.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
 #include "resources/texture_bank.h"
@@ -27,19 +28,18 @@ PassState effectPass(const Engine& e, bool wholeWindow) {
     return s;
 }
 
-BlackClears::BlackClears() {
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, previous_);
-    glClearColor(0, 0, 0, 0);
+void clearToBlack(PassState& s) {
+    s.clearColor[0] = s.clearColor[1] = s.clearColor[2] = s.clearColor[3] = 0.0f;
 }
 
-BlackClears::~BlackClears() { glClearColor(previous_[0], previous_[1], previous_[2], previous_[3]); }
-
 void clearRectangle(int width, int height) {
-    const BlackClears black;
+    PassState s;
+    clearToBlack(s);
+    s.groups = SAVE_SCISSOR;
+    PassScope scope(s);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, width, height);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
 }
 
 namespace {
@@ -85,33 +85,42 @@ void drawCopies(Engine& e, const BlurCopies& blur, float step, bool horizontal) 
 
 }  // namespace
 
+bool beginEffectDraw(Engine& e, GLuint texture, int32_t width, int32_t height, TextureDraw& d) {
+    if (!beginTextureDraw(e, GL_TEXTURE_2D, texture, width, height, d)) return false;
+    glViewport(0, 0, width, height);
+    clearRectangle(width, height);
+    return true;
+}
+
 void blurIntoTexture(Engine& e, int32_t slot, const BlurCopies& blur) {
     if (slot <= 0 || slot >= textureSlotCapacity || !e.textures[slot].used) return;
     const int w = e.textures[slot].width, h = e.textures[slot].height;
+    const GLuint target = e.textures[slot].glId, across = scratchTexture(e, w, h);
+    if (across == 0) return;
     PassScope scope(additiveQuads());
-    glViewport(0, 0, w, h);
-    glBindTexture(GL_TEXTURE_2D, e.textures[slot].glId);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
     const float step = static_cast<float>(blur.offset) / static_cast<float>(w);
+    // Horizontally from the target into the scratch texture, vertically back.
     for (bool horizontal : {true, false}) {
-        clearRectangle(w, h);
+        TextureDraw d;
+        if (!beginEffectDraw(e, horizontal ? across : target, w, h, d)) return;
+        glBindTexture(GL_TEXTURE_2D, horizontal ? target : across);
         drawCopies(e, blur, step, horizontal);
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+        endTextureDraw(e, d);
     }
 }
 
-void renderSceneInto(Engine& e, int32_t slot, void (*draw)(Engine&)) {
-    if (slot <= 0 || slot >= textureSlotCapacity || !e.textures[slot].used) return;
-    const TextureSlot& t = e.textures[slot];
+bool renderSceneInto(Engine& e, GLuint texture, int32_t width, int32_t height, void (*draw)(Engine&)) {
+    TextureDraw d;
+    if (texture == 0 || !beginTextureDraw(e, GL_TEXTURE_2D, texture, width, height, d)) return false;
     const SavedView saved = saveView(e);
     const float aspect = saved.windowHeight > 0
                              ? static_cast<float>(saved.windowWidth) / static_cast<float>(saved.windowHeight)
                              : 1.0f;
-    PassState matrices;
-    matrices.matrices = SAVE_PROJECTION | SAVE_MODELVIEW;
-    PassScope savedMatrices(matrices);
-    resizeView(e, t.width, t.height, aspect);
     {
+        PassState matrices;
+        matrices.matrices = SAVE_PROJECTION | SAVE_MODELVIEW;
+        PassScope savedMatrices(matrices);
+        resizeView(e, width, height, aspect);
         PassState s;
         s.vertexArray = s.texCoordArray = s.normalArray = Switch::on;
         s.texture2D = Switch::on;
@@ -123,11 +132,13 @@ void renderSceneInto(Engine& e, int32_t slot, void (*draw)(Engine&)) {
         PassScope scope(s);
         // The scene's clear and drawing stay inside the texture's rectangle.
         glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 0, t.width, t.height);
+        glScissor(0, 0, width, height);
         drawFrameView(e, draw);
         glDisable(GL_SCISSOR_TEST);
     }
     e.windowWidth = saved.windowWidth;
     e.windowHeight = saved.windowHeight;
     restoreView(e, saved);
+    endTextureDraw(e, d);
+    return true;
 }

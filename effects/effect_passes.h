@@ -3,8 +3,11 @@
 // finished frame, and the two-direction blur made of shifted copies. Bloom and glow blur with the same
 // function; each effect runs its passes in a PassScope of effectPass.
 #pragma once
+#include <GL/gl.h>
+
 #include <cstdint>
 
+#include "core/framebuffer.h"
 #include "core/pass_state.h"
 
 struct Engine;
@@ -20,19 +23,10 @@ PassState effectPass(const Engine& e, bool wholeWindow);
 // the whole (multisampled) window, which the frame clears itself.
 void clearRectangle(int width, int height);
 
-// Makes the colour clears of its lifetime black and gives the clear colour
-// back after: an effect's own picture holds only what it draws, so the
-// scene's background is never added over the frame.
-class BlackClears {
-public:
-    BlackClears();
-    ~BlackClears();
-    BlackClears(const BlackClears&) = delete;
-    BlackClears& operator=(const BlackClears&) = delete;
-
-private:
-    float previous_[4];
-};
+// Makes the colour clears of a pass black: an effect's own picture holds
+// only what it draws, so the scene's background is never added over the
+// frame.
+void clearToBlack(PassState& s);
 
 // Adds the 2D texture in `slot` over the viewport: (GL_SRC_ALPHA, GL_ONE)
 // blending, no depth test, white, clockwise faces culled. The GL state is
@@ -48,19 +42,22 @@ struct BlurCopies {
     float alpha = 0.3f;
 };
 
-// Blurs the picture in the framebuffer rectangle (0, 0, W, H) into the
-// texture in `slot` of size W x H: copies the rectangle into it, then twice
-// (horizontally, then vertically) clears the buffers, draws the shifted
-// copies of the texture additively and copies the result back. The
-// viewport is (0, 0, W, H) afterwards and the buffers hold the blur. Expects
+// Begins a draw into the 2D texture `texture` of width x height
+// (core/framebuffer.h): the viewport is the texture's and the draw cleared.
+// False when the draw cannot begin.
+bool beginEffectDraw(Engine& e, GLuint texture, int32_t width, int32_t height, TextureDraw& d);
+
+// Blurs the picture in the texture in `slot` (W x H) in place: draws the
+// shifted copies of it horizontally into a scratch texture of its size, then
+// those of the scratch texture vertically back into it, each onto a cleared
+// picture, additively. The viewport is (0, 0, W, H) afterwards. Expects
 // identity matrices (effectPass); the other GL state is as it was.
 void blurIntoTexture(Engine& e, int32_t slot, const BlurCopies& blur);
 
 // Renders the scene as the frame's camera sees it (both eyes side by side
-// in stereo mode) at the size of the target in `slot`, with the window's
-// aspect; `draw` draws one view (null: the scene and transparent passes).
-// The picture is left in the framebuffer rectangle (0, 0, W, H), where
-// blurIntoTexture takes it. The engine's view is as before
-// (window size, projection, modelview, view matrix, frustum, viewport) and
-// marked changed, so the frame captures it again.
-void renderSceneInto(Engine& e, int32_t slot, void (*draw)(Engine&));
+// in stereo mode) into the 2D texture `texture` of width x height, with the
+// window's aspect; `draw` draws one view (null: the scene and transparent
+// passes). The engine's view is as before (window size, projection,
+// modelview, view matrix, frustum, viewport) and marked changed, so the
+// frame captures it again. False (nothing drawn) when the draw cannot begin.
+bool renderSceneInto(Engine& e, GLuint texture, int32_t width, int32_t height, void (*draw)(Engine&));

@@ -98,13 +98,12 @@ void glowPrePass(Engine& e) {
     if (!readyTexture(e, g)) return;
     PassState state = effectPass(e, false);
     state.groups = SAVE_VIEWPORT;
+    // What the light maps show glows, and nothing else.
+    clearToBlack(state);
     PassScope scope(state);
-    {
-        // What the light maps show glows, and nothing else.
-        const BlackClears black;
-        renderSceneInto(e, g.texture, drawLightMaps);
-    }
-    blurIntoTexture(e, g.texture, {g.numElems, g.offset, g.color[3]});
+    const TextureSlot& t = e.textures[g.texture];
+    if (renderSceneInto(e, t.glId, t.width, t.height, drawLightMaps))
+        blurIntoTexture(e, g.texture, {g.numElems, g.offset, g.color[3]});
 }
 
 void glowEndPass(Engine& e) {

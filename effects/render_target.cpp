@@ -66,7 +66,9 @@ int32_t createSquareTarget(Engine& e, int32_t side) {
 bool fitSquareTarget(Engine& e, int32_t& slot) {
     if (slot <= 0 || slot >= textureSlotCapacity) return false;
     const TextureSlot& t = e.textures[slot];
-    if (t.used && t.width <= e.windowWidth && t.height <= e.windowHeight) return true;
+    // Drawn straight into, a texture may be larger than the window.
+    if (t.used && (e.framebufferObjects || (t.width <= e.windowWidth && t.height <= e.windowHeight)))
+        return true;
     if (recreateRenderTarget(e, slot, false)) return true;
     releaseTarget(e, slot);
     return false;
@@ -95,6 +97,7 @@ bool targetHoldsWindow(const Engine& e, int32_t slot) {
 
 bool targetInsideWindow(const Engine& e, int32_t slot) {
     if (slot <= 0 || slot >= textureSlotCapacity || !e.textures[slot].used) return false;
+    if (e.framebufferObjects) return true;
     return e.textures[slot].width <= e.windowWidth && e.textures[slot].height <= e.windowHeight;
 }
 

@@ -33,9 +33,9 @@ void applyBlurSettings(const CommandArgs& p, int32_t& textureSize, int32_t& numE
 // under filter mode 1 (the filter mode is put back afterwards). Its slot (1 or more), or 0 when the buffer
 // cannot be allocated or the table is full; nothing else changes then.
 int32_t createSquareTarget(Engine& e, int32_t side);
-// Rebuilds the target in `slot` when it is wider or taller than the window,
-// as a render target whose side is the largest power of two from 64 not
-// above the smaller window side. False when the rebuild failed: the slot is
+// Without framebuffer objects, rebuilds the target in `slot` when it is
+// wider or taller than the window, as a render target whose side is the
+// largest power of two from 64 not above the smaller window side. False when the rebuild failed: the slot is
 // then released and set to 0.
 bool fitSquareTarget(Engine& e, int32_t& slot);
 // A texture holding at least the window: each side raised to the next power
@@ -47,7 +47,8 @@ bool fitSquareTarget(Engine& e, int32_t& slot);
 int32_t createWindowTarget(Engine& e, GLint wrap);
 // True when the target in `slot` holds the window in both directions.
 bool targetHoldsWindow(const Engine& e, int32_t slot);
-// True when the target in `slot` exists and fits inside the window.
+// True when the target in `slot` exists and can be drawn into: with
+// framebuffer objects at any size, else when it fits inside the window.
 bool targetInsideWindow(const Engine& e, int32_t slot);
 
 // Deletes the texture an effect made in `slot` and sets the slot to 0. Only

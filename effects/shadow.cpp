@@ -22,6 +22,7 @@
 #include "core/command_args.h"
 #include "core/element_life.h"
 #include "core/engine.h"
+#include "core/gl_entry.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
 #include "core/pass_state.h"
@@ -89,24 +90,66 @@ int traceGroup(const Surface& surface, Material& m, const float lo[3], float ext
     return quads;
 }
 
-void emitVertices(void*, const float quad[4][3]) {
-    for (int k = 0; k < 4; ++k) glVertex3fv(quad[k]);
+static_assert(shadowLightCapacity == lightCapacity, "a shadow notes every light");
+
+// Emits a quad and grows the box (float[2][3]) in `user` around it.
+void emitVertices(void* user, const float quad[4][3]) {
+    auto* box = static_cast<float(*)[3]>(user);
+    for (int k = 0; k < 4; ++k) {
+        glVertex3fv(quad[k]);
+        for (int i = 0; i < 3; ++i) {
+            box[0][i] = quad[k][i] < box[0][i] ? quad[k][i] : box[0][i];
+            box[1][i] = quad[k][i] > box[1][i] ? quad[k][i] : box[1][i];
+        }
+    }
 }
 
-// Counts one volume into the stencil: front faces up, then (unless only
-// the front is wanted) back faces down. Rebuilds it first when its placing
-// object has changed.
-void drawVolume(Engine& e, cShadow& s) {
+// The lights that cast for `s`: position and 1 for each, zeros for none.
+void castingLights(const Engine& e, const cShadow& s, float out[shadowLightCapacity][4]) {
+    for (int l = 0; l < lightCapacity; ++l) {
+        const cLight* light = l < e.lightCount ? e.lights[l] : nullptr;
+        const bool casts = light && (light->active || s.allLights);
+        for (int i = 0; i < 3; ++i) out[l][i] = casts ? light->position[i] : 0.0f;
+        out[l][3] = casts ? 1.0f : 0.0f;
+    }
+}
+
+bool lightsChanged(const Engine& e, const cShadow& s) {
+    float now[shadowLightCapacity][4];
+    castingLights(e, s, now);
+    for (int l = 0; l < shadowLightCapacity; ++l)
+        for (int i = 0; i < 4; ++i)
+            if (now[l][i] != s.lightsBuilt[l][i]) return true;
+    return false;
+}
+
+// Counts one volume into the stencil: front faces up, back faces down
+// (unless only the front is wanted), in one draw with separate and
+// wrapping stencil operations, else in two; only within the volume's rectangle on screen,
+// which it adds to `touched`. Rebuilds it first when its placing object
+// moved or its lights changed.
+void drawVolume(Engine& e, cShadow& s, ScreenRect& touched) {
     if (!s.active || !e.stencilEffects) return;
     cObject *mesh, *place;
     if (!shadowObjects(e, s, &mesh, &place)) {
         dropVolume(s);
         return;
     }
-    if (place->update) buildShadowVolume(e, s);
+    // A volume not built yet waits for its object to change or "defobj".
+    if (place->update || (s.displayList != 0 && lightsChanged(e, s))) buildShadowVolume(e, s);
     if (s.displayList == 0) return;
     PassScope scope(stencilState());
     pushTransform(e, *place);
+    float corners[8][3];
+    for (int c = 0; c < 8; ++c)
+        for (int i = 0; i < 3; ++i) corners[c][i] = s.bounds[(c >> i) & 1][i];
+    const ScreenRect rect = cornersOnScreen(corners, 8);
+    if (emptyRect(rect)) {
+        glPopMatrix();
+        return;
+    }
+    touched = unite(touched, rect);
+    scissorTo(rect);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glDepthFunc(GL_LESS);
@@ -115,12 +158,22 @@ void drawVolume(Engine& e, cShadow& s) {
     glEnable(GL_STENCIL_TEST);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glStencilFunc(GL_ALWAYS, 1, ~0u);
-    glStencilOp(GL_KEEP, GL_KEEP, stencilIncrement(e));
-    glCallList(s.displayList);
-    if (!s.frontOnly) {
-        glFrontFace(GL_CW);
-        glStencilOp(GL_KEEP, GL_KEEP, stencilDecrement(e));
+    // Wrapping counts do not depend on the order of the faces; saturating
+    // ones keep the two passes.
+    if (!s.frontOnly && e.separateStencil && e.stencilWrap) {
+        glDisable(GL_CULL_FACE);
+        glEntry.glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, stencilIncrement(e));
+        glEntry.glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, stencilDecrement(e));
         glCallList(s.displayList);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);  // both faces again
+    } else {
+        glStencilOp(GL_KEEP, GL_KEEP, stencilIncrement(e));
+        glCallList(s.displayList);
+        if (!s.frontOnly) {
+            glFrontFace(GL_CW);
+            glStencilOp(GL_KEEP, GL_KEEP, stencilDecrement(e));
+            glCallList(s.displayList);
+        }
     }
     glDisable(GL_BLEND);
     glDepthFunc(GL_LEQUAL);
@@ -128,9 +181,12 @@ void drawVolume(Engine& e, cShadow& s) {
     glPopMatrix();
 }
 
-// One translucent quad over the whole view, drawn where the count is not 0.
-void darken(const float colour[4]) {
+// One translucent quad over the rectangle the volumes touched, drawn where
+// the count is not 0.
+void darken(const float colour[4], const ScreenRect& touched) {
+    if (emptyRect(touched)) return;
     PassScope scope(stencilState());
+    scissorTo(touched);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glDepthFunc(GL_LEQUAL);
@@ -229,13 +285,20 @@ void buildShadowVolume(Engine& e, cShadow& s) {
         return;
     }
     dropVolume(s);
+    castingLights(e, s, s.lightsBuilt);
     s.displayList = glGenLists(1);
     if (s.displayList == 0) return;
+    float box[2][3] = {{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
     glNewList(s.displayList, GL_COMPILE);
     glBegin(GL_QUADS);
-    const int quads = traceSilhouette(e, s, emitVertices, nullptr);
+    const int quads = traceSilhouette(e, s, emitVertices, box);
     glEnd();
     glEndList();
+    for (int i = 0; i < 3; ++i) {
+        // No quad: the box shrinks to the origin.
+        s.bounds[0][i] = quads > 0 ? box[0][i] : 0.0f;
+        s.bounds[1][i] = quads > 0 ? box[1][i] : 0.0f;
+    }
     e.trianglesDrawn += 2 * quads;
 }
 
@@ -250,12 +313,13 @@ void drawShadows(Engine& e) {
     state.shadeModel = GL_FLAT;
     PassScope scope(state);
     int last = -1;
+    ScreenRect touched{{0, 0, 0, 0}};
     shadows.each([&](int slot, cShadow& s) {
         last = slot;
-        drawVolume(e, s);
+        drawVolume(e, s, touched);
     });
     // One darkening for all volumes, in the colour of the last shadow.
-    if (last >= 0) darken(shadows.at(last)->colour);
+    if (last >= 0) darken(shadows.at(last)->colour, touched);
 }
 
 KeywordList shadowCommandKeywords() { return keywordList(shadowKeywords, shadowKeywordsValues); }

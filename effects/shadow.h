@@ -13,6 +13,9 @@ struct KeywordList;
 struct Engine;
 struct Command;
 
+// Lights a volume is built for (the engine's light capacity).
+constexpr int shadowLightCapacity = 8;
+
 struct cShadow {
     Engine* engine = nullptr;
     bool allLights = false;  // lights that are switched off cast too
@@ -23,6 +26,11 @@ struct cShadow {
     int32_t extrusion = 100;
     GLuint displayList = 0;  // 0: no volume
     float colour[4] = {0, 0, 0, 0.6f};
+    // The lights the volume was built for: position (engine space) and 1
+    // for a light that cast, 0 for none; a change rebuilds the volume.
+    float lightsBuilt[shadowLightCapacity][4] = {};
+    // The volume's box in the placing object's space (min, then max).
+    float bounds[2][3] = {};
 };
 
 // Creates an inactive shadow in the lowest empty slot, placed by object `a`
@@ -49,11 +57,16 @@ using SilhouetteSink = void (*)(void* user, const float quad[4][3]);
 // mesh's facesLight flags; makes its adjacency when it has none.
 int traceSilhouette(Engine& e, const cShadow& s, SilhouetteSink sink, void* user);
 // Rebuilds the display list when the shadow is active and both objects
-// exist (2 triangles per quad added to trianglesDrawn); drops it when an
-// object is missing; nothing when inactive.
+// exist (2 triangles per quad added to trianglesDrawn), noting the lights it
+// was built for; drops it when an object is missing; nothing when inactive.
+// The volume pass rebuilds a volume only when its placing object moved or a
+// light that casts changed.
 void buildShadowVolume(Engine& e, cShadow& s);
 
 // The volume pass and the darkening pass of every shadow, in the scene
 // pass after the opaque objects; nothing unless `stencilEffects` is set
-// and a shadow slot is occupied. Leaves the GL state as found.
+// and a shadow slot is occupied. With separate stencil operations a volume
+// counts both faces in one draw. Each volume is scissored to its box's
+// rectangle on screen and the darkening to the union of them. Leaves the GL
+// state as found.
 void drawShadows(Engine& e);

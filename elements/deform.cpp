@@ -150,10 +150,12 @@ void stepDeform(Engine& e, cDeform& d) {
     if (!d.active) return;
     cObject* o = objectAt(e, d.objectIndex);
     if (!o || !o->active) return;
-    if (!takeStep(e.clock, d.nextTick, d.stepMs)) return;
-    if (d.scaling) scale(e, d, *o);
-    if (d.blending) shiftColour(d, *o);
-    if (d.spinning || d.moving) turnAndMove(d, *o);
+    const DueSteps due = stepsDue(e.clock, e.stepsSince, d.nextTick, d.stepMs);
+    for (int32_t j = 0; j < due.count; ++j) {
+        if (d.scaling) scale(e, d, *o);
+        if (d.blending) shiftColour(d, *o);
+        if (d.spinning || d.moving) turnAndMove(d, *o);
+    }
 }
 
 void runDeforms(Engine& e) {

@@ -216,13 +216,14 @@ void drawLens(Engine& e, cFlare& f, const double projection[16], const float m[1
 // The alpha of point k in this draw; 0 skips it. In mode 2 the frame's own
 // draw takes the point's read and, once the fade step is due (decided at the
 // first point and then for every point of the draw), steps its counter.
-float visibilityAlpha(Engine& e, cFlare& f, int k, int32_t mode, int8_t& fadeDue) {
+float visibilityAlpha(Engine& e, cFlare& f, int k, int32_t mode, int32_t& fadeDue) {
     if (mode != FLARE_OCCLUDED) return 1.0f;
     if (e.frameOwnDraw) {
         f.visible = f.pointSeen[k] ? 1 : 0;
         // Fades step once the clock has passed nextFadeTick.
-        if (fadeDue < 0) fadeDue = takeStep(e.clock, f.nextFadeTick, f.fadeMs, DUE_AFTER_TICK) ? 1 : 0;
-        if (fadeDue) stepFade(f.pointFade[k], f.pointSeen[k], f.fadeStep);
+        if (fadeDue < 0)
+            fadeDue = stepsDue(e.clock, e.stepsSince, f.nextFadeTick, f.fadeMs, DUE_AFTER_TICK).count;
+        for (int32_t j = 0; j < fadeDue; ++j) stepFade(f.pointFade[k], f.pointSeen[k], f.fadeStep);
     }
     return static_cast<float>(f.pointFade[k]) / 255.0f;
 }
@@ -231,15 +232,19 @@ void drawFlare(Engine& e, cFlare& f, const double projection[16]) {
     if (!f.active) return;
     const int32_t mode = drawMode(e, f);
     // Texture cycling, once the clock has passed nextTextureTick.
-    if (e.frameOwnDraw && f.changeMs != 0 && takeStep(e.clock, f.nextTextureTick, f.changeMs, DUE_AFTER_TICK))
-        if (++f.textureIndex >= f.textureCount) f.textureIndex = 0;
+    if (e.frameOwnDraw && f.changeMs != 0) {
+        const int32_t steps =
+            stepsDue(e.clock, e.stepsSince, f.nextTextureTick, f.changeMs, DUE_AFTER_TICK).count;
+        for (int32_t j = 0; j < steps; ++j)
+            if (++f.textureIndex >= f.textureCount) f.textureIndex = 0;
+    }
     const GLuint texture = currentTexture(e, f);
     PassState state;
     if (mode != FLARE_DEPTH) state.depthTest = Switch::off;
     state.texture2D = texture ? Switch::on : Switch::off;
     PassScope scope(state);
     if (texture) glBindTexture(GL_TEXTURE_2D, texture);
-    int8_t fadeDue = -1;
+    int32_t fadeDue = -1;
     eachPoint(e, f, [&](int k, const float m[16]) {
         const float alpha = visibilityAlpha(e, f, k, mode, fadeDue);
         if (alpha == 0.0f) return;

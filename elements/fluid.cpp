@@ -206,9 +206,11 @@ void updateFluid(Engine& e, cFluide& f, FluidPhase phase) {
     if (f.nextStep == 0) f.nextStep = tickAfter(e.clock, f.stepMs);
     advancePhase(f, e.clock, phase);
     // A step is due once the clock has reached its tick.
-    if (!takeStep(e.clock, f.nextStep, f.stepMs, DUE_AT_TICK)) return;
-    if (f.endTime < e.clock) f.driving = false;
-    step(f, *t.surface);
+    const DueSteps due = stepsDue(e.clock, e.stepsSince, f.nextStep, f.stepMs, DUE_AT_TICK);
+    for (int32_t j = 0; j < due.count; ++j) {
+        if (f.endTime < due.at(j)) f.driving = false;
+        step(f, *t.surface);
+    }
 }
 
 void runFluids(Engine& e) {

@@ -215,8 +215,11 @@ int runFramerCommand(Engine&, cFramer& f, const Command& c, int32_t& out) {
     return 0;
 }
 
-bool stepFramer(cFramer& f, int32_t clock, FramerPose& pose) {
-    if (!f.active || !takeStep(clock, f.nextTick, f.stepMs)) return false;
+namespace {
+
+// Advances the animator one frame and fills `pose`; false when it has
+// nothing to deliver (the path ended without looping, or too few keys).
+bool advanceFramer(cFramer& f, FramerPose& pose) {
     if (!f.prepared) prepare(f);
     if (f.frame >= f.totalFrames) {
         if (!f.loop) {
@@ -244,10 +247,20 @@ bool stepFramer(cFramer& f, int32_t clock, FramerPose& pose) {
     return true;
 }
 
+}  // namespace
+
+bool stepFramer(cFramer& f, int32_t clock, int32_t since, FramerPose& pose) {
+    if (!f.active) return false;
+    const DueSteps due = stepsDue(clock, since, f.nextTick, f.stepMs);
+    bool delivered = false;
+    for (int32_t j = 0; j < due.count && f.active; ++j) delivered = advanceFramer(f, pose) || delivered;
+    return delivered;
+}
+
 void runFramers(Engine& e) {
     slotsOf(e.framers, e.framerCount).each([&](cFramer& f) {
         FramerPose pose;
-        if (stepFramer(f, e.clock, pose)) applyPose(e, f, pose);
+        if (stepFramer(f, e.clock, e.stepsSince, pose)) applyPose(e, f, pose);
     });
 }
 

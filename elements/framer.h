@@ -66,9 +66,10 @@ struct FramerPose {
     float rotation[3];  // (0, 0, 0) and unused with freeAngle
 };
 
-// One step at the engine clock: when due, advances one frame and fills
-// `pose`. Returns whether a pose was delivered.
-bool stepFramer(cFramer& framer, int32_t clock, FramerPose& pose);
+// The steps due at the engine clock since the pass at `since`
+// (elements/element_timing.h): advances one frame for each and fills `pose`
+// with the last. Returns whether a pose was delivered.
+bool stepFramer(cFramer& framer, int32_t clock, int32_t since, FramerPose& pose);
 // Steps every animator in slot order and hands each pose to the camera or
 // the object it drives.
 void runFramers(Engine& e);

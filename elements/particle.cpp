@@ -136,21 +136,23 @@ void drawPool(Engine& e, const cParticle& p, int32_t quads) {
 }
 
 // Free emitter: the pool turned by the system's rotation.
-void drawFreeEmitter(Engine& e, cParticle& p, PoolRun run) {
+void drawFreeEmitter(Engine& e, cParticle& p, PoolRun run, int32_t runs) {
     glPushMatrix();
     glRotatef(p.rotation[0], 1, 0, 0);
     glRotatef(p.rotation[1], 0, 1, 0);
     glRotatef(p.rotation[2], 0, 0, 1);
     float r[3], u[3];
     facingAxes(p.size, r, u);
-    drawPool(e, p, runParticlePool(e, p, r, u, run));
+    int32_t quads = 0;
+    for (int32_t j = 0; j < runs; ++j) quads = runParticlePool(e, p, r, u, run);
+    drawPool(e, p, quads);
     glPopMatrix();
 }
 
 // Object emitter: the pool once per emission point on a visible surface,
 // in the object's space or, with worldSpace, in the world. The object and
 // each point are looked up now: the object may be gone or replaced.
-void drawObjectEmitter(Engine& e, cParticle& p, PoolRun run) {
+void drawObjectEmitter(Engine& e, cParticle& p, PoolRun run, int32_t runs) {
     const cObject* o = objectAt(e, p.objectIndex);
     if (!o || !o->visible || !o->active) return;
     if (!p.worldSpace) pushTransform(e, *o);
@@ -168,7 +170,9 @@ void drawObjectEmitter(Engine& e, cParticle& p, PoolRun run) {
             else
                 for (int a = 0; a < 3; ++a) p.position[a] = point[a];
         }
-        drawPool(e, p, runParticlePool(e, p, r, u, run));
+        int32_t quads = 0;
+        for (int32_t j = 0; j < runs; ++j) quads = runParticlePool(e, p, r, u, run);
+        drawPool(e, p, quads);
     }
     if (!p.worldSpace) glPopMatrix();
 }
@@ -186,13 +190,20 @@ void drawSystem(Engine& e, cParticle& p) {
     PassScope scope(state);
     if (texture) glBindTexture(GL_TEXTURE_2D, texture);
     // Particles step once the clock has reached nextTick; the tick moves on
-    // here, once for the draw, however many points run the pool.
+    // here, once for the draw, however many points run the pool. Each step
+    // due runs the pool once; with none due the frame's own draw still runs
+    // it once without stepping.
     PoolRun run = POOL_AS_IS;
-    if (e.frameOwnDraw) run = takeStep(e.clock, p.nextTick, p.stepMs, DUE_AT_TICK) ? POOL_STEP : POOL_RUN;
+    int32_t runs = 1;
+    if (e.frameOwnDraw) {
+        const int32_t steps = stepsDue(e.clock, e.stepsSince, p.nextTick, p.stepMs, DUE_AT_TICK).count;
+        run = steps > 0 ? POOL_STEP : POOL_RUN;
+        runs = steps > 0 ? steps : 1;
+    }
     if (free)
-        drawFreeEmitter(e, p, run);
+        drawFreeEmitter(e, p, run, runs);
     else
-        drawObjectEmitter(e, p, run);
+        drawObjectEmitter(e, p, run, runs);
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
 // cTexgfx; see texgfx.h.
 //
-// Renders reuse the frame's own scene passes and copy the back buffer into
-// the texture, before the frame clears it: no render buffer of their own.
-// A render therefore never covers more than the window: a texture larger
-// than the window is rebuilt to fit it, at every render, since the window
-// may have shrunk since. For the render the engine's camera, window size and
-// projection are the view's; each render captures its own view (matrix,
-// viewport, frustum), so what its camera sees is culled by its own frustum,
-// not the frame's. Afterwards everything is put back and the scene marked
-// changed, so the frame recaptures its view; the objects' visibility is
-// tested again against the frame's frustum, so that a later view and the
-// lights see the frame's visibility, not the last render's.
+// Renders reuse the frame's own scene passes and draw off screen
+// (core/framebuffer.h), then copy the picture into the texture: the scene
+// may show the very texture being made (a monitor seeing itself, a cube map
+// on another object), which must not be sampled while it is drawn into.
+// With framebuffer objects the draw is single-sampled and as large as the
+// texture; without them it goes into the back buffer before the frame
+// clears it, so that a render never covers more than the window: a texture larger than the window is then
+// rebuilt to fit it, at every render, since the window may have shrunk since. For the render the engine's
+// camera, window size and projection are the view's; each render captures its own view (matrix, viewport,
+// frustum), so what its camera sees is culled by its own frustum, not the frame's. Afterwards everything is
+// put back and the scene marked changed, so the frame recaptures its view; the objects' visibility is tested
+// again against the frame's frustum, so that a later view and the lights see the frame's visibility, not the
+// last render's.
 #include "elements/texgfx.h"
 
 #include <GL/glext.h>
@@ -20,6 +22,7 @@
 #include "core/command_args.h"
 #include "core/element_life.h"
 #include "core/engine.h"
+#include "core/framebuffer.h"
 #include "core/keywords.h"
 #include "core/numbers.h"
 #include "core/pass_state.h"
@@ -90,10 +93,11 @@ PassState renderState(const Engine& e) {
 
 bool windowHasArea(const Engine& e) { return e.windowWidth > 0 && e.windowHeight > 0; }
 
-// A texture wider or taller than the window is rebuilt to fit it. False when
-// it cannot be rebuilt or has no area.
+// Without framebuffer objects a texture wider or taller than the window is
+// rebuilt to fit it. False when it cannot be rebuilt or has no area.
 bool fitToWindow(Engine& e, int32_t slot, bool cube) {
     const TextureSlot& t = e.textures[slot];
+    if (e.framebufferObjects) return t.used && t.width > 0 && t.height > 0;
     if ((t.width > e.windowWidth || t.height > e.windowHeight) && !recreateRenderTarget(e, slot, cube))
         return false;
     return t.used && t.width > 0 && t.height > 0 && t.width <= e.windowWidth && t.height <= e.windowHeight;
@@ -112,10 +116,13 @@ bool renderFlat(Engine& e, cTexgfx& v, Material& m) {
         placeCamera(e, v.viewPosition, v.viewAngle);
         resizeView(e, t.width, t.height, 0);
         if (v.fovOverride != -1) applyProjection(e, e.nearClip, e.farClip, static_cast<float>(v.fovOverride));
-        drawSceneView(e);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, t.glId);
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, t.width, t.height);
+        TextureDraw d;
+        if (beginTextureDraw(e, GL_TEXTURE_2D, 0, t.width, t.height, d)) {
+            drawSceneView(e);
+            glEnable(GL_TEXTURE_2D);
+            copyTextureDraw(d, GL_TEXTURE_2D, t.glId);
+            endTextureDraw(e, d);
+        }
     }
     placeCamera(e, saved.cameraPos, saved.cameraRot);
     resizeView(e, saved.windowWidth, saved.windowHeight, 0);
@@ -147,12 +154,14 @@ bool renderCube(Engine& e, cTexgfx& v, cObject& o) {
             for (int i = 0; i < 3; ++i)
                 position[i] = atObject ? -o.position[i] : v.viewPosition[i] * saved.cameraPos[i];
             placeCamera(e, position, cubeFaceRotations[face]);
+            TextureDraw d;
+            if (!beginTextureDraw(e, GL_TEXTURE_2D, 0, t.width, t.height, d)) continue;
             o.active = false;  // the object does not see itself
             drawSceneView(e);
             o.active = true;
             glEnable(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_CUBE_MAP, t.glId);
-            glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 0, 0, 0, 0, t.width, t.height);
+            copyTextureDraw(d, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, t.glId);
+            endTextureDraw(e, d);
         }
     }
     placeCamera(e, saved.cameraPos, saved.cameraRot);
@@ -257,11 +266,15 @@ void stepTextureViews(Engine& e) {
         if (!v.active || !o || !o->active) return;
         if (v.cycling && v.textureCount > 0) {
             Material* m = materialAt(e, v.objectIndex, v.surfaceIndex, v.materialIndex);
-            if (m && takeStep(e.clock, v.nextChange, v.changeMs, DUE_AFTER_TICK)) cycleTexture(e, v, *m);
+            const int32_t steps =
+                m ? stepsDue(e.clock, e.stepsSince, v.nextChange, v.changeMs, DUE_AFTER_TICK).count : 0;
+            for (int32_t j = 0; j < steps; ++j) cycleTexture(e, v, *m);
         }
         if (v.shifting) {
             Surface* s = surfaceAt(e, v.objectIndex, v.surfaceIndex);
-            if (s && takeStep(e.clock, v.nextShift, v.shiftMs, DUE_AFTER_TICK)) scrollTexCoords(v, *s);
+            const int32_t steps =
+                s ? stepsDue(e.clock, e.stepsSince, v.nextShift, v.shiftMs, DUE_AFTER_TICK).count : 0;
+            for (int32_t j = 0; j < steps; ++j) scrollTexCoords(v, *s);
         }
     });
 }

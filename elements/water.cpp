@@ -195,10 +195,14 @@ void stepWater(Engine& e, cWater& w) {
     if (!t.surface || !t.object->active) return;
     // A step is due once the clock has reached its tick, a drop only once
     // the clock has passed it.
-    if (!takeStep(e.clock, w.nextStep, w.stepMs, DUE_AT_TICK)) return;
-    if (takeStep(e.clock, w.nextDrop, w.dropMs, DUE_AFTER_TICK)) drop(e, w, *t.surface);
-    springs(w, *t.surface);
-    computeGridNormals(*t.surface, w.gridSize);
+    // Each step caught up looks for its drop at its own tick.
+    const DueSteps due = stepsDue(e.clock, e.stepsSince, w.nextStep, w.stepMs, DUE_AT_TICK);
+    for (int32_t j = 0; j < due.count; ++j) {
+        if (stepsDue(due.at(j), e.stepsSince, w.nextDrop, w.dropMs, DUE_AFTER_TICK).count > 0)
+            drop(e, w, *t.surface);
+        springs(w, *t.surface);
+    }
+    if (due.count > 0) computeGridNormals(*t.surface, w.gridSize);
 }
 
 void runWaters(Engine& e) {

@@ -37,6 +37,14 @@ CapabilityReport detectCapabilities(Engine& e, const char* ext, bool swapControl
         e.normalMaps = e.programsAvailable && has(ext, "GL_ARB_texture_env_combine") &&
                        has(ext, "GL_ARB_texture_env_dot3") && has(ext, "GL_EXT_secondary_color");
     r.secondaryColor = e.normalMaps;
+    if (e.timerQueries) e.timerQueries = has(ext, "GL_ARB_timer_query");
+    if (e.framebufferObjects) {
+        // The EXT form needs packed depth and stencil for the scene's stencil effects.
+        const bool arb = has(ext, "GL_ARB_framebuffer_object");
+        r.framebufferExt =
+            !arb && has(ext, "GL_EXT_framebuffer_object") && has(ext, "GL_EXT_packed_depth_stencil");
+        e.framebufferObjects = arb || r.framebufferExt;
+    }
     if (e.maxTextureSize > glMaxTextureSize) e.maxTextureSize = static_cast<int16_t>(glMaxTextureSize);
     return r;
 }
@@ -56,5 +64,11 @@ CapabilityReport detectAndApplyCapabilities(Engine& e) {
         glDisable(GL_MULTISAMPLE_ARB);
     }
     if (r.secondaryColor) fetchSecondaryColorEntryPoint();
+    if (e.timerQueries) e.timerQueries = fetchTimerQueryEntryPoints();
+    if (e.framebufferObjects) e.framebufferObjects = fetchFramebufferEntryPoints(r.framebufferExt);
+    // glStencilOpSeparate is core from GL 2.0, which the extension string does not name.
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const bool gl2 = version && version[0] >= '2' && version[0] <= '9' && version[1] == '.';
+    if (e.separateStencil) e.separateStencil = gl2 && fetchSeparateStencilEntryPoint();
     return r;
 }

@@ -13,6 +13,7 @@ struct CapabilityReport {
     bool programs = false;  // ARB program and GLSL entry points
     bool multisampleFilterHint = false;
     bool secondaryColor = false;
+    bool framebufferExt = false;  // framebuffer objects by their EXT names
 };
 
 // Clears the Engine's switches that `extensions` (the GL_EXTENSIONS string)

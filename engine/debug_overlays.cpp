@@ -15,6 +15,7 @@
 #include "core/quads.h"
 #include "core/slots.h"
 #include "elements/framer.h"
+#include "engine/frame_profile.h"
 #include "models/object.h"
 #include "resources/font.h"
 
@@ -167,6 +168,9 @@ void drawDebugOverlays(Engine& e) {
             break;
         case 4:
             drawAnimatorPaths(e);
+            break;
+        case profileOverlayView:
+            drawProfileOverlay(e);
             break;
         default:
             break;

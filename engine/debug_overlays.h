@@ -2,7 +2,8 @@
 // camera's modelview and projection (in stereo mode into the last eye's
 // half): 1 the bounding boxes of objects and their surfaces with surface
 // numbers, 2 vertex numbers, 3 face numbers, 4 the key paths of the
-// key-frame animators. Other values of `debugView` draw nothing.
+// key-frame animators, 5 the per-pass profile (frame_profile.h). Other
+// values of `debugView` draw nothing.
 #pragma once
 
 struct Engine;

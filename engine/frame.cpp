@@ -15,6 +15,7 @@
 #include "engine/command_entry.h"
 #include "engine/frame_output.h"
 #include "engine/frame_passes.h"
+#include "engine/frame_profile.h"
 #include "engine/script_runner.h"
 #include "models/object.h"
 #include "platform/platform.h"
@@ -22,6 +23,10 @@
 
 void runAnimationPass(Engine& e) {
     ++e.animationPasses;
+    // Steps of this pass, and of the draws after it, catch up from the last
+    // pass on; the first pass has none before it and catches up nothing.
+    e.stepsSince = e.animationPasses > 1 ? e.lastAnimationClock : e.clock;
+    e.lastAnimationClock = e.clock;
     runPassStage(e, STAGE_ANIMATION);
 }
 
@@ -37,6 +42,9 @@ bool frameBeginAt(Engine& e, int32_t now) {
     if (e.scriptRunner && e.scriptRunner->active) drainCommands(*e.scriptRunner, runCommand);
     if (!e.running || !e.hglrc) return false;
     platformMakeCurrent(e.hwnd, e.hglrc);
+    // The profiled frame starts with the animation stage; a pass the pacing
+    // holds starts it again.
+    if (profileWanted(e)) profileFrameBegin(*e.profile);
     runAnimationPass(e);
     // Under the fixed step every pass is a frame: the clock moves only with frames.
     if (!lockstepEnabled() && pacingHoldsFrame(e)) {
@@ -120,6 +128,7 @@ void frameEnd() {
     outputFrame(e, int64_t{e.framesRendered} + 1);
     platformSwapBuffers(e.hdc);
     runPassStage(e, STAGE_AFTER_SWAP);
+    if (e.profile) profileFrameEnd(*e.profile, e.clock);
     slotsOf(e.objects, e.objectCount).each([](cObject& o) { o.update = false; });
     ++e.framesRendered;
     if (e.options.frameLimit > 0) {

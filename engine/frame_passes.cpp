@@ -25,6 +25,7 @@
 #include "elements/water.h"
 #include "engine/debug_overlays.h"
 #include "engine/fade.h"
+#include "engine/frame_profile.h"
 #include "engine/screenshot.h"
 #include "engine/script_watch.h"
 #include "models/object.h"
@@ -119,16 +120,25 @@ PassState transparentState(const Engine& e) {
     return s;
 }
 
+// Runs one pass, timed under the profiler as row `row` of the engine's
+// table (-1: a table of the caller's, untimed).
+void runTimedPass(Engine& e, const FramePass& pass, int32_t row) {
+    if (e.profile && row >= 0)
+        profilePass(e, *e.profile, row, pass);
+    else
+        pass.run(e);
+}
+
 // Runs one pass, noting it as the culprit when it changed the state away
 // from the baseline. The animation stage draws nothing and may run without
 // a context: it is not checked.
-void runPass(Engine& e, const FramePass& pass) {
+void runPass(Engine& e, const FramePass& pass, int32_t row) {
     if (!e.checkGlState || pass.stage == STAGE_ANIMATION) {
-        pass.run(e);
+        runTimedPass(e, pass, row);
         return;
     }
     GlSnapshot before = readGlSnapshot();
-    pass.run(e);
+    runTimedPass(e, pass, row);
     GlSnapshot after = readGlSnapshot();
     if (after != before && after != e.glBaseline) e.glStateCulprit = pass.name;
 }
@@ -184,14 +194,16 @@ void runPassStage(Engine& e, PassStage stage, const FramePass* table, int count)
     int first = 0;
     while (first < count && table[first].stage != stage) ++first;
     if (first == count) return;
+    // Rows of the engine's own table are profiled by their index.
+    const bool own = table == passes;
     if (stage == STAGE_TRANSPARENT) {
         PassScope scope(transparentState(e));
         for (int i = first; i < count; ++i)
-            if (table[i].stage == stage) runPass(e, table[i]);
+            if (table[i].stage == stage) runPass(e, table[i], own ? i : -1);
         return;
     }
     for (int i = first; i < count; ++i)
-        if (table[i].stage == stage) runPass(e, table[i]);
+        if (table[i].stage == stage) runPass(e, table[i], own ? i : -1);
 }
 
 bool describeGlStateFault(const Engine& e, const char* when, char* out, size_t capacity) {

@@ -7,6 +7,7 @@
 
 #include "core/engine.h"
 #include "core/slots.h"
+#include "engine/frame_profile.h"
 #include "engine/scene_commands.h"
 #include "engine/screenshot.h"
 #include "models/object.h"
@@ -70,7 +71,7 @@ void handleSwitchKey(Engine& e, int32_t key) {
     else if (key == k.keyDrawMode)
         setDrawMode(e, e.drawMode == GL_LINES ? GL_TRIANGLES : GL_LINES);
     else if (key == k.keyDebugView) {
-        e.debugView = e.debugView + 1 > 4 ? 0 : e.debugView + 1;
+        e.debugView = e.debugView + 1 > profileOverlayView ? 0 : e.debugView + 1;
         if (e.debugView == 1) warnWithoutFont(e, "the debug overlays' labels");
     } else if (key == k.keyHud) {
         e.hud = !e.hud;

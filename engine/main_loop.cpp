@@ -5,6 +5,7 @@
 
 #include "core/engine.h"
 #include "engine/frame.h"
+#include "engine/frame_profile.h"
 #include "engine/input.h"
 #include "engine/script_runner.h"
 #include "engine/script_watch.h"
@@ -49,6 +50,7 @@ int runMainLoop() {
     // Also when the run ended otherwise (its frames were done) after the failure.
     const int status = engine && headlessScriptFailed(*engine) ? scriptFailedStatus : 0;
     takeScreenshotsBeforeExit();
+    if (engine) printProfileAtExit(*engine);
     destroyEngine();
     return status;
 }

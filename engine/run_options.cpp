@@ -32,6 +32,7 @@ enum Option {
     O_FRAMES,
     O_HASH,
     O_WATCH,
+    O_PROFILE,
     O_CHECK,
     O_HELP,
     O_COUNT
@@ -42,8 +43,9 @@ struct OptionRow {
     bool takesValue;
 };
 constexpr OptionRow optionRows[] = {
-    {"--data", true},   {"--headless", false}, {"--fixed-step", true}, {"--seed", true},   {"--record", true},
-    {"--frames", true}, {"--hash", false},     {"--watch", false},     {"--check", false}, {"--help", false},
+    {"--data", true},     {"--headless", false}, {"--fixed-step", true}, {"--seed", true},
+    {"--record", true},   {"--frames", true},    {"--hash", false},      {"--watch", false},
+    {"--profile", false}, {"--check", false},    {"--help", false},
 };
 static_assert(sizeof optionRows / sizeof optionRows[0] == O_COUNT, "one row per option");
 
@@ -113,6 +115,9 @@ bool parseRunOptions(int argc, char** argv, RunOptions* out, char* error, size_t
                 break;
             case O_WATCH:
                 out->watch = true;
+                break;
+            case O_PROFILE:
+                out->profile = true;
                 break;
             case O_CHECK:
                 out->check = true;

@@ -7,7 +7,7 @@
 
 constexpr const char* runUsage =
     "usage: tessark [--data DIR] [--headless] [--fixed-step MS] [--seed N] [--record DIR] [--frames N] "
-    "[--hash] [--watch]";
+    "[--hash] [--watch] [--profile]";
 
 // What --help prints after the usage line.
 constexpr const char* runHelp =
@@ -25,6 +25,7 @@ constexpr const char* runHelp =
     "                   script's first sleep (or its end)\n"
     "  --hash           print \"frame N time T hash H\" for every frame\n"
     "  --watch          play on and reload script.txt whenever it is saved\n"
+    "  --profile        print each frame pass's mean and 95th-percentile time at exit\n"
     "  --check          only check script.txt (no window): file:line:column: messages,\n"
     "                   status 0 when it has no error, 1 otherwise\n"
     "  --help           print this text\n"

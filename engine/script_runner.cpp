@@ -15,6 +15,7 @@
 #include "core/engine.h"
 #include "core/lockstep.h"
 #include "dispatch/registry.h"
+#include "engine/frame_profile.h"
 #include "engine/script_messages.h"
 #include "platform/platform.h"
 #include "script/command_ring.h"
@@ -254,7 +255,9 @@ bool drainCommands(ScriptRunner& runner, CommandDispatcher dispatch) {
 bool scriptExitRequested() { return exitRequested.load(std::memory_order_acquire); }
 
 void endProcessIfScriptExited() {
-    if (scriptExitRequested()) std::exit(0);
+    if (!scriptExitRequested()) return;
+    if (engine) printProfileAtExit(*engine);
+    std::exit(0);
 }
 
 void reapScriptThreads() {

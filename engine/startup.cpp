@@ -9,9 +9,11 @@
 #include <ctime>
 
 #include "core/engine.h"
+#include "core/framebuffer.h"
 #include "core/lockstep.h"
 #include "dispatch/registry.h"
 #include "engine/frame.h"
+#include "engine/frame_profile.h"
 #include "engine/script_runner.h"
 #include "engine/script_watch.h"
 #include "engine/window_context.h"
@@ -77,7 +79,11 @@ void destroyEngine() {
         platformMakeCurrent(e.hwnd, e.hglrc);
         deleteAllPrograms(e);
         deleteAllTextures(e);
+        releaseTargetFramebuffer(e);
     }
+    delete e.targetFramebuffer;  // none made without a context
+    e.targetFramebuffer = nullptr;
+    deleteFrameProfile(e);
     delete[] e.cornerArrays;
     e.cornerArrays = nullptr;
     FreeImage_DeInitialise();

@@ -11,6 +11,7 @@
 
 #include "core/debug_message.h"
 #include "core/engine.h"
+#include "core/framebuffer.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
 #include "lightmaps/bake_progress.h"
@@ -123,6 +124,10 @@ void drawLambertOverlay(Engine& e, const cRadio& r) {
 void takeSample(Engine& e, cRadio& r, const SamplePoint& eye, const SamplePoint& target, int64_t number,
                 int32_t viewSize) {
     placeCamera(e, eye.v, target.v);  // the camera fields only hold the view here
+    TextureDraw d;
+    if (!beginTextureDraw(e, GL_TEXTURE_2D, 0, viewSize, viewSize, d)) return;
+    // A progress report in between drew over the whole window.
+    glViewport(0, 0, viewSize, viewSize);
     glPushMatrix();
     // Clears touch only the view, not the whole window.
     glEnable(GL_SCISSOR_TEST);
@@ -136,9 +141,8 @@ void takeSample(Engine& e, cRadio& r, const SamplePoint& eye, const SamplePoint&
     glDepthMask(GL_TRUE);
     glDisable(GL_SCISSOR_TEST);
     glPopMatrix();
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, viewSize, viewSize, GL_RGB, GL_UNSIGNED_BYTE, r.readBuffer);
+    readTextureDraw(d, r.readBuffer);
+    endTextureDraw(e, d);
     averageSample(r.readBuffer, static_cast<size_t>(viewSize) * viewSize, r.darkLevel, r.litPower,
                   r.samples + 3 * number);
 }
@@ -170,36 +174,40 @@ bool sampleMaterial(Engine& e, cRadio& r, const cObject& o, const Material& m, c
 
 }  // namespace
 
-void paintLightMap(const cRadio& r, const cObject& o, const Material& m, uint8_t* pixels, int32_t size) {
-    PassState wanted = screenMatrices();
-    wanted.blend = wanted.depthTest = wanted.cullFace = wanted.texture2D = Switch::off;
-    wanted.lighting = wanted.fog = Switch::off;
-    wanted.shadeModel = GL_SMOOTH;
-    wanted.groups = SAVE_CURRENT;
-    PassScope scope(wanted);
-    glMatrixMode(GL_PROJECTION);
-    glOrtho(0, size, 0, size, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glViewport(0, 0, size, size);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, size, size);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    glLoadIdentity();
-    glBegin(GL_TRIANGLES);
-    const int32_t depth = clampPolyDiv(o.polyDiv);
-    int64_t counter = 0;
-    for (int32_t t = 0; t < m.faceCount; ++t) {
-        const int32_t* d = m.lightMapData + 12 * t;
-        forEachPaintPoint({d[0], d[1]}, {d[4], d[5]}, {d[8], d[9]}, depth, [&](const PaintPoint& p) {
-            glColor3ubv(r.samples + 3 * counter++);
-            glVertex2i(p.x, p.y);
-        });
+void paintLightMap(Engine& e, const cRadio& r, const cObject& o, const Material& m, uint8_t* pixels,
+                   int32_t size) {
+    TextureDraw target;
+    if (!beginTextureDraw(e, GL_TEXTURE_2D, 0, size, size, target)) return;
+    {
+        PassState wanted = screenMatrices();
+        wanted.blend = wanted.depthTest = wanted.cullFace = wanted.texture2D = Switch::off;
+        wanted.lighting = wanted.fog = Switch::off;
+        wanted.shadeModel = GL_SMOOTH;
+        wanted.groups = SAVE_CURRENT;
+        PassScope scope(wanted);
+        glMatrixMode(GL_PROJECTION);
+        glOrtho(0, size, 0, size, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glViewport(0, 0, size, size);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, size, size);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glLoadIdentity();
+        glBegin(GL_TRIANGLES);
+        const int32_t depth = clampPolyDiv(o.polyDiv);
+        int64_t counter = 0;
+        for (int32_t t = 0; t < m.faceCount; ++t) {
+            const int32_t* d = m.lightMapData + 12 * t;
+            forEachPaintPoint({d[0], d[1]}, {d[4], d[5]}, {d[8], d[9]}, depth, [&](const PaintPoint& p) {
+                glColor3ubv(r.samples + 3 * counter++);
+                glVertex2i(p.x, p.y);
+            });
+        }
+        glEnd();
     }
-    glEnd();
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size, size, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    readTextureDraw(target, pixels);
+    endTextureDraw(e, target);
 }
 
 namespace {
@@ -257,7 +265,7 @@ void sampleAndPaint(Engine& e, cRadio& r, const BakePlan& plan, float* world, in
                 if (number >= lightMapLimit || !plan.maps[number].material) continue;
                 const Material& mat = surface.materials[k];
                 if (!sampleMaterial(e, r, *o, mat, world, viewSize, progress)) break;
-                paintLightMap(r, *o, mat, r.lightMapPixels[number], mapSize);
+                paintLightMap(e, r, *o, mat, r.lightMapPixels[number], mapSize);
                 setUpSampleView(e, *o, viewSize);
             }
         }
@@ -281,6 +289,8 @@ bool bakeLightMaps(Engine& e, cRadio& r) {
     platformLock(r.lock);
     int width = e.windowWidth, height = e.windowHeight;
     if (e.hwnd) platformClientSize(e.hwnd, &width, &height);
+    // Drawn into a framebuffer object, the views and maps are not held to the window.
+    if (e.framebufferObjects) width = height = textureDrawLimit(e);
     int mapSize = 0, viewSize = 0;
     bakeSizes(r, width, height, &mapSize, &viewSize);
     auto* plan = new (std::nothrow) BakePlan;

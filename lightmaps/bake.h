@@ -26,5 +26,7 @@ bool bakeLightMaps(Engine& e, cRadio& r);
 void bakeSizes(const cRadio& r, int width, int height, int* mapSize, int* viewSize);
 // Paints the material's samples (r.samples, in the order they were taken)
 // at their points of its light-map coordinates into `pixels`, an image of
-// size x size RGB, through the back buffer.
-void paintLightMap(const cRadio& r, const cObject& o, const Material& m, uint8_t* pixels, int32_t size);
+// size x size RGB, drawn into a texture draw (core/framebuffer.h); nothing
+// when the draw cannot begin.
+void paintLightMap(Engine& e, const cRadio& r, const cObject& o, const Material& m, uint8_t* pixels,
+                   int32_t size);

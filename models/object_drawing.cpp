@@ -9,6 +9,7 @@
 #include "core/blend_modes.h"
 #include "core/engine.h"
 #include "core/gl_entry.h"
+#include "core/pass_state.h"
 #include "elements/light.h"
 #include "models/object.h"
 #include "models/per_pixel.h"
@@ -307,6 +308,48 @@ int drawObject(Engine& e, cObject& o, int pass) {
     if (glsl) glEntry.glUseProgram(0);
     glDisable(GL_ALPHA_TEST);
     glDepthMask(GL_TRUE);
+    glPopMatrix();
+    return 1;
+}
+
+namespace {
+
+// True when a vertex program or an alpha test may move or cut the pixels
+// of the object's opaque materials.
+bool programOrAlphaShapes(const cObject& o) {
+    if (o.vertexProgram != -1 || o.glslProgram != -1 || o.transp) return true;
+    for (int si = 0; si < o.surfaceCount; ++si)
+        for (int mi = 0; mi < o.surfaces[si].materialCount; ++mi)
+            if (o.surfaces[si].materials[mi].alphaCutoff > 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int drawObjectShape(Engine& e, cObject& o) {
+    if (!o.active) return 0;
+    if (programOrAlphaShapes(o)) return drawObject(e, o, 0);
+    endObjectPrograms(e);
+    pushTransform(e, o);
+    if (o.update) updateVisibility(e, o);
+    if (o.useMatrixScale) glScalef(o.matrixScale[0], o.matrixScale[1], o.matrixScale[2]);
+    if (!o.visible) {
+        glPopMatrix();
+        return 0;
+    }
+    {
+        PassState bare;
+        bare.texture2D = bare.lighting = bare.fog = Switch::off;
+        bare.depthMask = o.mask ? Switch::on : Switch::off;
+        bare.groups = SAVE_POLYGON;  // the object's culling
+        PassScope scope(bare);
+        applyCulling(o);
+        forEachVisibleMaterial(o, [&](Surface&, Material& m) {
+            if (m.translucent || m.diffuse[3] == 0.0f) return;
+            glDrawElements(o.drawMode, 3 * m.faceCount, GL_UNSIGNED_SHORT, m.indices);
+            ++e.drawCalls;
+        });
+    }
     glPopMatrix();
     return 1;
 }

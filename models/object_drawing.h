@@ -24,6 +24,12 @@ int drawObject(Engine& e, cObject& object, int pass);
 void endObjectPrograms(Engine& e);
 // Draws one material of a surface whose arrays are set; the triangles drawn.
 int drawMaterial(Engine& e, cObject& object, Surface& surface, Material& material);
+// Draws the opaque materials of the object as bare shapes (no textures,
+// lighting, fog or programs), for passes that write only depth or stencil:
+// the same pixels as drawObject's pass 0 at a fraction of the cost. An
+// object whose shape a vertex program or an alpha test changes is drawn by
+// drawObject. 1 when the object was drawn.
+int drawObjectShape(Engine& e, cObject& object);
 // Draws the object with one kind of texture only (a TextureKind; numbers
 // without a kind draw the base texture), for the glow effect.
 int drawSingleTexture(Engine& e, cObject& object, int kind);

@@ -2,10 +2,15 @@
 // objects of bench/objects, without an effect and with each of bloom
 // (normal and full-screen mode), glow and blur: each ratio to the same frame
 // without the effect. The floor is a bare SDL2 + OpenGL program drawing the
-// same frame plus exactly the effect's extra work (copies into textures,
-// the bright pass, the blur's quads, the quad over the frame; for normal
-// bloom and glow on the object scene also the second render of the objects
-// at texture size); the effect's extra time is compared with the floor's.
+// same frame plus exactly the effect's extra work with framebuffer objects
+// (the small pictures drawn straight into 512 x 512 textures, the bright
+// pass, the blur's quads passed between two textures, the window copy of
+// the full-screen modes, the quad over the frame; for normal bloom and glow
+// on the object scene also the second render of the objects at texture
+// size); the effect's extra time is compared with the floor's. Last, on
+// the object scene only, shadows of 8 cubes between the light and the wall
+// and one CSG element (a cube minus a cube) against the same frame without
+// them (no floor: the ratio to the frame without them is the figure).
 //
 //   effects_bench [seconds per run] [empty]   ("empty": the empty scene only)
 #include <GL/gl.h>
@@ -16,12 +21,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bench/support/engine_frames.h"
 #include "bench/support/floor_window.h"
 #include "bench/support/object_scene.h"
 #include "core/engine.h"
+#include "effects/csg.h"
+#include "effects/shadow.h"
+#include "elements/light.h"
 #include "engine/command_entry.h"
 #include "engine/startup.h"
 #include "platform/platform.h"
@@ -32,8 +41,55 @@ namespace {
 
 using namespace object_scene;
 
-enum Effect { NONE, BLOOM, BLOOM_FULLSCREEN, GLOW, BLUR, effectCount };
-const char* const effectNames[effectCount] = {"none", "bloom", "bloom full-screen", "glow", "blur"};
+enum Effect { NONE, BLOOM, BLOOM_FULLSCREEN, GLOW, BLUR, SHADOWS_CSG, effectCount };
+const char* const effectNames[effectCount] = {"none", "bloom", "bloom full-screen",
+                                              "glow", "blur",  "8 shadows + CSG"};
+
+// The stencil case's objects after the wall: 8 casters, then the CSG's two
+// operands.
+constexpr int casterTotal = 8, firstCaster = objectTotal, csgFirst = objectTotal + casterTotal;
+
+// A closed cube of side `size` (corners shared, so its edges have
+// neighbours).
+Mesh makeCube(float size) {
+    Mesh m;
+    const float h = size / 2;
+    for (int c = 0; c < 8; ++c) {
+        m.vertices.insert(m.vertices.end(), {c & 1 ? h : -h, c & 2 ? h : -h, c & 4 ? h : -h});
+        m.texCoords.insert(m.texCoords.end(), {c & 1 ? 1.0f : 0.0f, c & 2 ? 1.0f : 0.0f});
+        m.normals.insert(m.normals.end(), {0, 0, 1});
+    }
+    // Two triangles a face, counter-clockwise seen from outside.
+    const uint16_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                  {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) m.indices.insert(m.indices.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
+    return m;
+}
+
+// Adds the casters and operands, inactive, and the light; the wall is at
+// z = -14, the casters half-way between it and the light at the camera.
+void addStencilObjects(Engine& e, int texture) {
+    const Mesh cube = makeCube(0.8f), cutter = makeCube(0.6f);
+    for (int k = 0; k < casterTotal; ++k) {
+        addObject(e, firstCaster + k, cube, texture);
+        cObject& o = *e.objects[firstCaster + k];
+        o.position[0] = (k % 4 - 1.5f) * 2.5f;
+        o.position[1] = (k / 4 - 0.5f) * 2.5f;
+        o.position[2] = -8.0f;
+    }
+    addObject(e, csgFirst, cube, texture);
+    addObject(e, csgFirst + 1, cutter, texture);
+    const float a[3] = {0, 0, -6}, b[3] = {0.3f, 0.3f, -5.8f};
+    std::copy(a, a + 3, e.objects[csgFirst]->position);
+    std::copy(b, b + 3, e.objects[csgFirst + 1]->position);
+    for (int k = firstCaster; k < csgFirst + 2; ++k) {
+        updateMatrix(*e.objects[k]);
+        e.objects[k]->active = false;
+    }
+    createLight(e, -1);
+    setLightPosition(*e.lights[0], 0, 0, 2);
+    e.lights[0]->active = true;
+}
 
 void command(Engine& e, uint8_t category, const char* name, float index, std::initializer_list<float> args) {
     Command c;
@@ -47,6 +103,10 @@ void useEffect(Engine& e, Effect effect) {
     command(e, CATEGORY_DELETE, "cBloom", 0, {});
     command(e, CATEGORY_DELETE, "cGlow", 0, {});
     command(e, CATEGORY_DELETE, "cBlur", 0, {});
+    for (int k = 0; k < casterTotal; ++k) command(e, CATEGORY_DELETE, "cShadow", static_cast<float>(k), {});
+    command(e, CATEGORY_DELETE, "cCSG", 0, {});
+    for (int k = firstCaster; k < csgFirst + 2; ++k)
+        if (e.objects[k]) e.objects[k]->active = effect == SHADOWS_CSG;
     switch (effect) {
         case BLOOM:
         case BLOOM_FULLSCREEN:
@@ -62,6 +122,14 @@ void useEffect(Engine& e, Effect effect) {
             command(e, CATEGORY_NEW, "cBlur", 0, {});
             command(e, CATEGORY_BLUR, "active", 0, {1});
             break;
+        case SHADOWS_CSG:
+            if (!e.objects[firstCaster]) break;
+            for (int k = 0; k < casterTotal; ++k) {
+                const int slot = createShadow(e, firstCaster + k, -1);
+                command(e, CATEGORY_SHADOW, "active", static_cast<float>(slot), {1});
+            }
+            command(e, CATEGORY_CSG, "active", static_cast<float>(createCsg(e, csgFirst, csgFirst + 1)), {});
+            break;
         default:
             break;
     }
@@ -76,18 +144,62 @@ void runEngine(double seconds, const char* folder, const Mesh* mesh, double fps[
         std::vector<unsigned char> pixels = texturePixels();
         int texture = createBufferTexture(e, pixels.data(), 256, 256, GL_REPEAT);
         for (int k = 0; k < objectTotal; ++k) addObject(e, k, *mesh, texture);
+        addStencilObjects(e, texture);
     }
+    if (!e.stencilEffects) std::fprintf(stderr, "no stencil buffer: shadows and CSG draw nothing\n");
     for (int k = 0; k < effectCount; ++k) {
+        if (k == SHADOWS_CSG && !mesh) continue;
         useEffect(e, static_cast<Effect>(k));
         fps[k] = measureEngineFps(seconds);
     }
     destroyEngine();
 }
 
-// The floor's textures: the 512 x 512 blur texture and the window copy.
+// The floor's textures: the 512 x 512 blur texture, a second one the blur
+// passes its picture through, the window copy; and the framebuffer object
+// with its 512 x 512 depth and stencil buffer the small pictures are drawn
+// in.
 struct FloorTargets {
-    GLuint small = 0, screen = 0;
+    GLuint small = 0, screen = 0, across = 0;
+    GLuint framebuffer = 0, depthStencil = 0;
 };
+
+// The framebuffer-object entry points of the floor, fetched through SDL.
+struct FloorFramebufferCalls {
+    PFNGLGENFRAMEBUFFERSPROC gen = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC remove = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC texture = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC renderbuffer = nullptr;
+    PFNGLGENRENDERBUFFERSPROC genRenderbuffer = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC removeRenderbuffer = nullptr;
+    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+    PFNGLRENDERBUFFERSTORAGEPROC storage = nullptr;
+} fbo;
+
+void fetchFloorFramebufferCalls() {
+    auto get = [](auto& slot, const char* name) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(SDL_GL_GetProcAddress(name));
+    };
+    get(fbo.gen, "glGenFramebuffers");
+    get(fbo.remove, "glDeleteFramebuffers");
+    get(fbo.bind, "glBindFramebuffer");
+    get(fbo.texture, "glFramebufferTexture2D");
+    get(fbo.renderbuffer, "glFramebufferRenderbuffer");
+    get(fbo.genRenderbuffer, "glGenRenderbuffers");
+    get(fbo.removeRenderbuffer, "glDeleteRenderbuffers");
+    get(fbo.bindRenderbuffer, "glBindRenderbuffer");
+    get(fbo.storage, "glRenderbufferStorage");
+}
+
+// Draws from now on into `texture` (512 x 512), cleared.
+void drawInto(const FloorTargets& t, GLuint texture) {
+    fbo.bind(GL_FRAMEBUFFER, t.framebuffer);
+    fbo.texture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void drawToWindow() { fbo.bind(GL_FRAMEBUFFER, 0); }
 
 GLuint floorTexture(int width, int height) {
     std::vector<unsigned char> zero(static_cast<size_t>(width) * height * 3);
@@ -143,22 +255,22 @@ void brightQuad(GLuint texture, float s, float t) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
-// The blur of the 512 picture in the framebuffer: copy, then two directions
-// of four additive copies, each copied back.
-void blurSmall(GLuint small) {
-    copyInto(small, 512, 512);
+// The blur of the 512 picture in t.small, in place: four additive copies
+// of it horizontally into t.across, four of those vertically back.
+void blurSmall(const FloorTargets& t) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glColor4f(1, 1, 1, 0.3f);
     const float step = 2.0f / 512;
     for (int direction = 0; direction < 2; ++direction) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        drawInto(t, direction == 0 ? t.across : t.small);
+        glBindTexture(GL_TEXTURE_2D, direction == 0 ? t.small : t.across);
         for (int i = -1; i <= 2; ++i) {
             float dx = direction == 0 ? i * step : 0, dy = direction == 1 ? i * step : 0;
             quad(-1 + dx, -1 + dy, 1 + dx, 1 + dy, 1, 1);
         }
-        copyInto(small, 512, 512);
     }
+    drawToWindow();
     glDisable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
 }
@@ -176,18 +288,19 @@ void addOverFrame(GLuint texture) {
 void floorFrame(SDL_Window* w, Effect effect, const Mesh* mesh, GLuint objectTexture, const FloorTargets& t) {
     const float sw = 1200.0f / 2048, sh = 800.0f / 1024;
     if (effect == BLOOM || effect == GLOW) {
+        // Bloom: the scene into t.across, its bright pass into t.small;
+        // glow: the scene straight into t.small.
         glViewport(0, 0, 512, 512);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        drawInto(t, effect == BLOOM ? t.across : t.small);
         glBindTexture(GL_TEXTURE_2D, objectTexture);
         if (mesh) drawFloorObjects(*mesh);
         glDisable(GL_DEPTH_TEST);
         screenMatrices(true);
         if (effect == BLOOM) {
-            copyInto(t.small, 512, 512);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-            brightQuad(t.small, 1, 1);
+            drawInto(t, t.small);
+            brightQuad(t.across, 1, 1);
         }
-        blurSmall(t.small);
+        blurSmall(t);
         screenMatrices(false);
         glEnable(GL_DEPTH_TEST);
         glViewport(0, 0, 1200, 800);
@@ -216,9 +329,9 @@ void floorFrame(SDL_Window* w, Effect effect, const Mesh* mesh, GLuint objectTex
         glViewport(0, 0, 512, 512);
         glDisable(GL_DEPTH_TEST);
         screenMatrices(true);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        drawInto(t, t.small);
         brightQuad(t.screen, sw, sh);
-        blurSmall(t.small);
+        blurSmall(t);
         screenMatrices(false);
         glEnable(GL_DEPTH_TEST);
         glViewport(0, 0, 1200, 800);
@@ -237,8 +350,20 @@ void runFloor(double seconds, const Mesh* mesh, double fps[effectCount]) {
         glTexCoordPointer(2, GL_FLOAT, 0, mesh->texCoords.data());
         glNormalPointer(GL_FLOAT, 0, mesh->normals.data());
     }
-    FloorTargets t{floorTexture(512, 512), floorTexture(2048, 1024)};
-    for (int k = 0; k < effectCount; ++k) {
+    fetchFloorFramebufferCalls();
+    if (!fbo.gen || !fbo.bind || !fbo.texture || !fbo.renderbuffer || !fbo.genRenderbuffer || !fbo.storage) {
+        std::fprintf(stderr, "the floor needs framebuffer objects\n");
+        return;
+    }
+    FloorTargets t{floorTexture(512, 512), floorTexture(2048, 1024), floorTexture(512, 512)};
+    fbo.gen(1, &t.framebuffer);
+    fbo.genRenderbuffer(1, &t.depthStencil);
+    fbo.bindRenderbuffer(GL_RENDERBUFFER, t.depthStencil);
+    fbo.storage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 512, 512);
+    fbo.bind(GL_FRAMEBUFFER, t.framebuffer);
+    fbo.renderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depthStencil);
+    drawToWindow();
+    for (int k = 0; k < SHADOWS_CSG; ++k) {
         int frames = -1;
         Uint32 t0 = 0, t1 = 0, limit = static_cast<Uint32>(seconds * 1000);
         SDL_Event ev;
@@ -251,8 +376,10 @@ void runFloor(double seconds, const Mesh* mesh, double fps[effectCount]) {
         }
         fps[k] = frames * 1000.0 / (t1 - t0);
     }
-    GLuint textures[3] = {objectTexture, t.small, t.screen};
-    glDeleteTextures(3, textures);
+    GLuint textures[4] = {objectTexture, t.small, t.screen, t.across};
+    glDeleteTextures(4, textures);
+    fbo.remove(1, &t.framebuffer);
+    fbo.removeRenderbuffer(1, &t.depthStencil);
     SDL_GL_DeleteContext(c);
     SDL_DestroyWindow(w);
 }
@@ -277,6 +404,12 @@ int main(int argc, char** argv) {
         std::printf("%s: engine %.2f ms a frame, floor %.2f ms\n", scene.name, 1000 / engineFps[NONE],
                     1000 / floorFps[NONE]);
         for (int k = 1; k < effectCount; ++k) {
+            if (k == SHADOWS_CSG) {
+                if (engineFps[k] > 0)
+                    std::printf("  %-18s engine %.2f ms (%.3f x without; goal at most 1.3)\n", effectNames[k],
+                                1000 / engineFps[k], engineFps[NONE] / engineFps[k]);
+                continue;
+            }
             const double engineMs = 1000 / engineFps[k], floorMs = 1000 / floorFps[k];
             const double engineExtra = engineMs - 1000 / engineFps[NONE];
             const double floorExtra = floorMs - 1000 / floorFps[NONE];

@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
         auto t0 = Clock::now();
         forEachLightMapMaterial(e, [&](int32_t, cObject& o, int, int, Material& m, int32_t n) {
             o.polyDiv = 4;
-            if (n < 255) paintLightMap(r, o, m, r.lightMapPixels[n], 256);
+            if (n < 255) paintLightMap(e, r, o, m, r.lightMapPixels[n], 256);
         });
         glFinish();
         const double paintMs = msSince(t0);

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "core/pass_state.h"
@@ -115,15 +116,23 @@ TEST_F(GlEffects, EveryHookLeavesTheStateAsItFoundIt) {
     EXPECT_EQ(e().glStateFaults, 0) << (e().glStateCulprit ? e().glStateCulprit : "");
 }
 
-// "settings" sizes take effect when the texture is made; a texture larger
-// than the window is rebuilt to fit at the next pre-pass.
+// "settings" sizes take effect when the texture is made; drawn straight
+// into, a texture larger than the window keeps its size; through the back
+// buffer (framebuffer objects switched off) it is rebuilt to fit at the
+// next pre-pass.
 TEST_F(GlEffects, TexturesAreMadeAtTheClampedSize) {
+    ASSERT_TRUE(e().framebufferObjects) << "the driver has framebuffer objects";
     struct Case {
+        bool framebuffer;
         float requested;
         int first, second;  // side after the first and the second pre-pass (window 1200 x 800)
-    } cases[] = {{10, 64, 64}, {300, 512, 512}, {512, 512, 512}, {700, 1024, 512}};
+    } cases[] = {{true, 10, 64, 64},     {true, 700, 1024, 1024}, {true, 2000, 2048, 2048},
+                 {false, 10, 64, 64},    {false, 300, 512, 512},  {false, 512, 512, 512},
+                 {false, 700, 1024, 512}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.requested);
+        SCOPED_TRACE(c.framebuffer ? "framebuffer object" : "copy");
+        e().framebufferObjects = c.framebuffer;
         activate(CATEGORY_BLOOM, "cBloom");
         activate(CATEGORY_GLOW, "cGlow");
         runHandled(e(), CATEGORY_BLOOM, "settings", 0, {c.requested, 2, 2});
@@ -291,6 +300,60 @@ TEST_F(GlEffects, AWindowTooLargeToFitSwitchesOffBlurAndFullScreenBloom) {
     EXPECT_EQ(e().bloom->screenTexture, 0);
     EXPECT_EQ(e().blur->texture, 0);
     endFrame();
+}
+
+// Each effect drawn through framebuffer objects and through the back buffer
+// with copies (the capability switched off) on the same scene: the frames
+// agree within a few levels per channel.
+TEST_F(GlEffects, FramebufferAndCopyPathsDrawTheSamePictures) {
+    ASSERT_TRUE(e().framebufferObjects) << "the driver has framebuffer objects";
+    for (float& c : material(*quad).diffuse) c = 0.9f;
+    addQuad(1, 3, 1, -12);
+    addQuad(2, -3, -1, -8);
+    struct Effect {
+        const char* name;
+        const char* className;
+        uint8_t category;
+        bool fullscreen;
+        void (*endPass)(Engine&);  // null: the frame as render() leaves it
+    } effects[] = {
+        {"bloom", "cBloom", CATEGORY_BLOOM, false, bloomEndPass},
+        {"full-screen bloom", "cBloom", CATEGORY_BLOOM, true, bloomEndPass},
+        {"glow", "cGlow", CATEGORY_GLOW, false, glowEndPass},
+        {"blur", "cBlur", CATEGORY_BLUR, false, nullptr},
+    };
+    const int w = e().windowWidth, h = e().windowHeight;
+    for (const Effect& fx : effects) {
+        SCOPED_TRACE(fx.name);
+        std::vector<unsigned char> pictures[2];
+        for (int k = 0; k < 2; ++k) {
+            e().framebufferObjects = k == 0;
+            activate(fx.category, fx.className);
+            if (fx.category == CATEGORY_BLOOM) {
+                runHandled(e(), CATEGORY_BLOOM, "color", 0, {0.3f, 0.3f, 0.3f, 1});
+                runHandled(e(), CATEGORY_BLOOM, "fullscreen", 0, {fx.fullscreen ? 1.0f : 0.0f});
+            }
+            if (fx.category == CATEGORY_BLUR) runHandled(e(), CATEGORY_BLUR, "color", 0, {1, 1, 1, 0.5f});
+            for (int n = 0; n < 3; ++n) frame();
+            render();
+            if (fx.endPass) fx.endPass(e());
+            pictures[k].resize(static_cast<size_t>(w) * h * 3);
+            glReadBuffer(GL_BACK);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pictures[k].data());
+            endFrame();
+            runHandled(e(), CATEGORY_DELETE, fx.className, 0);
+        }
+        int far = 0, worst = 0;
+        for (size_t p = 0; p < pictures[0].size(); ++p) {
+            const int d = std::abs(pictures[0][p] - pictures[1][p]);
+            far += d > 4;
+            worst = d > worst ? d : worst;
+        }
+        EXPECT_LE(far, static_cast<int>(pictures[0].size() / 200))
+            << "levels apart beyond 4; worst " << worst;
+    }
+    e().framebufferObjects = true;
 }
 
 TEST_F(GlEffects, TheGlowEndPassCountsItsQuad) {

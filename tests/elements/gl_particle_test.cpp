@@ -23,9 +23,9 @@ protected:
         return runHandled(e(), category, name, index, {a, b, c, d});
     }
     // One frame, drawn once or, in stereo, once per eye.
-    void frame(bool stereo = false) {
+    void frame(bool stereo = false, int32_t ms = 20) {
         e().stereo = stereo;
-        ASSERT_TRUE(frameBeginAt(e(), clock += 20));
+        ASSERT_TRUE(frameBeginAt(e(), clock += ms));
         if (stereo) {
             applyRightEyeView(e());
             frameDraw();
@@ -55,7 +55,8 @@ TEST_F(GlParticle, AFrameDrawnForTwoEyesRunsTheSystemOnce) {
     run(CATEGORY_PARTICLE, "direct", slot, 1, 0, 0);
     run(CATEGORY_PARTICLE, "life", slot, 1000);
     run(CATEGORY_PARTICLE, "dead", slot, 0);
-    run(CATEGORY_PARTICLE, "speed", slot, 1);
+    // One step due a frame (a shorter interval would catch up more).
+    run(CATEGORY_PARTICLE, "speed", slot, 20);
     run(CATEGORY_PARTICLE, "active", slot, 1);
     const cParticle& p = *e().particleSystems[s];
     for (int n = 1; n <= 4; ++n) {
@@ -64,6 +65,30 @@ TEST_F(GlParticle, AFrameDrawnForTwoEyesRunsTheSystemOnce) {
         // Born in the first frame, one step in every later one.
         EXPECT_FLOAT_EQ(p.particles[0].position[0], static_cast<float>(n - 1)) << "frame " << n;
         EXPECT_EQ(e().trianglesDrawn, 2 * 2 * p.liveCount) << "both eyes drew every live particle";
+    }
+}
+
+// A system stepping every 20 ms, played for 400 ms of clock at 20, 50 and
+// 100 ms a frame: every step due runs the pool, so as many particles are
+// emitted and the first has moved as far at every frame rate.
+TEST_F(GlParticle, EmissionAndStepsKeepTheClockAtAnyFrameRate) {
+    for (int32_t ms : {20, 50, 100}) {
+        const int32_t s = run(CATEGORY_NEW, "cParticle", -1);
+        ASSERT_GE(s, 0);
+        const float slot = static_cast<float>(s);
+        run(CATEGORY_PARTICLE, "total", slot, 500);
+        run(CATEGORY_PARTICLE, "position", slot, 0, 0, 10);
+        run(CATEGORY_PARTICLE, "direct", slot, 1, 0, 0);
+        run(CATEGORY_PARTICLE, "life", slot, 1000);
+        run(CATEGORY_PARTICLE, "dead", slot, 0);
+        run(CATEGORY_PARTICLE, "speed", slot, 20);
+        run(CATEGORY_PARTICLE, "active", slot, 1);
+        const cParticle& p = *e().particleSystems[s];
+        for (int k = 0; k < 400 / ms; ++k) frame(false, ms);
+        const int32_t steps = 400 / 20;
+        EXPECT_NEAR(p.liveCount, 2 * steps, 2) << "emitted at " << ms << " ms a frame";
+        EXPECT_NEAR(p.particles[0].position[0], static_cast<float>(steps - 1), 1.0f) << "stepped at " << ms;
+        run(CATEGORY_DELETE, "cParticle", slot);
     }
 }
 

@@ -3,6 +3,7 @@
 // frame after it relies on; a cube view hides its own object.
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -111,19 +112,72 @@ TEST_F(GlTexView, BadObjectsSurfacesMaterialsSlotsAndTargetsRenderNothing) {
     EXPECT_EQ(e().textures[base].width, 64) << "a texture that fits is kept";
 }
 
-TEST_F(GlTexView, ATextureLargerThanTheWindowIsRebuiltToFitAndRenderedInto) {
+// Drawn straight into through a framebuffer object, a texture larger than
+// the window keeps its size and is rendered into whole; through the back
+// buffer (the capability switched off) it is rebuilt to fit the window.
+TEST_F(GlTexView, ATextureLargerThanTheWindowKeepsItsSizeOnlyInAFramebuffer) {
+    ASSERT_TRUE(e().framebufferObjects) << "the driver has framebuffer objects";
     run(CATEGORY_SCENE, "color", 0, 0, 1);
     const int32_t big = texture("big", {255, 0, 0, 255}, 1024);
     cTexgfx& v = view(quad(0, 10, big));
-    frame();
-    frame();
-    ASSERT_NE(v.nextRender, 1010) << "rendered";
-    const TextureSlot& t = e().textures[big];
-    EXPECT_EQ(t.width, 512) << "the largest power of two within 800";
-    EXPECT_EQ(t.height, 512);
-    const std::vector<unsigned char> pixels = read(GL_TEXTURE_2D, GL_TEXTURE_2D, big);
-    EXPECT_EQ(pixels[0], 0);
-    EXPECT_EQ(pixels[2], 255) << "the clear colour of the render";
+    for (bool framebuffer : {true, false}) {
+        SCOPED_TRACE(framebuffer ? "framebuffer object" : "copy");
+        e().framebufferObjects = framebuffer;
+        const int32_t rendered = e().viewsRendered;
+        frame();
+        frame();
+        ASSERT_GT(e().viewsRendered, rendered) << "rendered";
+        const TextureSlot& t = e().textures[big];
+        const int side = framebuffer ? 1024 : 512;  // copy: the largest power of two within 800
+        EXPECT_EQ(t.width, side);
+        EXPECT_EQ(t.height, side);
+        const std::vector<unsigned char> pixels = read(GL_TEXTURE_2D, GL_TEXTURE_2D, big);
+        const size_t last = pixels.size() - 3;
+        for (size_t p : {size_t{0}, last}) {
+            EXPECT_EQ(pixels[p], 0) << p;
+            EXPECT_EQ(pixels[p + 2], 255) << "the clear colour of the render, corner " << p;
+        }
+    }
+    (void)v;
+}
+
+// The same views rendered through a framebuffer object and through the
+// back buffer: a flat view and a cube face agree within a few levels.
+TEST_F(GlTexView, FramebufferAndCopyRendersAgree) {
+    for (const char* face : {"_right", "_left", "_top", "_bottom", "_back", "_front"})
+        ASSERT_TRUE(writeSolid(dataFolder + "/CUBEMAP" + face + ".png", 64, 64, {0, 0, 0, 255}));
+    run(CATEGORY_SCENE, "cubemap", 0);
+    run(CATEGORY_SCENE, "color", 0.2f, 0.1f, 0.3f);
+    const int32_t flat = texture("flat", {255, 0, 0, 255}, 256);
+    quad(-2, 10, 0, 0, 1, 0);
+    quad(2, 12, 0, 0, 0.5f, 1);
+    view(quad(0, 30, flat));
+    const int32_t own = quad(0, 40, 0, 1, 1, 0);
+    view(own);
+    run(CATEGORY_TEXGFX, "position", 1, 1, 1, 1);
+    run(CATEGORY_TEXGFX, "target", 1, 999);
+    std::vector<unsigned char> pictures[2][2];
+    for (int k = 0; k < 2; ++k) {
+        e().framebufferObjects = k == 0;
+        const int32_t rendered = e().viewsRendered;
+        frame();
+        frame();
+        ASSERT_GE(e().viewsRendered, rendered + 2);
+        pictures[k][0] = read(GL_TEXTURE_2D, GL_TEXTURE_2D, flat);
+        pictures[k][1] = read(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, e().cubeMapSlot);
+    }
+    for (int which = 0; which < 2; ++which) {
+        const auto& a = pictures[0][which];
+        const auto& b = pictures[1][which];
+        ASSERT_EQ(a.size(), b.size());
+        int far = 0, lit = 0;
+        for (size_t p = 0; p < a.size(); ++p) {
+            far += std::abs(a[p] - b[p]) > 4;
+            lit += a[p] > 100;
+        }
+        EXPECT_GT(lit, 0) << "the render shows the scene, view " << which;
+        EXPECT_LE(far, static_cast<int>(a.size() / 200)) << "levels apart beyond 4, view " << which;
+    }
 }
 
 TEST_F(GlTexView, AWindowWithAZeroSideSkipsTheRender) {

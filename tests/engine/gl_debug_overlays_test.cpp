@@ -13,6 +13,7 @@
 #include "elements/framer.h"
 #include "engine/debug_overlays.h"
 #include "engine/frame_passes.h"
+#include "engine/frame_profile.h"
 #include "resources/font.h"
 #include "script/command.h"
 #include "tests/models/gl_object_fixture.h"
@@ -68,6 +69,7 @@ protected:
 bool yellow(const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] < 60; }
 bool green(const unsigned char* p) { return p[0] < 60 && p[1] > 200 && p[2] < 60; }
 bool darkGreen(const unsigned char* p) { return p[0] < 20 && p[1] > 110 && p[1] < 145 && p[2] < 20; }
+bool white(const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 // The face label colour, or brighter where labels overlap (they add).
 bool olive(const unsigned char* p) {
     return p[0] > 110 && p[1] > 110 && p[0] - p[1] < 10 && p[1] - p[0] < 10 && p[2] < 20;
@@ -147,11 +149,30 @@ TEST_F(GlOverlays, AnyOtherViewGivesThePictureOfViewZero) {
     addQuad(0, 0, 0, -2);
     framerWithKeys(-1, 0);
     Frame plain = frame();
-    for (int view : {5, 7, -1}) {
+    for (int view : {6, 7, -1}) {
         e().debugView = view;
         EXPECT_TRUE(frame() == plain) << view;
         EXPECT_TRUE(checkGlStateAtFrameEnd(e())) << view;
     }
+}
+
+TEST_F(GlOverlays, ViewFiveListsEveryRowOfTheProfileInWhite) {
+    loadSolidFont();
+    addQuad(0, 0, 0, -10);
+    ASSERT_NE(createFrameProfile(e()), nullptr);
+    const int rows = e().profile->rowCount;
+    Frame plain = frame();
+    e().debugView = profileOverlayView;
+    Frame f = frame();
+    EXPECT_TRUE(checkGlStateAtFrameEnd(e()));
+    deleteFrameProfile(e());
+    // The lines go down from 70 pixels below the top, 14 apart: a heading,
+    // one per row, then the frame's; the numbers are digits of the font.
+    const int h = e().windowHeight;
+    const int lastTop = 70 + 14 * (rows + 1);
+    EXPECT_EQ(count(plain, white, 0, h - lastTop - 14, 400, h - 60), 0);
+    EXPECT_GT(count(f, white, 0, h - 84 - 14, 400, h - 84), 20) << "the first row";
+    EXPECT_GT(count(f, white, 0, h - lastTop - 14, 400, h - lastTop), 20) << "the frame's line";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ TEST_F(GlFramePasses, ScopeSetsWhatItNeedsAndGivesBackWhatItFound) {
     glEnable(GL_BLEND);  // not the baseline: the scope must give back what it found
     glBlendFunc(GL_ONE, GL_ZERO);
     glEnable(GL_LIGHTING);
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
     GlSnapshot before = readGlSnapshot();
     {
         PassState s;
@@ -26,6 +27,7 @@ TEST_F(GlFramePasses, ScopeSetsWhatItNeedsAndGivesBackWhatItFound) {
         s.frontFace = GL_CCW;
         s.blendFunc = {GL_SRC_ALPHA, GL_ONE};
         s.colorArray = Switch::on;
+        for (float& c : s.clearColor) c = 0.0f;
         PassScope scope(s);
         GLboolean mask = GL_TRUE;
         glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
@@ -37,6 +39,9 @@ TEST_F(GlFramePasses, ScopeSetsWhatItNeedsAndGivesBackWhatItFound) {
         EXPECT_EQ(face, GL_CCW);
         EXPECT_EQ(source, GL_SRC_ALPHA);
         EXPECT_TRUE(glIsEnabled(GL_COLOR_ARRAY));
+        float clear[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        EXPECT_EQ(clear[0] + clear[1] + clear[2] + clear[3], 0.0f);
         EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << "a field the scope does not name is left alone";
         glDisable(GL_LIGHTING);  // ...and not given back either
     }
@@ -44,6 +49,13 @@ TEST_F(GlFramePasses, ScopeSetsWhatItNeedsAndGivesBackWhatItFound) {
     after.lighting = true;
     char text[256];
     EXPECT_EQ(describeGlDifference(before, after, text, sizeof text), 0) << text;
+    float clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[0], 0.25f);
+    EXPECT_EQ(clear[1], 0.5f);
+    EXPECT_EQ(clear[2], 0.75f);
+    EXPECT_EQ(clear[3], 1.0f);
+    glClearColor(0, 0, 0, 1);
     glDisable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }

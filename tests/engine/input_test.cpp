@@ -150,7 +150,8 @@ TEST_F(WindowProcedure, SwitchKeys) {
     EXPECT_EQ(e().drawMode, GL_LINES);
     send(WM_KEYDOWN, 'D');
     EXPECT_EQ(e().drawMode, GL_TRIANGLES);
-    for (int expected : {1, 2, 3, 4, 0}) {
+    // The overlays 1 to 4, the profile (5), none.
+    for (int expected : {1, 2, 3, 4, 5, 0}) {
         send(WM_KEYDOWN, 'I');
         EXPECT_EQ(e().debugView, expected);
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "core/engine.h"
 #include "lightmaps/bake.h"
@@ -52,26 +54,40 @@ TEST_F(GlBake, ABakeOutOfMemoryTouchesNoMaterial) {
 // An emitter off to the right, one unit before the receiver, is seen from
 // the receiver's right corners only: the light map is lit at their points
 // and dark at the left corner's.
+// Baked through framebuffer objects and through the back buffer (the
+// capability switched off), the maps agree within a few levels.
 TEST_F(GlBake, TheLightMapIsLitWhereTheEmitterIsSeen) {
     cObject& receiver = addQuad(0, 0, 0, -10);
     receiver.unlit = false;
     addQuad(1, 2.5f, 0, -9).frontFace = cullingOff;
-    cRadio& r = newBaker();
-    ASSERT_TRUE(bakeLightMaps(e(), r));
-    const Material& m = material(receiver);
-    ASSERT_NE(m.lightMapData, nullptr);
-    // Triangle 0 has the corners (-1, -1), (1, -1), (1, 1); a pixel just
-    // inside each of its light-map corners.
-    const int32_t* d = m.lightMapData;
-    auto level = [&](int x, int y) {
-        const uint8_t* p = r.lightMapPixels[1] + 3 * (y * r.mapSize + x);
-        return std::max({p[0], p[1], p[2]});
-    };
-    const int left = level(d[0] + 1, d[1] - 3), rightLow = level(d[4] - 6, d[5] - 3),
-              rightHigh = level(d[8] + 2, d[9] + 5);
-    EXPECT_GT(rightLow, 30);
-    EXPECT_GT(rightHigh, 30);
-    EXPECT_LT(4 * left, std::min(rightLow, rightHigh)) << left;
+    std::vector<uint8_t> maps[2];
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k == 0 ? "framebuffer object" : "copy");
+        e().framebufferObjects = k == 0;
+        cRadio& r = newBaker();
+        ASSERT_TRUE(bakeLightMaps(e(), r));
+        const Material& m = material(receiver);
+        ASSERT_NE(m.lightMapData, nullptr);
+        // Triangle 0 has the corners (-1, -1), (1, -1), (1, 1); a pixel just
+        // inside each of its light-map corners.
+        const int32_t* d = m.lightMapData;
+        auto level = [&](int x, int y) {
+            const uint8_t* p = r.lightMapPixels[1] + 3 * (y * r.mapSize + x);
+            return std::max({p[0], p[1], p[2]});
+        };
+        const int left = level(d[0] + 1, d[1] - 3), rightLow = level(d[4] - 6, d[5] - 3),
+                  rightHigh = level(d[8] + 2, d[9] + 5);
+        EXPECT_GT(rightLow, 30);
+        EXPECT_GT(rightHigh, 30);
+        EXPECT_LT(4 * left, std::min(rightLow, rightHigh)) << left;
+        maps[k].assign(r.lightMapPixels[1], r.lightMapPixels[1] + 3 * r.mapSize * r.mapSize);
+        runHandled(e(), CATEGORY_DELETE, "cRadio", 0);
+    }
+    e().framebufferObjects = true;
+    ASSERT_EQ(maps[0].size(), maps[1].size());
+    int far = 0;
+    for (size_t p = 0; p < maps[0].size(); ++p) far += std::abs(maps[0][p] - maps[1][p]) > 4;
+    EXPECT_LE(far, static_cast<int>(maps[0].size() / 100));
 }
 
 TEST_F(GlBake, MaterialsPastNumber254GetNoLightMap) {

@@ -98,13 +98,19 @@ TEST_F(GlRadio, SizesAndDepthsAreHeldToTheirBounds) {
         radio("calc");
         EXPECT_NE(o.surfaces[0].materials[0].lightMapData, nullptr) << c.name << " " << c.value;
     }
-    // Too big for the drawable: the bake lowers the sizes to fit it.
+    // Larger than the window: drawn into framebuffer objects the bake keeps
+    // the sizes; through the back buffer it lowers them to fit the window.
     radio("lmsize", 100000);
     radio("scrsize", 100000);
+    ASSERT_TRUE(e().framebufferObjects) << "the driver has framebuffer objects";
     radio("calc");
+    EXPECT_EQ(r.mapSize, 2048) << "a bake into framebuffer objects keeps its size";
+    e().framebufferObjects = false;
+    radio("calc");
+    e().framebufferObjects = true;
     int w = 0, h = 0;
     platformClientSize(e().hwnd, &w, &h);
-    EXPECT_EQ(r.mapSize, std::min(w, h));
+    EXPECT_EQ(r.mapSize, std::min(w, h)) << "through the back buffer";
     radio("polyodiv", 0, {0});
     EXPECT_EQ(o.polyDiv, 1);
     radio("polyodiv", 0, {50});

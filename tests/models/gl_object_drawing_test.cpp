@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/pass_state.h"
 #include "engine/frame.h"
 #include "models/mesh.h"
 #include "models/object.h"
@@ -236,6 +237,68 @@ TEST_F(GlObjects, DrawingLeavesTheBaselineState) {
             deleteObject(e(), 0);
         }
     e().stereo = false;
+}
+
+// The bare shape of an object writes the depth its full draw writes, also
+// where an alpha test cuts the full draw (drawn in full then); drawn bare it
+// leaves the state as it found it.
+TEST_F(GlObjects, ShapeDrawWritesTheDepthOfTheFullDraw) {
+    struct Case {
+        const char* what;
+        void (*setUp)(cObject&, Material&, int texture);
+        bool drawn, bare;
+    } cases[] = {
+        {"lit and textured",
+         [](cObject& o, Material& m, int t) {
+             o.unlit = false;
+             m.baseTexture = static_cast<int16_t>(t);
+         },
+         true, true},
+        {"seen from behind", [](cObject& o, Material&, int) { o.frontFace = GL_CW; }, false, true},
+        {"cut by its alpha test",
+         [](cObject&, Material& m, int) {
+             m.diffuse[3] = 0.3f;
+             m.alphaCutoff = 0.5f;
+         },
+         false, false},
+    };
+    const int texture = solidTexture(200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cObject& o = addQuad(0, 0, 0, -10);
+        c.setUp(o, material(o), texture);
+        render();
+        // The depth at the quad's middle and beside it after one draw.
+        auto depths = [&](int (*draw)(Engine&, cObject&), bool sameState) {
+            PassState scene;
+            scene.vertexArray = scene.texCoordArray = scene.normalArray = Switch::on;
+            scene.texture2D = scene.depthTest = Switch::on;
+            // What a full draw changes comes back with the scope.
+            scene.colorMaterial = Switch::off;
+            scene.frontFace = GL_CW;
+            scene.shadeModel = GL_FLAT;
+            scene.groups = SAVE_CURRENT;
+            PassScope scope(scene);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            const GlSnapshot before = readGlSnapshot();
+            draw(e(), o);
+            char difference[256];
+            if (sameState)
+                EXPECT_EQ(describeGlDifference(before, readGlSnapshot(), difference, 256), 0) << difference;
+            std::vector<float> d(2);
+            glReadPixels(600, 400, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d[0]);
+            glReadPixels(50, 50, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d[1]);
+            return d;
+        };
+        const std::vector<float> full =
+            depths([](Engine& e, cObject& x) { return drawObject(e, x, 0); }, false);
+        const std::vector<float> shape = depths(drawObjectShape, c.bare);
+        EXPECT_EQ(shape, full);
+        EXPECT_EQ(full[0] < 1.0f, c.drawn);
+        EXPECT_EQ(full[1], 1.0f);
+        endFrame();
+        deleteObject(e(), 0);
+    }
 }
 
 }  // namespace
