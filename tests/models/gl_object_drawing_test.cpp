@@ -283,8 +283,9 @@ TEST_F(GlObjects, ShapeDrawWritesTheDepthOfTheFullDraw) {
             const GlSnapshot before = readGlSnapshot();
             draw(e(), o);
             char difference[256];
-            if (sameState)
+            if (sameState) {
                 EXPECT_EQ(describeGlDifference(before, readGlSnapshot(), difference, 256), 0) << difference;
+            }
             std::vector<float> d(2);
             glReadPixels(600, 400, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d[0]);
             glReadPixels(50, 50, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d[1]);
