@@ -13,8 +13,10 @@
 #include "dispatch/registry.h"
 #include "engine/script_messages.h"
 #include "script/command.h"
+#include "script/lexer.h"
 #include "script/parser.h"
 #include "script/syntax.h"
+#include "script/tokens.h"
 
 namespace {
 
@@ -165,6 +167,20 @@ void checkValueCount(Checker& c, const SyntaxNode& n, int category, const char* 
     c.report(n.line, n.column, false, message);
 }
 
+// Whether a command word can be written as it stands: the lexer keeps some
+// ("object") as key words, and a longer name is then the only way to reach
+// the command, so no accident.
+bool writableAlone(const char* word) {
+    ScriptSource source;
+    source.text = word;
+    source.size = std::strlen(word);
+    ScriptLexer* lexer = createLexer(source);
+    if (!lexer) return true;
+    const bool name = nextToken(lexer) == T_ID && nextToken(lexer) == 0;
+    destroyLexer(lexer);
+    return name;
+}
+
 // Checks one scene or registry statement whose name is `name`.
 void checkStatement(Checker& c, const SyntaxNode& n, int category, const char* name) {
     char message[1024];
@@ -188,7 +204,8 @@ void checkStatement(Checker& c, const SyntaxNode& n, int category, const char* n
     if (words.values) checkValueCount(c, n, category, words.words[k], words.values[k]);
     // Class names keep their own spellings ("new cRadio" is "cRad"): only
     // command names are held to their words.
-    if (category >= CATEGORY_LOAD || std::strcmp(name, words.words[k]) == 0 || isKeywordAlias(name, words))
+    if (category >= CATEGORY_LOAD || std::strcmp(name, words.words[k]) == 0 || isKeywordAlias(name, words) ||
+        !writableAlone(words.words[k]))
         return;
     std::snprintf(message, sizeof message,
                   "'%s' runs as the %s command '%s': the first command word found anywhere in the name wins",

@@ -104,6 +104,10 @@ const CheckCase checkCases[] = {
      {"script.txt:2:12: error: position takes 3 values, not 2",
       "script.txt:2:12: warning: 'setposition' runs as the object command 'position': the first command word "
       "found anywhere in the name wins"}},
+    {"a command word the lexer keeps as a key word: only a longer name reaches it, without a warning",
+     "l = new cLight(-1);\nlight l toobject 0;\nf = new cFramer(0);\nframer f setobject 0;\n",
+     0,
+     {}},
     {"a wrong number of arguments and an unclosed comment",
      "function f(a) { }\nf(1, 2);\nx = 1; /* the end\n",
      1,
