@@ -129,6 +129,42 @@ protected:
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
         std::fclose(f);
     }
+
+    // The mesh the object holds before each run, which a refused read must
+    // leave.
+    void holdSmallMesh() {
+        const std::string held = "v 9 9 9\nv 8 9 9\nv 9 8 9\nf 1 2 3\n";
+        ASSERT_EQ(readObjMemory(e(), object, held.data(), held.size()), 1);
+    }
+
+    // Runs read(&reason) with each of its allocations failing in turn (after
+    // prepare()): a read that completes gives `complete`; a refused one says
+    // "out of memory" and leaves the object's mesh as it was. Returns how
+    // many allocations the read makes.
+    template <typename Prepare, typename Read>
+    long expectCompleteOrUnchanged(const FullMesh& complete, Prepare prepare, Read read) {
+        holdSmallMesh();
+        const FullMesh before = fullMesh(object);
+        return failEachAllocation([&](long n) {
+            prepare();
+            const Surface* surfaces = object.surfaces;
+            const char* reason = nullptr;
+            failing_allocator::arm(n);
+            const int done = read(&reason);
+            const bool reached = failing_allocator::disarm();
+            if (done) {
+                EXPECT_EQ(fullMesh(object), complete) << "allocation " << n;
+                releaseMesh(object);
+                holdSmallMesh();
+            } else {
+                EXPECT_TRUE(reached) << "allocation " << n;
+                EXPECT_STREQ(reason, "out of memory") << "allocation " << n;
+                EXPECT_EQ(object.surfaces, surfaces) << "allocation " << n;
+                EXPECT_EQ(fullMesh(object), before) << "allocation " << n;
+            }
+            return reached;
+        });
+    }
 };
 
 // The object holds a mesh before each run; a refused file must leave it.
@@ -147,7 +183,6 @@ TEST_F(ReadersOutOfMemory, ModelReadersRefuseOrCompleteAndLeaveTheObjectAsItWas)
         {"native version 1, normals computed and rewritten", "old.gfx", nativefile::build(nativeModel(1)),
          readNativeModel},
     };
-    const std::string held = "v 9 9 9\nv 8 9 9\nv 9 8 9\nf 1 2 3\n";
     writeFile("lib.mtl", bytesOf("newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\nd 0.5\n"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,28 +191,9 @@ TEST_F(ReadersOutOfMemory, ModelReadersRefuseOrCompleteAndLeaveTheObjectAsItWas)
         ASSERT_EQ(c.read(e(), object, path.c_str(), nullptr), 1);
         FullMesh complete = fullMesh(object);
         releaseMesh(object);
-        ASSERT_EQ(readObjMemory(e(), object, held.data(), held.size()), 1);
-        FullMesh before = fullMesh(object);
-
-        long allocations = failEachAllocation([&](long n) {
-            writeFile(c.file, c.bytes);  // an old file is rewritten when read
-            const Surface* surfaces = object.surfaces;
-            const char* reason = nullptr;
-            failing_allocator::arm(n);
-            int read = c.read(e(), object, path.c_str(), &reason);
-            bool reached = failing_allocator::disarm();
-            if (read) {
-                EXPECT_EQ(fullMesh(object), complete) << "allocation " << n;
-                releaseMesh(object);
-                readObjMemory(e(), object, held.data(), held.size());
-            } else {
-                EXPECT_TRUE(reached) << "allocation " << n;
-                EXPECT_STREQ(reason, "out of memory") << "allocation " << n;
-                EXPECT_EQ(object.surfaces, surfaces) << "allocation " << n;
-                EXPECT_EQ(fullMesh(object), before) << "allocation " << n;
-            }
-            return reached;
-        });
+        long allocations = expectCompleteOrUnchanged(
+            complete, [&] { writeFile(c.file, c.bytes); },  // an old file is rewritten when read
+            [&](const char** reason) { return c.read(e(), object, path.c_str(), reason); });
         EXPECT_GE(allocations, 5);
         releaseMesh(object);
     }
@@ -199,27 +215,9 @@ TEST_F(ReadersOutOfMemory, GltfBuildRefusesOrCompletesAndLeavesTheObjectAsItWas)
         FullMesh complete = fullMesh(object);
         EXPECT_EQ(object.surfaceCount, 2);
         releaseMesh(object);
-        const std::string held = "v 9 9 9\nv 8 9 9\nv 9 8 9\nf 1 2 3\n";
-        ASSERT_EQ(readObjMemory(e(), object, held.data(), held.size()), 1);
-        FullMesh before = fullMesh(object);
-        long allocations = failEachAllocation([&](long n) {
-            const Surface* surfaces = object.surfaces;
-            reason = nullptr;
-            failing_allocator::arm(n);
-            int read = buildGltfModel(e(), object, model, "", "m.glb", true, &reason);
-            bool reached = failing_allocator::disarm();
-            if (read) {
-                EXPECT_EQ(fullMesh(object), complete) << "allocation " << n;
-                releaseMesh(object);
-                readObjMemory(e(), object, held.data(), held.size());
-            } else {
-                EXPECT_TRUE(reached) << "allocation " << n;
-                EXPECT_STREQ(reason, "out of memory") << "allocation " << n;
-                EXPECT_EQ(object.surfaces, surfaces) << "allocation " << n;
-                EXPECT_EQ(fullMesh(object), before) << "allocation " << n;
-            }
-            return reached;
-        });
+        long allocations = expectCompleteOrUnchanged(
+            complete, [] {},
+            [&](const char** why) { return buildGltfModel(e(), object, model, "", "m.glb", true, why); });
         EXPECT_GE(allocations, 10);
         releaseMesh(object);
     }
