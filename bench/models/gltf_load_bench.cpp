@@ -6,15 +6,13 @@
 // Ours includes the split into surfaces, the face normals and the vertex
 // normals a load computes. Printed: ours over tinygltf (the goal is at most
 // 1.3) and Assimp over ours (above 1: ours is faster).
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/fresh_process.h"
 #include "core/engine.h"
 #include "models/gltf_document.h"
 #include "models/object.h"
@@ -38,28 +36,9 @@ struct Timed {
 
 double since(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// Runs `load` in a fresh child process `runs` times; the best time.
 template <typename Load>
 Timed bestOf(Load load) {
-    Timed best;
-    for (int i = 0; i < runs; ++i) {
-        int channel[2];
-        if (pipe(channel) != 0) return best;
-        pid_t child = fork();
-        if (child == 0) {
-            Timed t = load();
-            ssize_t written = write(channel[1], &t, sizeof t);
-            _exit(written == sizeof t ? 0 : 1);
-        }
-        close(channel[1]);
-        Timed t;
-        bool ok = child > 0 && read(channel[0], &t, sizeof t) == sizeof t;
-        close(channel[0]);
-        if (child > 0) waitpid(child, nullptr, 0);
-        if (!ok || t.triangles < 0) return Timed{};
-        if (best.triangles < 0 || t.seconds < best.seconds) best = t;
-    }
-    return best;
+    return bestInFreshProcesses<Timed>(runs, load);
 }
 
 std::vector<unsigned char> readAll(const std::string& path) {

@@ -6,9 +6,6 @@
 // cache, and keeps its best time; freeing the result is not timed. Our time includes the face and vertex
 // normals that a load computes; the time of that step alone is printed after the table. Ratios are the other
 // reader's time over ours: above 1 means ours is faster.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/fresh_process.h"
 #include "core/engine.h"
 #include "models/mesh.h"
 #include "models/object.h"
@@ -56,30 +54,9 @@ struct Line {
     Timed best;
 };
 
-// Runs each load in a fresh child process, so that every run is a first
-// load with nothing of an earlier one left in the heap, as a model load in a
-// running scene would be; keeps the best of the runs.
 template <typename Load>
 Timed bestOf(Load load) {
-    Timed best;
-    for (int i = 0; i < runs; ++i) {
-        int channel[2];
-        if (pipe(channel) != 0) return best;
-        pid_t child = fork();
-        if (child == 0) {
-            Timed t = load();
-            ssize_t written = write(channel[1], &t, sizeof t);
-            _exit(written == sizeof t ? 0 : 1);
-        }
-        close(channel[1]);
-        Timed t;
-        bool ok = child > 0 && read(channel[0], &t, sizeof t) == sizeof t;
-        close(channel[0]);
-        if (child > 0) waitpid(child, nullptr, 0);
-        if (!ok || t.triangles < 0) return Timed{};
-        if (best.triangles < 0 || t.seconds < best.seconds) best = t;
-    }
-    return best;
+    return bestInFreshProcesses<Timed>(runs, load);
 }
 
 long triangles(const cObject& o) {
