@@ -82,56 +82,6 @@ struct Checker {
     }
 };
 
-// Command category of a scene or registry statement node, or -1.
-int categoryOf(int32_t kind) {
-    switch (kind) {
-        case N_SCENE:
-            return CATEGORY_SCENE;
-        case N_OBJECT:
-            return CATEGORY_OBJECT;
-        case N_TEXGFX:
-            return CATEGORY_TEXGFX;
-        case N_WATER:
-            return CATEGORY_WATER;
-        case N_PARTICLE:
-            return CATEGORY_PARTICLE;
-        case N_FLARE:
-            return CATEGORY_FLARE;
-        case N_LIGHT:
-            return CATEGORY_LIGHT;
-        case N_SKYBOX:
-            return CATEGORY_SKYBOX;
-        case N_FRAMER:
-            return CATEGORY_FRAMER;
-        case N_DEFORM:
-            return CATEGORY_DEFORM;
-        case N_RADIO:
-            return CATEGORY_RADIO;
-        case N_BLOOM:
-            return CATEGORY_BLOOM;
-        case N_BLUR:
-            return CATEGORY_BLUR;
-        case N_SHADOW:
-            return CATEGORY_SHADOW;
-        case N_CSG:
-            return CATEGORY_CSG;
-        case N_FLUIDE:
-            return CATEGORY_FLUIDE;
-        case N_GLOW:
-            return CATEGORY_GLOW;
-        case N_LOAD:
-            return CATEGORY_LOAD;
-        case N_DELETE:
-            return CATEGORY_DELETE;
-        case N_NEW:
-            return CATEGORY_NEW;
-        case N_STATUS:
-            return CATEGORY_STATUS;
-        default:
-            return -1;
-    }
-}
-
 // Whether the sky box's image "<name>_top" is in the data folder, found as
 // the texture bank finds images: bare, then with ".jpg", then ".png".
 bool skyImagesExist(const char* dataFolder, const char* name) {
@@ -220,7 +170,7 @@ void checkTree(Checker& c, const SyntaxNode* root) {
         const SyntaxNode* n = todo.back();
         todo.pop_back();
         if (!n) continue;
-        const int category = categoryOf(n->kind);
+        const int category = commandCategoryOf(n->kind);
         if (category >= 0 && n->symbol && n->line > 0) checkStatement(c, *n, category, n->symbol->name);
         for (int i = 4; i >= 0; --i) todo.push_back(n->child[i]);
     }

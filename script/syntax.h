@@ -137,3 +137,7 @@ bool declareArray(Symbol& symbol, int32_t requested);
 // Appends a parameter to a function's list. False when memory runs out; the
 // list is then as it was.
 bool appendParam(ParsedScript& script, Symbol& function, Symbol* param);
+
+// The command category (script/command.h) of a scene or registry statement
+// node of kind `kind`, or -1 for any other node.
+int commandCategoryOf(int32_t kind);

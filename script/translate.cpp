@@ -9,53 +9,9 @@ namespace scriptcode {
 namespace {
 
 uint8_t sceneCategory(int32_t kind) {
-    switch (kind) {
-        case N_SCENE:
-            return CATEGORY_SCENE;
-        case N_OBJECT:
-            return CATEGORY_OBJECT;
-        case N_TEXGFX:
-            return CATEGORY_TEXGFX;
-        case N_WATER:
-            return CATEGORY_WATER;
-        case N_PARTICLE:
-            return CATEGORY_PARTICLE;
-        case N_FLARE:
-            return CATEGORY_FLARE;
-        case N_LIGHT:
-            return CATEGORY_LIGHT;
-        case N_SKYBOX:
-            return CATEGORY_SKYBOX;
-        case N_FRAMER:
-            return CATEGORY_FRAMER;
-        case N_DEFORM:
-            return CATEGORY_DEFORM;
-        case N_RADIO:
-            return CATEGORY_RADIO;
-        case N_BLOOM:
-            return CATEGORY_BLOOM;
-        case N_BLUR:
-            return CATEGORY_BLUR;
-        case N_SHADOW:
-            return CATEGORY_SHADOW;
-        case N_CSG:
-            return CATEGORY_CSG;
-        case N_FLUIDE:
-            return CATEGORY_FLUIDE;
-        case N_GLOW:
-            return CATEGORY_GLOW;
-        case N_LOAD:
-            return CATEGORY_LOAD;
-        case N_DELETE:
-            return CATEGORY_DELETE;
-        case N_NEW:
-            return CATEGORY_NEW;
-        case N_STATUS:
-            return CATEGORY_STATUS;
-        default:
-            assert(false && "not a command statement");
-            return CATEGORY_FREE;
-    }
+    const int category = commandCategoryOf(kind);
+    assert(category >= 0 && "not a command statement");
+    return static_cast<uint8_t>(category >= 0 ? category : static_cast<int>(CATEGORY_FREE));
 }
 
 // The arithmetic behind a compound assignment.
