@@ -3,6 +3,7 @@
 //
 //   tessark [--data DIR] [--headless] [--fixed-step MS] [--seed N]
 //           [--record DIR] [--frames N] [--hash] [--watch] [--profile]
+//           [--samples N]
 //   tessark --check [--data DIR]
 //   tessark --help
 //
@@ -22,6 +23,7 @@ struct RunOptions {
     bool hashFrames = false;             // one line per frame on standard output
     bool watch = false;                  // reload script.txt whenever it is saved
     bool profile = false;                // print the per-pass profile at exit
+    int32_t samples = -1;                // samples per pixel, 0: none; -1: the engine's choice
     bool check = false;                  // only check script.txt, without a window
     bool help = false;                   // only print the usage
 };

@@ -33,6 +33,7 @@ enum Option {
     O_HASH,
     O_WATCH,
     O_PROFILE,
+    O_SAMPLES,
     O_CHECK,
     O_HELP,
     O_COUNT
@@ -45,7 +46,7 @@ struct OptionRow {
 constexpr OptionRow optionRows[] = {
     {"--data", true},     {"--headless", false}, {"--fixed-step", true}, {"--seed", true},
     {"--record", true},   {"--frames", true},    {"--hash", false},      {"--watch", false},
-    {"--profile", false}, {"--check", false},    {"--help", false},
+    {"--profile", false}, {"--samples", true},   {"--check", false},     {"--help", false},
 };
 static_assert(sizeof optionRows / sizeof optionRows[0] == O_COUNT, "one row per option");
 
@@ -118,6 +119,10 @@ bool parseRunOptions(int argc, char** argv, RunOptions* out, char* error, size_t
                 break;
             case O_PROFILE:
                 out->profile = true;
+                break;
+            case O_SAMPLES:
+                ok = readWhole(value, 0, 16, &number);
+                out->samples = static_cast<int32_t>(number);
                 break;
             case O_CHECK:
                 out->check = true;

@@ -7,7 +7,7 @@
 
 constexpr const char* runUsage =
     "usage: tessark [--data DIR] [--headless] [--fixed-step MS] [--seed N] [--record DIR] [--frames N] "
-    "[--hash] [--watch] [--profile]";
+    "[--hash] [--watch] [--profile] [--samples N]";
 
 // What --help prints after the usage line.
 constexpr const char* runHelp =
@@ -26,6 +26,8 @@ constexpr const char* runHelp =
     "  --hash           print \"frame N time T hash H\" for every frame\n"
     "  --watch          play on and reload script.txt whenever it is saved\n"
     "  --profile        print each frame pass's mean and 95th-percentile time at exit\n"
+    "  --samples N      N samples a pixel (multisampling), 0 for none; default 2, or\n"
+    "                   none on a software renderer\n"
     "  --check          only check script.txt (no window): file:line:column: messages,\n"
     "                   status 0 when it has no error, 1 otherwise\n"
     "  --help           print this text\n"
@@ -34,7 +36,8 @@ constexpr const char* runHelp =
 
 // Reads argv[1..argc-1] into *out. False with a reason in `error` for an
 // unknown option, a missing value, a value that is not a whole number in
-// range (steps and frame counts from 1, seeds from 0 to 2^32 - 1) or a
+// range (steps and frame counts from 1, seeds from 0 to 2^32 - 1, samples
+// from 0 to 16) or a
 // repeated option.
 bool parseRunOptions(int argc, char** argv, RunOptions* out, char* error, size_t errorCapacity);
 

@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 #include "core/engine.h"
 #include "engine/capabilities.h"
@@ -36,7 +38,10 @@ void applyDefaultGlState() {
     glLineWidth(1.0f);
 }
 
-bool createWindowAndContext(Engine& e) {
+namespace {
+
+// Makes the window and its context current; false when either fails.
+bool openWindowAndContext(Engine& e) {
     WindowRequest request;
     request.title = "Tessark";
     request.x = e.windowX;
@@ -57,6 +62,33 @@ bool createWindowAndContext(Engine& e) {
     if (!platformMakeCurrent(e.hwnd, e.hglrc)) {
         std::fprintf(stderr, "tessark: cannot make the OpenGL context current\n");
         return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool softwareRenderer(const char* renderer) {
+    if (!renderer) return false;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (std::strstr(renderer, name)) return true;
+    return false;
+}
+
+bool createWindowAndContext(Engine& e) {
+    if (e.options.samples >= 0) {
+        e.samples = e.options.samples;
+        e.multisample = e.options.samples > 0;
+    }
+    if (!openWindowAndContext(e)) return false;
+    // A software rasteriser fills every sample and resolves them at every
+    // swap: on llvmpipe that is about half of a full scene's frame. Unless
+    // the command line asked for samples, its window is made again without.
+    if (e.options.samples < 0 && e.multisample &&
+        softwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)))) {
+        destroyWindowAndContext(e);
+        e.multisample = false;
+        if (!openWindowAndContext(e)) return false;
     }
 
     applyDefaultGlState();

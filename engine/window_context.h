@@ -9,7 +9,13 @@ struct Engine;
 // swap interval, applies fog and projection, empties the texture table and
 // shows the window. False when the window or the context cannot be made
 // (whatever was created stays in the Engine for shutdown to release).
+// The window is multisampled with `samples` when `multisample` is set, after
+// --samples where the command line gave it; without it, a software renderer
+// gets a single-sampled window.
 bool createWindowAndContext(Engine& e);
+
+// Whether the GL_RENDERER text names one of Mesa's software rasterisers.
+bool softwareRenderer(const char* renderer);
 
 // The default OpenGL state every pass starts from.
 void applyDefaultGlState();

@@ -52,29 +52,47 @@ TEST_F(GlStartup, WindowViewportAndDefaultState) {
 
 namespace {
 
-// A sample count the driver has no format for: the window is made without
-// multisampling, and the switch says so.
-TEST(GlWindowContext, RefusedMultisampleFormatClearsTheSwitch) {
+// The sample count the command line asks for decides the window's format;
+// one the driver has no format for makes a window without multisampling,
+// and the switch says so. Without --samples, the software renderer these
+// tests run on gets no multisampling.
+TEST(GlWindowContext, SamplesFromTheCommandLineOrNoneOnASoftwareRenderer) {
     struct Case {
-        int samples;
+        int option;  // --samples, -1 when not given
         bool multisample;
-    } cases[] = {{2, true}, {64, false}};
+        bool refused;
+    } cases[] = {{2, true, false}, {64, false, true}, {0, false, false}, {-1, false, false}};
     for (const Case& c : cases) {
         auto e = std::make_unique<Engine>();
-        e->samples = c.samples;
+        // The command line's range stops at 16; 64 tests a refusal by the driver.
+        e->options.samples = c.option;
         testing::internal::CaptureStderr();
         bool made = createWindowAndContext(*e);
         std::string printed = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(made) << c.samples;
-        EXPECT_EQ(e->multisample, c.multisample) << c.samples;
-        if (!c.multisample) {
-            EXPECT_NE(printed.find("using one sample"), std::string::npos) << printed;
-            GLint buffers = -1;
-            glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
-            EXPECT_EQ(buffers, 0);
-        }
+        ASSERT_TRUE(made) << c.option;
+        ASSERT_TRUE(softwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))))
+            << "these tests expect Mesa's software renderer";
+        EXPECT_EQ(e->multisample, c.multisample) << c.option;
+        EXPECT_EQ(printed.find("using one sample") != std::string::npos, c.refused) << printed;
+        GLint buffers = -1;
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+        EXPECT_EQ(buffers, c.multisample ? 1 : 0) << c.option;
         destroyWindowAndContext(*e);
     }
+}
+
+TEST(GlWindowContext, SoftwareRenderersAreKnownByName) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    } cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                 {"softpipe", true},
+                 {"Mesa DRI Intel(R) Software Rasterizer", true},
+                 {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+                 {"", false},
+                 {nullptr, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(softwareRenderer(c.renderer), c.software) << (c.renderer ? c.renderer : "null");
 }
 
 }  // namespace

@@ -33,13 +33,14 @@ TEST(RunOptions, NoOptionsKeepTheWallClockWindowedRun) {
     EXPECT_EQ(o.frameLimit, 0);
     EXPECT_FALSE(o.hashFrames);
     EXPECT_FALSE(o.watch);
+    EXPECT_EQ(o.samples, -1) << "the engine chooses";
 }
 
 TEST(RunOptions, EveryOptionStoresItsValue) {
     RunOptions o;
     const std::vector<std::string> words = {"--hash",   "--data", "d/",         "--headless", "--fixed-step",
                                             "20",       "--seed", "4294967295", "--record",   "out",
-                                            "--frames", "60",     "--watch"};
+                                            "--frames", "60",     "--watch",    "--samples",  "4"};
     ASSERT_TRUE(parse(words, &o));
     EXPECT_STREQ(o.dataFolder, "d/");
     EXPECT_TRUE(o.headless);
@@ -50,6 +51,9 @@ TEST(RunOptions, EveryOptionStoresItsValue) {
     EXPECT_EQ(o.frameLimit, 60);
     EXPECT_TRUE(o.hashFrames);
     EXPECT_TRUE(o.watch);
+    EXPECT_EQ(o.samples, 4);
+    ASSERT_TRUE(parse({"--samples", "0"}, &o));
+    EXPECT_EQ(o.samples, 0);
     ASSERT_TRUE(parse({"--seed", "0"}, &o));
     EXPECT_TRUE(o.hasSeed);
     EXPECT_EQ(o.seed, 0u);
@@ -79,6 +83,9 @@ TEST(RunOptions, BadCommandLinesAreRefusedWithAReason) {
         {"--hash", "--hash"},
         {"--watch", "--watch"},
         {"--fixed-step", "99999999999999999999"},
+        {"--samples", "17"},
+        {"--samples", "-1"},
+        {"--samples"},
     };
     for (const auto& words : cases) {
         RunOptions o;
