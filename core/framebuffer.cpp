@@ -114,6 +114,27 @@ void endTextureDraw(Engine& e, TextureDraw& d) {
     glCopyTexSubImage2D(d.target, 0, 0, 0, 0, 0, d.width, d.height);
 }
 
+bool canShrinkWindow(const Engine& e) {
+    return e.framebufferObjects && glEntry.glBlitFramebuffer && !e.multisample;
+}
+
+bool shrinkWindowInto(Engine& e, GLuint texture, int32_t width, int32_t height) {
+    if (!canShrinkWindow(e) || texture == 0 || e.windowWidth <= 0 || e.windowHeight <= 0) return false;
+    TextureDraw d;
+    if (!beginTextureDraw(e, GL_TEXTURE_2D, texture, width, height, d)) return false;
+    // The blit is clipped by the scissor box, which stays as it was.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glEntry.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glEntry.glBlitFramebuffer(0, 0, e.windowWidth, e.windowHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                              GL_LINEAR);
+    glEntry.glBindFramebuffer(GL_READ_FRAMEBUFFER, e.targetFramebuffer->framebuffer);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    endTextureDraw(e, d);
+    return true;
+}
+
 GLuint scratchTexture(Engine& e, int32_t width, int32_t height) {
     TargetFramebuffer* t = targets(e);
     if (!t || width <= 0 || height <= 0) return 0;

@@ -64,6 +64,17 @@ void copyTextureDraw(const TextureDraw& d, GLenum target, GLuint texture);
 // again. Nothing for a draw that did not begin.
 void endTextureDraw(Engine& e, TextureDraw& d);
 
+// Whether shrinkWindowInto can work: framebuffer objects with their blit,
+// and a single-sampled window (a multisampled picture is only blitted at
+// its own size).
+bool canShrinkWindow(const Engine& e);
+// Draws the window's picture (0, 0, windowWidth, windowHeight) of the back
+// buffer into level 0 of `texture` (width x height), scaled with linear
+// filtering: what a quad of the whole window's copy drawn at that size
+// shows, without the full-size copy. False, with nothing drawn, when it
+// cannot (canShrinkWindow, a draw already open, a framebuffer refused).
+bool shrinkWindowInto(Engine& e, GLuint texture, int32_t width, int32_t height);
+
 // A colour texture of width x height for passing a picture between draws;
 // the engine keeps it (do not delete it). 0 when none can be made. A texture
 // in use must not be asked for again at another size in between: sizes

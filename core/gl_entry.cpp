@@ -78,6 +78,7 @@ bool fetchFramebufferEntryPoints(bool ext) {
     get(glEntry.glDeleteRenderbuffers, "glDeleteRenderbuffers", "glDeleteRenderbuffersEXT");
     get(glEntry.glBindRenderbuffer, "glBindRenderbuffer", "glBindRenderbufferEXT");
     get(glEntry.glRenderbufferStorage, "glRenderbufferStorage", "glRenderbufferStorageEXT");
+    get(glEntry.glBlitFramebuffer, "glBlitFramebuffer", "glBlitFramebufferEXT");
     return glEntry.glGenFramebuffers && glEntry.glDeleteFramebuffers && glEntry.glBindFramebuffer &&
            glEntry.glFramebufferTexture2D && glEntry.glFramebufferRenderbuffer &&
            glEntry.glCheckFramebufferStatus && glEntry.glGenRenderbuffers && glEntry.glDeleteRenderbuffers &&

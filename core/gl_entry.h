@@ -44,6 +44,9 @@ struct GlEntryPoints {
     PFNGLDELETERENDERBUFFERSPROC glDeleteRenderbuffers = nullptr;
     PFNGLBINDRENDERBUFFERPROC glBindRenderbuffer = nullptr;
     PFNGLRENDERBUFFERSTORAGEPROC glRenderbufferStorage = nullptr;
+    // scaled copies between framebuffers: null where the driver has only
+    // the EXT objects without "GL_EXT_framebuffer_blit"
+    PFNGLBLITFRAMEBUFFERPROC glBlitFramebuffer = nullptr;
     // separate stencil operations (separateStencil)
     PFNGLSTENCILOPSEPARATEPROC glStencilOpSeparate = nullptr;
     // timer queries (timerQueries)

@@ -20,6 +20,7 @@
 #include "core/pass_state.h"
 #include "core/quads.h"
 #include "effects/effect_passes.h"
+#include "effects/glow.h"
 #include "effects/render_target.h"
 #include "resources/texture_bank.h"
 #include "script/command.h"
@@ -72,18 +73,29 @@ bool readyBlurTexture(Engine& e, cBloom& b) {
     return b.active;
 }
 
-// The full-screen textures: the window copy holding at least the window and
-// the blur texture no larger than it. False (switched off) when the window
-// copy cannot be fitted or made.
+// Whether the screen texture is a shrunk frame: as large as the blur texture.
+bool shrinkTargetsReady(const Engine& e, const cBloom& b) {
+    auto used = [&](int32_t slot) { return slot > 0 && slot < textureSlotCapacity && e.textures[slot].used; };
+    if (!used(b.screenTexture) || !used(b.blurTexture)) return false;
+    const TextureSlot &screen = e.textures[b.screenTexture], &blur = e.textures[b.blurTexture];
+    return screen.width == blur.width && screen.height == blur.height;
+}
+
+// The full-screen textures: the blur texture no larger than the window, and
+// the window copy holding at least the window or, where the window can be
+// shrunk, the screen texture at the blur texture's size. False (switched
+// off) when they cannot be fitted or made.
 bool readyFullScreenTextures(Engine& e, cBloom& b) {
-    if (targetHoldsWindow(e, b.screenTexture) && targetInsideWindow(e, b.blurTexture)) return true;
+    const bool shrink = canShrinkWindow(e);
+    if (shrink ? shrinkTargetsReady(e, b)
+               : targetHoldsWindow(e, b.screenTexture) && targetInsideWindow(e, b.blurTexture))
+        return true;
     releaseTarget(e, b.screenTexture);
-    b.screenTexture = createWindowTarget(e, GL_CLAMP);
-    if (b.screenTexture == 0) {
-        b.active = false;
-        return false;
-    }
-    return readyBlurTexture(e, b);
+    if (!readyBlurTexture(e, b)) return false;
+    b.screenTexture =
+        shrink ? createSquareTarget(e, e.textures[b.blurTexture].width) : createWindowTarget(e, GL_CLAMP);
+    if (b.screenTexture == 0) b.active = false;
+    return b.active;
 }
 
 bool activeBloom(const Engine& e) { return e.bloom && e.bloom->active; }
@@ -149,38 +161,74 @@ void bloomPrePass(Engine& e) {
     }
 }
 
+bool bloomAddsGlow(const Engine& e) {
+    if (!activeBloom(e)) return false;
+    const cBloom& b = *e.bloom;
+    if (!b.fullscreen) return b.blurTexture != 0;
+    return canShrinkWindow(e) && shrinkTargetsReady(e, b);
+}
+
 void bloomEndPass(Engine& e) {
     if (!activeBloom(e)) return;
     cBloom& b = *e.bloom;
+    b.capture = cBloom::CAPTURE_NONE;
+    // The glow's picture, when its end pass left it to this one.
+    const int32_t glow = e.glow && e.glow->active && e.glow->addedByBloom ? e.glow->texture : 0;
     if (!b.fullscreen) {
         // Without a pre-pass yet there is nothing to add: texture 0 would
         // add plain white.
         if (b.blurTexture == 0) return;
         PassScope scope(effectPass(e, true));
-        addTextureOverFrame(e, b.blurTexture);
+        addTextureOverFrame(e, b.blurTexture, glow);
         return;
     }
-    if (!readyFullScreenTextures(e, b)) return;
+    const bool ready = readyFullScreenTextures(e, b);
     PassScope scope(effectPass(e, true));
-    glBindTexture(GL_TEXTURE_2D, e.textures[b.screenTexture].glId);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, e.windowWidth, e.windowHeight);
+    if (!ready) {
+        if (glow != 0) addTextureOverFrame(e, glow);
+        return;
+    }
+    const TextureSlot& screen = e.textures[b.screenTexture];
+    if (shrinkTargetsReady(e, b)) {
+        // The frame as it is now, without the glow that the quad below adds.
+        if (shrinkWindowInto(e, screen.glId, screen.width, screen.height))
+            b.capture = glow != 0 ? cBloom::CAPTURE_SHRUNK_WITHOUT_GLOW : cBloom::CAPTURE_SHRUNK;
+    } else {
+        glBindTexture(GL_TEXTURE_2D, screen.glId);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, e.windowWidth, e.windowHeight);
+        b.capture = cBloom::CAPTURE_WHOLE;
+    }
     glViewport(0, 0, e.windowWidth, e.windowHeight);
-    addTextureOverFrame(e, b.blurTexture);
+    addTextureOverFrame(e, b.blurTexture, glow);
 }
 
 void bloomPostSwap(Engine& e) {
     if (!activeBloom(e) || !e.bloom->fullscreen) return;
     cBloom& b = *e.bloom;
-    if (!targetHoldsWindow(e, b.screenTexture) || !targetInsideWindow(e, b.blurTexture)) return;
+    const cBloom::Capture capture = b.capture;
+    b.capture = cBloom::CAPTURE_NONE;
+    if (capture == cBloom::CAPTURE_NONE) return;
+    if (capture == cBloom::CAPTURE_WHOLE
+            ? !targetHoldsWindow(e, b.screenTexture) || !targetInsideWindow(e, b.blurTexture)
+            : !shrinkTargetsReady(e, b))
+        return;
     PassState state = effectPass(e, false);
     state.groups = SAVE_VIEWPORT;
     PassScope scope(state);
     const TextureSlot& screen = e.textures[b.screenTexture];
     const TextureSlot& t = e.textures[b.blurTexture];
     TextureDraw d;
+    if (capture == cBloom::CAPTURE_SHRUNK_WITHOUT_GLOW && e.glow && e.glow->texture != 0 &&
+        beginTextureDraw(e, GL_TEXTURE_2D, screen.glId, screen.width, screen.height, d)) {
+        // The frame the bloom brightens held the glow.
+        glViewport(0, 0, screen.width, screen.height);
+        addTextureOverFrame(e, e.glow->texture);
+        endTextureDraw(e, d);
+    }
     if (beginEffectDraw(e, t.glId, t.width, t.height, d)) {
-        brightPass(b, screen.glId, static_cast<float>(e.windowWidth) / screen.width,
-                   static_cast<float>(e.windowHeight) / screen.height);
+        const bool whole = capture == cBloom::CAPTURE_WHOLE;
+        brightPass(b, screen.glId, whole ? static_cast<float>(e.windowWidth) / screen.width : 1.0f,
+                   whole ? static_cast<float>(e.windowHeight) / screen.height : 1.0f);
         endTextureDraw(e, d);
         blurIntoTexture(e, b.blurTexture, copiesOf(b));
     }

@@ -23,8 +23,14 @@ struct cBloom {
     float copyAlpha = 0.3f;                     // alpha of each copy
     bool active = false;
     bool fullscreen = false;
-    int32_t blurTexture = 0;    // square texture of the blurred bright picture; 0: none yet
-    int32_t screenTexture = 0;  // full-screen mode: copy of the finished frame; 0: none yet
+    int32_t blurTexture = 0;  // square texture of the blurred bright picture; 0: none yet
+    // Full-screen mode: the finished frame, copied whole (window-sized) or,
+    // where the window can be shrunk (core/framebuffer.h), scaled to
+    // blurTexture's size; 0: none yet.
+    int32_t screenTexture = 0;
+    // What the last end pass left in screenTexture for the step after the swap.
+    enum Capture : int8_t { CAPTURE_NONE, CAPTURE_WHOLE, CAPTURE_SHRUNK, CAPTURE_SHRUNK_WITHOUT_GLOW };
+    Capture capture = CAPTURE_NONE;
 };
 
 // Creates the bloom, inactive. 1, or 0 (nothing changed) when one exists or
@@ -37,6 +43,13 @@ void deleteBloom(Engine& e);
 int runBloomCommand(Engine& e, cBloom& bloom, const Command& c, int32_t& out);
 // The keywords runBloomCommand matches, in test order (for checking scripts).
 KeywordList bloomCommandKeywords();
+
+// Whether this frame's bloom end pass adds the glow's picture together with
+// its own in one quad over the frame, so that the glow's end pass draws
+// nothing: in normal mode once the blur texture exists, in full-screen mode
+// when the frame is shrunk rather than copied whole (the step after the
+// swap then adds the glow to the shrunk frame, as if it had been there).
+bool bloomAddsGlow(const Engine& e);
 
 // Frame hooks; each returns at once without an active bloom. The pre-pass
 // runs at frame begin before the clear, in normal mode only; the end pass at

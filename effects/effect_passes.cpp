@@ -12,6 +12,7 @@
 
 #include "core/engine.h"
 #include "core/framebuffer.h"
+#include "core/gl_entry.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
 #include "resources/texture_bank.h"
@@ -57,13 +58,54 @@ PassState additiveQuads() {
 
 }  // namespace
 
-void addTextureOverFrame(const Engine& e, int32_t slot) {
+namespace {
+
+// The full-viewport quad with texture coordinates 0..1 on units 0 and 1.
+void drawTwoUnitScreenQuad() {
+    PassScope scope(screenMatrices());
+    const float corners[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    glBegin(GL_QUADS);
+    for (const auto& c : corners) {
+        glEntry.glMultiTexCoord2fARB(GL_TEXTURE0_ARB, c[0], c[1]);
+        glEntry.glMultiTexCoord2fARB(GL_TEXTURE1_ARB, c[0], c[1]);
+        glVertex3f(c[0] * 2 - 1, c[1] * 2 - 1, 0);
+    }
+    glEnd();
+}
+
+}  // namespace
+
+void addTextureOverFrame(const Engine& e, int32_t slot, int32_t secondSlot) {
     PassState s = additiveQuads();
     s.cullFace = Switch::on;
+    const bool both = secondSlot != 0 && e.textureCombine && glEntry.glActiveTextureARB;
+    if (both) s.groups = SAVE_TEXTURE_UNITS;
     PassScope scope(s);
     glColor4f(1, 1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, elementTexture(e, slot));
-    drawScreenTexture(1, 1);
+    if (!both) {
+        drawScreenTexture(1, 1);
+        if (secondSlot != 0) {
+            glBindTexture(GL_TEXTURE_2D, elementTexture(e, secondSlot));
+            drawScreenTexture(1, 1);
+        }
+        return;
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEntry.glActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, elementTexture(e, secondSlot));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_ADD);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, GL_PREVIOUS_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB, GL_SRC_ALPHA);
+    glEntry.glActiveTextureARB(GL_TEXTURE0_ARB);
+    drawTwoUnitScreenQuad();
 }
 
 namespace {

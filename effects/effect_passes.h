@@ -29,9 +29,11 @@ void clearRectangle(int width, int height);
 void clearToBlack(PassState& s);
 
 // Adds the 2D texture in `slot` over the viewport: (GL_SRC_ALPHA, GL_ONE)
-// blending, no depth test, white, clockwise faces culled. The GL state is
-// as it was afterwards. Counts nothing.
-void addTextureOverFrame(const Engine& e, int32_t slot);
+// blending, no depth test, white, clockwise faces culled. With a second
+// slot (not 0) both are added in one quad, the second through texture unit
+// 1 (the engine's textureCombine): the sum is clamped to 1 as two quads
+// would clamp it. The GL state is as it was afterwards. Counts nothing.
+void addTextureOverFrame(const Engine& e, int32_t slot, int32_t secondSlot = 0);
 
 // The blur of an effect: `copies` shifted copies a direction, `offset` / W
 // apart in device units (W the texture's width, so offset / 2 texels), each

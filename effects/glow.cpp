@@ -11,6 +11,7 @@
 #include "core/keywords.h"
 #include "core/pass_state.h"
 #include "core/slots.h"
+#include "effects/bloom.h"
 #include "effects/effect_passes.h"
 #include "effects/render_target.h"
 #include "models/object.h"
@@ -108,9 +109,13 @@ void glowPrePass(Engine& e) {
 
 void glowEndPass(Engine& e) {
     if (!activeGlow(e) || e.glow->texture == 0) return;
+    e.trianglesDrawn += 2;
+    // A bloom that adds its own picture this frame adds this one in the
+    // same quad: one pass over the whole frame instead of two.
+    e.glow->addedByBloom = bloomAddsGlow(e);
+    if (e.glow->addedByBloom) return;
     PassScope scope(effectPass(e, true));
     addTextureOverFrame(e, e.glow->texture);
-    e.trianglesDrawn += 2;
 }
 
 KeywordList glowCommandKeywords() { return keywordList(glowKeywords, glowKeywordsValues); }

@@ -18,6 +18,7 @@ struct cGlow {
     int32_t textureSize = 512;  // side of the texture when it is made
     int32_t numElems = 4;       // copies per blur direction, 0..64
     int32_t offset = 2;         // copy spacing: offset / 2 texels
+    bool addedByBloom = false;  // this frame's end pass left the adding to the bloom's
 };
 
 // Creates the glow, inactive. 1, or 0 when one exists or memory runs out.

@@ -66,6 +66,8 @@ CapabilityReport detectAndApplyCapabilities(Engine& e) {
     if (r.secondaryColor) fetchSecondaryColorEntryPoint();
     if (e.timerQueries) e.timerQueries = fetchTimerQueryEntryPoints();
     if (e.framebufferObjects) e.framebufferObjects = fetchFramebufferEntryPoints(r.framebufferExt);
+    // The ARB objects include the blit; the EXT ones have it as an extension of its own.
+    if (r.framebufferExt && !has(ext, "GL_EXT_framebuffer_blit")) glEntry.glBlitFramebuffer = nullptr;
     // glStencilOpSeparate is core from GL 2.0, which the extension string does not name.
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const bool gl2 = version && version[0] >= '2' && version[0] <= '9' && version[1] == '.';

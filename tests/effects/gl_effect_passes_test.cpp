@@ -283,23 +283,38 @@ TEST_F(GlEffects, ANegativeBlurScaleMirrorsThePicture) {
     endFrame();
 }
 
-// A window no texture can hold (wider than 4096) switches the blur and the
-// full-screen bloom off at their next end pass.
+// A window no texture can hold (wider than 4096) switches the blur off at
+// its next end pass, and the full-screen bloom where it copies the window
+// whole (without framebuffer objects). Where it shrinks the window into a
+// texture of its own size, the bloom goes on.
 TEST_F(GlEffects, AWindowTooLargeToFitSwitchesOffBlurAndFullScreenBloom) {
-    activate(CATEGORY_BLUR, "cBlur");
-    activate(CATEGORY_BLOOM, "cBloom");
-    runHandled(e(), CATEGORY_BLOOM, "fullscreen", 0, {1});
-    render();
-    const int16_t width = e().windowWidth;
-    e().windowWidth = 5000;
-    bloomEndPass(e());
-    blurEndPass(e());
-    e().windowWidth = width;
-    EXPECT_FALSE(e().bloom->active);
-    EXPECT_FALSE(e().blur->active);
-    EXPECT_EQ(e().bloom->screenTexture, 0);
-    EXPECT_EQ(e().blur->texture, 0);
-    endFrame();
+    for (bool framebuffers : {false, true}) {
+        SCOPED_TRACE(framebuffers ? "framebuffer objects" : "copies");
+        e().framebufferObjects = framebuffers;
+        activate(CATEGORY_BLUR, "cBlur");
+        activate(CATEGORY_BLOOM, "cBloom");
+        runHandled(e(), CATEGORY_BLOOM, "fullscreen", 0, {1});
+        render();
+        const int16_t width = e().windowWidth;
+        e().windowWidth = 5000;
+        bloomEndPass(e());
+        blurEndPass(e());
+        e().windowWidth = width;
+        EXPECT_FALSE(e().blur->active);
+        EXPECT_EQ(e().blur->texture, 0);
+        EXPECT_EQ(e().bloom->active, framebuffers);
+        if (framebuffers) {
+            ASSERT_NE(e().bloom->screenTexture, 0);
+            EXPECT_EQ(e().textures[e().bloom->screenTexture].width,
+                      e().textures[e().bloom->blurTexture].width);
+        } else {
+            EXPECT_EQ(e().bloom->screenTexture, 0);
+        }
+        endFrame();
+        runHandled(e(), CATEGORY_DELETE, "cBlur", 0);
+        runHandled(e(), CATEGORY_DELETE, "cBloom", 0);
+    }
+    e().framebufferObjects = true;
 }
 
 // Each effect drawn through framebuffer objects and through the back buffer
@@ -310,17 +325,25 @@ TEST_F(GlEffects, FramebufferAndCopyPathsDrawTheSamePictures) {
     for (float& c : material(*quad).diffuse) c = 0.9f;
     addQuad(1, 3, 1, -12);
     addQuad(2, -3, -1, -8);
+    // A light map on the middle quad gives the glow a picture.
+    material(*quad).lightTexture = solidTexture(120);
     struct Effect {
         const char* name;
         const char* className;
         uint8_t category;
         bool fullscreen;
         void (*endPass)(Engine&);  // null: the frame as render() leaves it
+        bool withGlow;             // a glow too, added by the bloom's quad where it can
     } effects[] = {
-        {"bloom", "cBloom", CATEGORY_BLOOM, false, bloomEndPass},
-        {"full-screen bloom", "cBloom", CATEGORY_BLOOM, true, bloomEndPass},
-        {"glow", "cGlow", CATEGORY_GLOW, false, glowEndPass},
-        {"blur", "cBlur", CATEGORY_BLUR, false, nullptr},
+        {"bloom", "cBloom", CATEGORY_BLOOM, false, bloomEndPass, false},
+        {"full-screen bloom", "cBloom", CATEGORY_BLOOM, true, bloomEndPass, false},
+        {"glow", "cGlow", CATEGORY_GLOW, false, glowEndPass, false},
+        {"blur", "cBlur", CATEGORY_BLUR, false, nullptr, false},
+        // Through framebuffer objects the full-screen bloom shrinks the frame
+        // without the glow and adds the glow to it after the swap; through the
+        // copy path the glow is drawn first and the frame copied whole.
+        {"glow and bloom", "cBloom", CATEGORY_BLOOM, false, bloomEndPass, true},
+        {"glow and full-screen bloom", "cBloom", CATEGORY_BLOOM, true, bloomEndPass, true},
     };
     const int w = e().windowWidth, h = e().windowHeight;
     for (const Effect& fx : effects) {
@@ -334,8 +357,16 @@ TEST_F(GlEffects, FramebufferAndCopyPathsDrawTheSamePictures) {
                 runHandled(e(), CATEGORY_BLOOM, "fullscreen", 0, {fx.fullscreen ? 1.0f : 0.0f});
             }
             if (fx.category == CATEGORY_BLUR) runHandled(e(), CATEGORY_BLUR, "color", 0, {1, 1, 1, 0.5f});
+            // Below white, with a wide glow, so that what the glow adds shows.
+            for (float& c : material(*quad).diffuse) c = fx.withGlow ? 0.4f : 0.9f;
+            if (fx.withGlow) {
+                activate(CATEGORY_GLOW, "cGlow");
+                runHandled(e(), CATEGORY_GLOW, "settings", 0, {256, 4, 16});
+                runHandled(e(), CATEGORY_GLOW, "color", 0, {1, 1, 1, 0.3f});
+            }
             for (int n = 0; n < 3; ++n) frame();
             render();
+            if (fx.withGlow) glowEndPass(e());
             if (fx.endPass) fx.endPass(e());
             pictures[k].resize(static_cast<size_t>(w) * h * 3);
             glReadBuffer(GL_BACK);
@@ -343,6 +374,7 @@ TEST_F(GlEffects, FramebufferAndCopyPathsDrawTheSamePictures) {
             glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pictures[k].data());
             endFrame();
             runHandled(e(), CATEGORY_DELETE, fx.className, 0);
+            if (fx.withGlow) runHandled(e(), CATEGORY_DELETE, "cGlow", 0);
         }
         int far = 0, worst = 0;
         for (size_t p = 0; p < pictures[0].size(); ++p) {
