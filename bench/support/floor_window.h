@@ -5,11 +5,12 @@
 #include <GL/glu.h>
 #include <SDL.h>
 
-// Opens a 1200 x 800 window at (360, 140) with RGBA8, 16-bit depth, 8-bit
-// stencil, two samples and a compatibility context made current, swap
-// interval 0. Null when it cannot be made.
-inline SDL_Window* openFloorWindow(SDL_GLContext* context) {
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
+#include "engine/window_context.h"
+
+namespace floor_window_detail {
+
+inline SDL_Window* open(SDL_GLContext* context, int samples) {
+    SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -17,8 +18,8 @@ inline SDL_Window* openFloorWindow(SDL_GLContext* context) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 2);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_Window* w = SDL_CreateWindow("floor", 360, 140, 1200, 800, SDL_WINDOW_OPENGL);
     if (!w) return nullptr;
@@ -27,8 +28,26 @@ inline SDL_Window* openFloorWindow(SDL_GLContext* context) {
     return w;
 }
 
+}  // namespace floor_window_detail
+
+// Opens a 1200 x 800 window at (360, 140) with RGBA8, 16-bit depth, 8-bit
+// stencil and a compatibility context made current, swap interval 0. Its
+// samples follow the engine's default: two, none on a software renderer.
+// Null when it cannot be made.
+inline SDL_Window* openFloorWindow(SDL_GLContext* context) {
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_Window* w = floor_window_detail::open(context, 2);
+    if (w && softwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)))) {
+        SDL_GL_DeleteContext(*context);
+        SDL_DestroyWindow(w);
+        w = floor_window_detail::open(context, 0);
+    }
+    return w;
+}
+
 // The state the engine draws textured objects with, set up by hand: depth
-// test, counter-clockwise culling, multisampling, normalised smooth normals,
+// test, counter-clockwise culling, multisampling (where the window has
+// it), normalised smooth normals,
 // its projection, one RGB texture of side x side `pixels` with the engine's
 // default filter (trilinear, anisotropy 2), texturing and the vertex,
 // texture-coordinate and normal arrays on, white. Returns the texture.
