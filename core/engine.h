@@ -262,6 +262,14 @@ struct Engine {
     // The driver has multitexture and texture combine ("GL_ARB_multitexture",
     // "GL_ARB_texture_env_combine"): the bloom's bright pass needs both.
     bool textureCombine = true;
+    // Texture units of fixed-function multitexture (GL_MAX_TEXTURE_UNITS),
+    // read at start-up; 1 without multitexture.
+    int32_t textureUnits = 1;
+    // The combiner multiplies and adds in one unit
+    // ("GL_ATI_texture_env_combine3") and textures clamp to their border
+    // ("GL_ARB_texture_border_clamp"): the effects' blurs draw one quad a
+    // direction, a shifted copy on each unit, instead of a quad a copy.
+    bool multiplyAddCombine = true;
     // Screenshots asked for since the last frame end.
     int32_t screenshotsPending = 0;
 

@@ -60,14 +60,15 @@ PassState additiveQuads() {
 
 namespace {
 
-// The full-viewport quad with texture coordinates 0..1 on units 0 and 1.
-void drawTwoUnitScreenQuad() {
+// The full-viewport quad with texture coordinates 0..1 on units 0 to
+// units - 1, those of unit u moved by (shifts[u][0], shifts[u][1]).
+void drawUnitsScreenQuad(int units, const float (*shifts)[2]) {
     PassScope scope(screenMatrices());
     const float corners[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     glBegin(GL_QUADS);
     for (const auto& c : corners) {
-        glEntry.glMultiTexCoord2fARB(GL_TEXTURE0_ARB, c[0], c[1]);
-        glEntry.glMultiTexCoord2fARB(GL_TEXTURE1_ARB, c[0], c[1]);
+        for (int u = 0; u < units; ++u)
+            glEntry.glMultiTexCoord2fARB(GL_TEXTURE0_ARB + u, c[0] + shifts[u][0], c[1] + shifts[u][1]);
         glVertex3f(c[0] * 2 - 1, c[1] * 2 - 1, 0);
     }
     glEnd();
@@ -105,13 +106,79 @@ void addTextureOverFrame(const Engine& e, int32_t slot, int32_t secondSlot) {
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, GL_PREVIOUS_ARB);
     glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB, GL_SRC_ALPHA);
     glEntry.glActiveTextureARB(GL_TEXTURE0_ARB);
-    drawTwoUnitScreenQuad();
+    const float unshifted[2][2] = {};
+    drawUnitsScreenQuad(2, unshifted);
 }
 
 namespace {
 
-// Draws the copies of one direction, moved along x (horizontal) or y.
-void drawCopies(Engine& e, const BlurCopies& blur, float step, bool horizontal) {
+// Units a one-quad blur uses at most.
+constexpr int blurUnitLimit = 8;
+
+// Copies [first, first + n) of one direction as one quad over the viewport,
+// copy first + u read through unit u with its coordinates moved against the
+// copy's shift. Unit 0 gives alpha times its texel, each next unit adds
+// alpha times its own (multiply-add) and clamps at 1 as blending does; where
+// a moved coordinate leaves the texture the border adds black, as no quad
+// covers the pixel there. The sum is added to the target.
+void drawCopiesOnUnits(Engine& e, GLuint source, const BlurCopies& blur, float step, bool horizontal,
+                       int32_t first, int n) {
+    PassState state;
+    state.blendFunc = {GL_ONE, GL_ONE};
+    state.groups = SAVE_TEXTURE_UNITS;
+    PassScope scope(state);
+    const float alpha[4] = {blur.alpha, blur.alpha, blur.alpha, blur.alpha};
+    const int32_t k = (blur.copies - 1) / 2;
+    float shifts[blurUnitLimit][2] = {};
+    for (int u = 0; u < n; ++u) {
+        // A quad moved by `shift` device units shows the texel shift / 2 back.
+        const float back = -static_cast<float>(first + u - k) * step / 2;
+        shifts[u][horizontal ? 0 : 1] = back;
+        glEntry.glActiveTextureARB(GL_TEXTURE0_ARB + u);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, source);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, u == 0 ? GL_MODULATE : GL_MODULATE_ADD_ATI);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+        // Modulate: texel * constant; multiply-add: texel * constant + previous.
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, u == 0 ? GL_CONSTANT_ARB : GL_PREVIOUS_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_CONSTANT_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_ARB, GL_SRC_COLOR);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, alpha);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, GL_CONSTANT_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB, GL_SRC_ALPHA);
+    }
+    glEntry.glActiveTextureARB(GL_TEXTURE0_ARB);
+    drawUnitsScreenQuad(n, shifts);
+    ++e.drawCalls;
+}
+
+// Draws the copies of one direction of the texture `source`, moved along x
+// (horizontal) or y: several to a quad where the combiner can add them, else
+// a quad each.
+void drawCopies(Engine& e, GLuint source, const BlurCopies& blur, float step, bool horizontal) {
+    const int units = e.textureUnits < blurUnitLimit ? e.textureUnits : blurUnitLimit;
+    if (e.multiplyAddCombine && units >= 2 && blur.copies >= 2) {
+        // Outside the texture the border, black, is read; within it the
+        // border clamp samples as the targets' own clamp does.
+        const float black[4] = {0, 0, 0, 0};
+        glBindTexture(GL_TEXTURE_2D, source);
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, black);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER_ARB);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER_ARB);
+        for (int32_t first = 0; first < blur.copies; first += units) {
+            const int n = blur.copies - first < units ? blur.copies - first : units;
+            drawCopiesOnUnits(e, source, blur, step, horizontal, first, n);
+        }
+        glBindTexture(GL_TEXTURE_2D, source);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, source);
     QuadBatch batch;
     int32_t triangles = 0;  // the blur's quads are not counted as scene triangles
     beginQuadBatch(batch, triangles, e.drawCalls);
@@ -145,8 +212,7 @@ void blurIntoTexture(Engine& e, int32_t slot, const BlurCopies& blur) {
     for (bool horizontal : {true, false}) {
         TextureDraw d;
         if (!beginEffectDraw(e, horizontal ? across : target, w, h, d)) return;
-        glBindTexture(GL_TEXTURE_2D, horizontal ? target : across);
-        drawCopies(e, blur, step, horizontal);
+        drawCopies(e, horizontal ? target : across, blur, step, horizontal);
         endTextureDraw(e, d);
     }
 }

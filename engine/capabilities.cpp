@@ -28,6 +28,9 @@ CapabilityReport detectCapabilities(Engine& e, const char* ext, bool swapControl
     if (e.cubeMaps) e.cubeMaps = has(ext, "GL_ARB_texture_cube_map");
     if (e.stencilWrap) e.stencilWrap = has(ext, "GL_EXT_stencil_wrap");
     if (e.textureCombine) e.textureCombine = r.multitexture && has(ext, "GL_ARB_texture_env_combine");
+    if (e.multiplyAddCombine)
+        e.multiplyAddCombine = e.textureCombine && has(ext, "GL_ATI_texture_env_combine3") &&
+                               has(ext, "GL_ARB_texture_border_clamp");
     if (e.anisotropic) {
         e.anisotropic = has(ext, "GL_EXT_texture_filter_anisotropic");
         if (!e.anisotropic) e.anisotropyLevel = 0;
@@ -55,7 +58,12 @@ CapabilityReport detectAndApplyCapabilities(Engine& e) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     CapabilityReport r = detectCapabilities(e, ext, platformHasSwapControl(), maxSize);
-    if (r.multitexture) fetchMultitextureEntryPoints();
+    if (r.multitexture) {
+        fetchMultitextureEntryPoints();
+        GLint units = 1;
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+        e.textureUnits = units > 1 ? units : 1;
+    }
     if (r.programs) fetchProgramEntryPoints();
     if (e.multisample) {
         glEnable(GL_MULTISAMPLE_ARB);

@@ -190,13 +190,6 @@ void lightingTerms(LightingTerms& t) {
     t.ambient[3] = t.diffuse[3] = 0.0f;
 }
 
-// Lit objects need four units and a unit that reads another's texture.
-bool lightingUnitsAvailable() {
-    GLint units = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
-    return units >= 4;
-}
-
 // Units 1 to 3 after the dot3 term x on unit 0: x scaled by the diffuse
 // colour, the ambient colour added (the combiner clamps the sum to 1 as
 // lighting does), then times the base texture, which unit 3 samples
@@ -263,7 +256,8 @@ int drawNormalMapPass(Engine& e, cObject&, Surface& s, Material& m) {
     dot3NormalMapUnit(e, m);
     if (e.programsAvailable)
         bindProgramWithParameter(e, true, e.builtinPrograms[builtinLightVector], 0, 0, 0, 0);
-    if (glIsEnabled(GL_LIGHTING) && lightingUnitsAvailable()) {
+    // Lit objects need four units and a unit that reads another's texture.
+    if (glIsEnabled(GL_LIGHTING) && e.textureUnits >= 4) {
         // Lit: what fixed-function lighting would give from the ambient
         // terms and light 0, with the normal map's normals.
         LightingTerms terms;

@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "effects/blur.h"
 #include "effects/effect_passes.h"
 #include "effects/glow.h"
+#include "effects/render_target.h"
 #include "platform/platform.h"
 #include "resources/texture_bank.h"
 #include "tests/models/gl_object_fixture.h"
@@ -429,6 +432,93 @@ TEST_F(GlEffects, StereoPrePassHoldsBothEyesAndTheEndPassCoversTheWindow) {
     bloomEndPass(e());
     for (int x : {5, e().windowWidth / 2, e().windowWidth - 5}) EXPECT_GT(pixel(x, 5)[0], grey + 10) << x;
     endFrame();
+}
+
+}  // namespace
+
+namespace {
+
+// The blur of `in` (side x side RGB) by whole-texel shifts, as exact sums:
+// each direction adds alpha times the texel `shift` away for every copy
+// (black beyond the edges), clamps at white and rounds to a level.
+std::vector<unsigned char> referenceBlur(const std::vector<unsigned char>& in, int side,
+                                         const BlurCopies& b) {
+    const int k = (b.copies - 1) / 2, texels = b.offset / 2;
+    std::vector<unsigned char> pass = in, out(in.size());
+    for (int direction = 0; direction < 2; ++direction) {
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    float sum = 0;
+                    for (int i = 0; i < b.copies; ++i) {
+                        // Copy i moved by (i - k) steps shows the texel that far back.
+                        const int sx = direction == 0 ? x - (i - k) * texels : x;
+                        const int sy = direction == 1 ? y - (i - k) * texels : y;
+                        if (sx >= 0 && sx < side && sy >= 0 && sy < side)
+                            sum += b.alpha * pass[(sy * side + sx) * 3 + c] / 255.0f;
+                    }
+                    out[(y * side + x) * 3 + c] =
+                        static_cast<unsigned char>(std::lround(std::min(sum, 1.0f) * 255));
+                }
+        pass = out;
+    }
+    return out;
+}
+
+// The blur's copies drawn several to a quad through the combiner's
+// multiply-add, and drawn a quad each (the switch off): both give the exact
+// sums within the rounding of their additions (a level or two for the one
+// quad; about a level a copy for a quad each, whose blending rounds every
+// addition), at the texture's edges too, with more copies than units and
+// with sums that clamp at white.
+TEST_F(GlEffects, BlurCopiesOnUnitsOrAQuadEachGiveTheExactSums) {
+    ASSERT_TRUE(e().multiplyAddCombine) << "the driver has the combiner's multiply-add";
+    ASSERT_GE(e().textureUnits, 4);
+    constexpr int side = 64;
+    std::vector<unsigned char> pattern(side * side * 3);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            // A bright bar, bright last column and first row, a dim ramp elsewhere.
+            const bool bright = (x > 20 && x < 30 && y > 10 && y < 50) || x == side - 1 || y == 0;
+            for (int c = 0; c < 3; ++c)
+                pattern[(y * side + x) * 3 + c] =
+                    static_cast<unsigned char>(bright ? 220 - 40 * c : (x * 7 + y * 3 + 20 * c) % 60);
+        }
+    // Even offsets: copies lie whole texels apart.
+    const BlurCopies cases[] = {{2, 2, 0.5f}, {4, 2, 0.3f}, {5, 6, 0.3f}, {11, 4, 0.6f}, {17, 2, 0.1f}};
+    for (const BlurCopies& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.copies << " copies, offset " << c.offset << ", alpha " << c.alpha);
+        const std::vector<unsigned char> exact = referenceBlur(pattern, side, c);
+        for (int k = 0; k < 2; ++k) {
+            const bool units = k == 0;
+            e().multiplyAddCombine = units;
+            int32_t slot = createSquareTarget(e(), side);
+            ASSERT_NE(slot, 0);
+            glBindTexture(GL_TEXTURE_2D, e().textures[slot].glId);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGB, GL_UNSIGNED_BYTE, pattern.data());
+            {
+                PassState state = effectPass(e(), false);
+                state.groups = SAVE_VIEWPORT;
+                PassScope scope(state);
+                blurIntoTexture(e(), slot, c);
+            }
+            std::vector<unsigned char> blurred(pattern.size());
+            glBindTexture(GL_TEXTURE_2D, e().textures[slot].glId);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, blurred.data());
+            GLint wrap = 0;
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+            EXPECT_EQ(wrap, GL_CLAMP) << "the target's own clamp is given back";
+            releaseTarget(e(), slot);
+            int worst = 0;
+            for (size_t p = 0; p < pattern.size(); ++p)
+                worst = std::max(worst, std::abs(blurred[p] - exact[p]));
+            EXPECT_LE(worst, units ? 2 : c.copies / 2 + 2) << (units ? "on units" : "a quad each");
+        }
+    }
+    e().multiplyAddCombine = true;
 }
 
 }  // namespace

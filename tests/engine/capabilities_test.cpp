@@ -14,7 +14,8 @@ const std::string allExtensions =
     "GL_ARB_multitexture GL_ARB_fragment_program GL_ARB_vertex_program GL_ARB_multisample "
     "GL_NV_multisample_filter_hint GL_EXT_texture_filter_anisotropic "
     "GL_EXT_texture_compression_s3tc GL_ARB_texture_env_combine GL_ARB_texture_env_dot3 "
-    "GL_EXT_secondary_color GL_ARB_texture_cube_map GL_EXT_stencil_wrap";
+    "GL_EXT_secondary_color GL_ARB_texture_cube_map GL_EXT_stencil_wrap GL_ATI_texture_env_combine3 "
+    "GL_ARB_texture_border_clamp";
 
 std::string without(std::string s, const std::string& name) {
     size_t at = s.find(name);
@@ -40,7 +41,7 @@ TEST(Capabilities, MissingExtensionsClearTheirSwitches) {
     struct Case {
         const char* missing;
         bool programs, multisample, anisotropic, normalMaps, multitexture, cubeMaps = true;
-        bool stencilWrap = true, textureCombine = true;
+        bool stencilWrap = true, textureCombine = true, multiplyAdd = true;
     };
     const Case cases[] = {
         {"GL_ARB_multisample", true, false, true, true, true},
@@ -49,8 +50,10 @@ TEST(Capabilities, MissingExtensionsClearTheirSwitches) {
         {"GL_EXT_texture_filter_anisotropic", true, true, false, true, true},
         {"GL_ARB_texture_env_dot3", true, true, true, false, true},
         {"GL_EXT_secondary_color", true, true, true, false, true},
-        {"GL_ARB_multitexture", true, true, true, true, false, true, true, false},
-        {"GL_ARB_texture_env_combine", true, true, true, false, true, true, true, false},
+        {"GL_ARB_multitexture", true, true, true, true, false, true, true, false, false},
+        {"GL_ARB_texture_env_combine", true, true, true, false, true, true, true, false, false},
+        {"GL_ATI_texture_env_combine3", true, true, true, true, true, true, true, true, false},
+        {"GL_ARB_texture_border_clamp", true, true, true, true, true, true, true, true, false},
         {"GL_ARB_texture_cube_map", true, true, true, true, true, false},
         {"GL_EXT_stencil_wrap", true, true, true, true, true, true, false},
     };
@@ -71,6 +74,8 @@ TEST(Capabilities, MissingExtensionsClearTheirSwitches) {
         EXPECT_EQ(e->cubeMaps, c.cubeMaps);
         EXPECT_EQ(e->stencilWrap, c.stencilWrap);
         EXPECT_EQ(e->textureCombine, c.textureCombine) << "the bloom needs multitexture and combine";
+        EXPECT_EQ(e->multiplyAddCombine, c.multiplyAdd)
+            << "one-quad blurs need multiply-add and border clamp";
         EXPECT_FALSE(r.swapControl);
     }
 }
