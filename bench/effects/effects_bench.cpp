@@ -227,7 +227,10 @@ void quad(float x0, float y0, float x1, float y1, float s, float t) {
     glEnd();
 }
 
+// The screen quads wind clockwise: culling, on for the objects with
+// counter-clockwise front faces, is off while they draw.
 void screenMatrices(bool push) {
+    push ? glDisable(GL_CULL_FACE) : glEnable(GL_CULL_FACE);
     glMatrixMode(GL_PROJECTION);
     push ? glPushMatrix() : glPopMatrix();
     if (push) glLoadIdentity();
