@@ -75,9 +75,10 @@ TEST_F(FrameProfileRun, RowsFollowThePassTableAndAddUpToTheFrame) {
         sum += r.mean;
     }
     ASSERT_GT(frame.mean, 0);
-#ifndef __SANITIZE_THREAD__
-    // Under ThreadSanitizer the work between the rows (draining the ring,
-    // the swap) slows more than the passes, whose time is mostly the GL's.
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers the work between the rows (draining the ring,
+    // the swap, the debug build's frame-end state check) slows more than
+    // the passes, whose time is mostly the GL's.
     EXPECT_NEAR(sum, frame.mean, 0.1 * frame.mean) << standardOutput();
 #endif
     EXPECT_GE(frame.p95, frame.mean * 0.5) << "a 95th percentile is not far below the mean";
