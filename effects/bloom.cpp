@@ -19,6 +19,7 @@
 #include "core/keywords.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
+#include "core/texture_combine.h"
 #include "effects/effect_passes.h"
 #include "effects/glow.h"
 #include "effects/render_target.h"
@@ -48,12 +49,7 @@ void brightPass(const cBloom& b, GLuint glId, float s, float t) {
     PassScope scope(state);
     glColor4f(1, 1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, glId);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_SUBTRACT_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_CONSTANT_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+    combineRgb(GL_SUBTRACT_ARB, GL_TEXTURE, GL_CONSTANT_ARB);
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, b.color);
     glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
     drawScreenTexture(s, t);

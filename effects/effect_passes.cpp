@@ -15,6 +15,7 @@
 #include "core/gl_entry.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
+#include "core/texture_combine.h"
 #include "resources/texture_bank.h"
 #include "view/camera.h"
 #include "view/scene_view.h"
@@ -96,15 +97,8 @@ void addTextureOverFrame(const Engine& e, int32_t slot, int32_t secondSlot) {
     glEntry.glActiveTextureARB(GL_TEXTURE1_ARB);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, elementTexture(e, secondSlot));
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_ADD);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_REPLACE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, GL_PREVIOUS_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB, GL_SRC_ALPHA);
+    combineRgb(GL_ADD, GL_PREVIOUS_ARB, GL_TEXTURE);
+    replaceAlpha(GL_PREVIOUS_ARB);
     glEntry.glActiveTextureARB(GL_TEXTURE0_ARB);
     const float unshifted[2][2] = {};
     drawUnitsScreenQuad(2, unshifted);
@@ -137,19 +131,13 @@ void drawCopiesOnUnits(Engine& e, GLuint source, const BlurCopies& blur, float s
         glEntry.glActiveTextureARB(GL_TEXTURE0_ARB + u);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, source);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, u == 0 ? GL_MODULATE : GL_MODULATE_ADD_ATI);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
         // Modulate: texel * constant; multiply-add: texel * constant + previous.
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, u == 0 ? GL_CONSTANT_ARB : GL_PREVIOUS_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_CONSTANT_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_ARB, GL_SRC_COLOR);
+        if (u == 0)
+            combineRgb(GL_MODULATE, GL_TEXTURE, GL_CONSTANT_ARB);
+        else
+            combineRgb(GL_MODULATE_ADD_ATI, GL_TEXTURE, GL_PREVIOUS_ARB, GL_CONSTANT_ARB);
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, alpha);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_REPLACE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, GL_CONSTANT_ARB);
-        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB, GL_SRC_ALPHA);
+        replaceAlpha(GL_CONSTANT_ARB);
     }
     glEntry.glActiveTextureARB(GL_TEXTURE0_ARB);
     drawUnitsScreenQuad(n, shifts);

@@ -28,6 +28,7 @@
 #include "core/engine.h"
 #include "core/gl_entry.h"
 #include "core/pass_state.h"
+#include "core/texture_combine.h"
 #include "elements/light.h"
 #include "models/object.h"
 #include "resources/builtin_programs.h"
@@ -64,22 +65,12 @@ PassState combinerPassState() {
     return s;
 }
 
-// The active unit combines `function` of two colour sources.
-void combine(GLint function, GLint source0, GLint source1) {
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, function);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, source0);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, source1);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-}
-
 // Unit 0: the normal map dotted with the primary colour.
 void dot3NormalMapUnit(const Engine& e, const Material& m) {
     selectTextureUnit(0);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, elementTexture(e, m.normalTexture));
-    combine(GL_DOT3_RGB, GL_PRIMARY_COLOR, GL_TEXTURE);
+    combineRgb(GL_DOT3_RGB, GL_PRIMARY_COLOR, GL_TEXTURE);
 }
 
 // Unit 1 with the base texture, or with texturing off when there is none;
@@ -92,7 +83,7 @@ void baseTextureUnit(const Engine& e, const Material& m, GLint function, GLint s
     } else {
         glDisable(GL_TEXTURE_2D);
     }
-    combine(function, GL_PREVIOUS, source1);
+    combineRgb(function, GL_PREVIOUS, source1);
 }
 
 // The engine's per-corner scratch arrays, at least `corners` long; null
@@ -203,7 +194,7 @@ void lightingUnits(const Engine& e, const Material& m, const LightingTerms& t) {
         selectTextureUnit(index);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture);
-        combine(function, GL_PREVIOUS, source1);
+        combineRgb(function, GL_PREVIOUS, source1);
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, colour);
         glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
         glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
@@ -325,11 +316,11 @@ int drawEmbossPrePass(Engine& e, cObject& o, Surface& s, Material& m) {
     glDisable(GL_LIGHTING);
     glDepthFunc(GL_LEQUAL);
     selectTextureUnit(0);
-    combine(GL_MODULATE, GL_TEXTURE, GL_PRIMARY_COLOR);
+    combineRgb(GL_MODULATE, GL_TEXTURE, GL_PRIMARY_COLOR);
     glBindTexture(GL_TEXTURE_2D, elementTexture(e, m.bumpTexture));
     selectTextureUnit(1);
     glEnable(GL_TEXTURE_2D);
-    combine(GL_ADD, GL_PREVIOUS, GL_TEXTURE);
+    combineRgb(GL_ADD, GL_PREVIOUS, GL_TEXTURE);
     glBindTexture(GL_TEXTURE_2D, elementTexture(e, m.bumpTexture2));
     float l[3];
     modelSpaceLight(e, o, l);
