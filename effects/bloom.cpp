@@ -185,7 +185,9 @@ void bloomEndPass(Engine& e) {
         return;
     }
     const TextureSlot& screen = e.textures[b.screenTexture];
-    if (shrinkTargetsReady(e, b)) {
+    // A window copy can be as large as the blur texture (a square window),
+    // so the shrink is asked for by what the window allows.
+    if (canShrinkWindow(e)) {
         // The frame as it is now, without the glow that the quad below adds.
         if (shrinkWindowInto(e, screen.glId, screen.width, screen.height))
             b.capture = glow != 0 ? cBloom::CAPTURE_SHRUNK_WITHOUT_GLOW : cBloom::CAPTURE_SHRUNK;

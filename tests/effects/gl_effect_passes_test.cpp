@@ -21,6 +21,7 @@
 #include "tests/models/gl_object_fixture.h"
 #include "tests/support/failing_allocator.h"
 #include "tests/support/handled_command.h"
+#include "view/camera.h"
 
 namespace {
 
@@ -219,21 +220,37 @@ TEST_F(GlEffects, AFailedAllocationLeavesTheEffectOffAndNothingElseChanged) {
 
 // Full-screen mode: the first frame adds the still empty blur texture; the
 // step after its swap blurs the copied frame, which the next frame adds.
+// Shrunk through framebuffer objects, or copied whole where the window
+// cannot be shrunk (a multisampled window), also when the window is a
+// square as large as the blur texture.
 TEST_F(GlEffects, FullScreenBloomAddsTheBlurOfThePreviousFrame) {
     for (float& c : material(*quad).diffuse) c = 0.8f;
-    activate(CATEGORY_BLOOM, "cBloom");
-    runHandled(e(), CATEGORY_BLOOM, "fullscreen", 0, {1});
-    const int cx = e().windowWidth / 2, cy = e().windowHeight / 2;
-    int centre[2];
-    for (int& c : centre) {
-        render();
-        bloomEndPass(e());
-        c = pixel(cx, cy)[0];
-        platformSwapBuffers(e().hdc);
-        bloomPostSwap(e());
+    struct Case {
+        const char* name;
+        bool multisampled;
+        int side;  // a square window of this side; 0: the fixture's
+    } cases[] = {{"shrunk", false, 0}, {"copied", true, 0}, {"copied, a square window", true, 512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e().multisample = c.multisampled;
+        if (c.side > 0) resizeView(e(), c.side, c.side, 0);
+        activate(CATEGORY_BLOOM, "cBloom");
+        runHandled(e(), CATEGORY_BLOOM, "fullscreen", 0, {1});
+        const int cx = e().windowWidth / 2, cy = e().windowHeight / 2;
+        int centre[2];
+        for (int& v : centre) {
+            render();
+            bloomEndPass(e());
+            v = pixel(cx, cy)[0];
+            platformSwapBuffers(e().hdc);
+            bloomPostSwap(e());
+        }
+        EXPECT_NEAR(centre[0], 204, 2) << "nothing blurred yet";
+        EXPECT_GT(centre[1], 240) << "the previous frame's bloom";
+        runHandled(e(), CATEGORY_DELETE, "cBloom", 0);
+        e().multisample = false;
+        resizeView(e(), -1, -1, 0);
     }
-    EXPECT_NEAR(centre[0], 204, 2) << "nothing blurred yet";
-    EXPECT_GT(centre[1], 240) << "the previous frame's bloom";
 }
 
 // The blur captures every duration-th frame into a texture that grows with
