@@ -67,6 +67,18 @@ void drawScreenTexture(float s, float t) {
     glEnd();
 }
 
+void drawScreenTextureUnits(int units, const float (*shifts)[2]) {
+    PassScope scope(screenMatrices());
+    const float corners[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    glBegin(GL_QUADS);
+    for (const auto& c : corners) {
+        for (int u = 0; u < units; ++u)
+            glEntry.glMultiTexCoord2fARB(GL_TEXTURE0_ARB + u, c[0] + shifts[u][0], c[1] + shifts[u][1]);
+        glVertex3f(c[0] * 2 - 1, c[1] * 2 - 1, 0);
+    }
+    glEnd();
+}
+
 void beginQuadBatch(QuadBatch& b, int32_t& trianglesDrawn, int32_t& drawCalls) {
     b.quadCount = 0;
     b.trianglesDrawn = &trianglesDrawn;

@@ -33,6 +33,9 @@ void drawScreenQuad();
 // drawScreenQuad() with the bound 2D texture mapped from (0, 0) at the
 // bottom-left to (s, t) at the top-right; (1, 1) shows the whole texture.
 void drawScreenTexture(float s, float t);
+// drawScreenQuad() with coordinates 0..1 on texture units 0 to units - 1,
+// those of unit u moved by (shifts[u][0], shifts[u][1]); needs multitexture.
+void drawScreenTextureUnits(int units, const float (*shifts)[2]);
 
 // Writes one camera-facing quad: corners C - R + U, C + R + U, C + R - U,
 // C - R - U for the centre C, right half-extent R and up half-extent U, as

@@ -16,6 +16,7 @@
 #include "core/element_life.h"
 #include "core/engine.h"
 #include "core/framebuffer.h"
+#include "core/gl_entry.h"
 #include "core/keywords.h"
 #include "core/pass_state.h"
 #include "core/quads.h"
@@ -38,8 +39,10 @@ COMMAND_TABLE(BloomKeyword, bloomKeywords, BLOOM_KEYWORDS);
 BlurCopies copiesOf(const cBloom& b) { return {b.numElems, b.offset, b.copyAlpha}; }
 
 // Draws the part (0, 0)..(s, t) of the texture `glId` over the viewport as
-// 2 * max(0, texel - color).
-void brightPass(const cBloom& b, GLuint glId, float s, float t) {
+// 2 * max(0, texel - color). With a glow texture (for a shrunk frame,
+// s = t = 1) the glow's texel is added to the frame's first, on unit 1, as
+// the glow's quad would have added it to the frame: min(1, frame + glow).
+void brightPass(const cBloom& b, GLuint glId, float s, float t, GLuint glow = 0) {
     PassState state;
     state.texture2D = Switch::on;
     state.blend = Switch::off;
@@ -49,12 +52,32 @@ void brightPass(const cBloom& b, GLuint glId, float s, float t) {
     PassScope scope(state);
     glColor4f(1, 1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, glId);
-    combineRgb(GL_SUBTRACT_ARB, GL_TEXTURE, GL_CONSTANT_ARB);
+    if (glow == 0) {
+        combineRgb(GL_SUBTRACT_ARB, GL_TEXTURE, GL_CONSTANT_ARB);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, b.color);
+        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
+        drawScreenTexture(s, t);
+        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 1.0f);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        return;
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // Unit 2 only combines; it samples the glow again because a unit
+    // without a texture is skipped.
+    for (int unit : {1, 2}) {
+        selectTextureUnit(unit);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, glow);
+    }
+    selectTextureUnit(1);
+    combineRgb(GL_ADD, GL_PREVIOUS_ARB, GL_TEXTURE);
+    selectTextureUnit(2);
+    combineRgb(GL_SUBTRACT_ARB, GL_PREVIOUS_ARB, GL_CONSTANT_ARB);
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, b.color);
     glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
-    drawScreenTexture(s, t);
-    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 1.0f);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    selectTextureUnit(0);
+    const float unshifted[2][2] = {};
+    drawScreenTextureUnits(2, unshifted);
 }
 
 // Makes the blur texture at textureSize when there is none, else rebuilds
@@ -215,10 +238,16 @@ void bloomPostSwap(Engine& e) {
     PassScope scope(state);
     const TextureSlot& screen = e.textures[b.screenTexture];
     const TextureSlot& t = e.textures[b.blurTexture];
+    // The frame the bloom brightens held the glow: it is added in the
+    // bright pass where a third unit can take the threshold, else drawn
+    // over the shrunk frame first.
+    const GLuint glow = capture == cBloom::CAPTURE_SHRUNK_WITHOUT_GLOW && e.glow && e.glow->texture != 0
+                            ? elementTexture(e, e.glow->texture)
+                            : 0;
+    const bool glowInBrightPass = glow != 0 && e.textureUnits >= 3;
     TextureDraw d;
-    if (capture == cBloom::CAPTURE_SHRUNK_WITHOUT_GLOW && e.glow && e.glow->texture != 0 &&
+    if (glow != 0 && !glowInBrightPass &&
         beginTextureDraw(e, GL_TEXTURE_2D, screen.glId, screen.width, screen.height, d)) {
-        // The frame the bloom brightens held the glow.
         glViewport(0, 0, screen.width, screen.height);
         addTextureOverFrame(e, e.glow->texture);
         endTextureDraw(e, d);
@@ -226,7 +255,8 @@ void bloomPostSwap(Engine& e) {
     if (beginEffectDraw(e, t.glId, t.width, t.height, d)) {
         const bool whole = capture == cBloom::CAPTURE_WHOLE;
         brightPass(b, screen.glId, whole ? static_cast<float>(e.windowWidth) / screen.width : 1.0f,
-                   whole ? static_cast<float>(e.windowHeight) / screen.height : 1.0f);
+                   whole ? static_cast<float>(e.windowHeight) / screen.height : 1.0f,
+                   glowInBrightPass ? glow : 0);
         endTextureDraw(e, d);
         blurIntoTexture(e, b.blurTexture, copiesOf(b));
     }

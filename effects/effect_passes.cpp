@@ -59,24 +59,6 @@ PassState additiveQuads() {
 
 }  // namespace
 
-namespace {
-
-// The full-viewport quad with texture coordinates 0..1 on units 0 to
-// units - 1, those of unit u moved by (shifts[u][0], shifts[u][1]).
-void drawUnitsScreenQuad(int units, const float (*shifts)[2]) {
-    PassScope scope(screenMatrices());
-    const float corners[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    glBegin(GL_QUADS);
-    for (const auto& c : corners) {
-        for (int u = 0; u < units; ++u)
-            glEntry.glMultiTexCoord2fARB(GL_TEXTURE0_ARB + u, c[0] + shifts[u][0], c[1] + shifts[u][1]);
-        glVertex3f(c[0] * 2 - 1, c[1] * 2 - 1, 0);
-    }
-    glEnd();
-}
-
-}  // namespace
-
 void addTextureOverFrame(const Engine& e, int32_t slot, int32_t secondSlot) {
     PassState s = additiveQuads();
     s.cullFace = Switch::on;
@@ -101,7 +83,7 @@ void addTextureOverFrame(const Engine& e, int32_t slot, int32_t secondSlot) {
     replaceAlpha(GL_PREVIOUS_ARB);
     glEntry.glActiveTextureARB(GL_TEXTURE0_ARB);
     const float unshifted[2][2] = {};
-    drawUnitsScreenQuad(2, unshifted);
+    drawScreenTextureUnits(2, unshifted);
 }
 
 namespace {
@@ -140,7 +122,7 @@ void drawCopiesOnUnits(Engine& e, GLuint source, const BlurCopies& blur, float s
         replaceAlpha(GL_CONSTANT_ARB);
     }
     glEntry.glActiveTextureARB(GL_TEXTURE0_ARB);
-    drawUnitsScreenQuad(n, shifts);
+    drawScreenTextureUnits(n, shifts);
     ++e.drawCalls;
 }
 
