@@ -41,7 +41,8 @@ BlurCopies copiesOf(const cBloom& b) { return {b.numElems, b.offset, b.copyAlpha
 // Draws the part (0, 0)..(s, t) of the texture `glId` over the viewport as
 // 2 * max(0, texel - color). With a glow texture (for a shrunk frame,
 // s = t = 1) the glow's texel is added to the frame's first, on unit 1, as
-// the glow's quad would have added it to the frame: min(1, frame + glow).
+// the glow's quad would have added it to the frame: min(1, frame + glow);
+// the threshold is then taken on unit 2.
 void brightPass(const cBloom& b, GLuint glId, float s, float t, GLuint glow = 0) {
     PassState state;
     state.texture2D = Switch::on;
@@ -52,30 +53,27 @@ void brightPass(const cBloom& b, GLuint glId, float s, float t, GLuint glow = 0)
     PassScope scope(state);
     glColor4f(1, 1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, glId);
-    if (glow == 0) {
-        combineRgb(GL_SUBTRACT_ARB, GL_TEXTURE, GL_CONSTANT_ARB);
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, b.color);
-        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
-        drawScreenTexture(s, t);
-        glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 1.0f);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        return;
-    }
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     // Unit 2 only combines; it samples the glow again because a unit
     // without a texture is skipped.
-    for (int unit : {1, 2}) {
+    auto glowUnit = [glow](int unit) {
         selectTextureUnit(unit);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, glow);
+    };
+    if (glow != 0) {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glowUnit(1);
+        combineRgb(GL_ADD, GL_PREVIOUS_ARB, GL_TEXTURE);
+        glowUnit(2);
     }
-    selectTextureUnit(1);
-    combineRgb(GL_ADD, GL_PREVIOUS_ARB, GL_TEXTURE);
-    selectTextureUnit(2);
-    combineRgb(GL_SUBTRACT_ARB, GL_PREVIOUS_ARB, GL_CONSTANT_ARB);
+    combineRgb(GL_SUBTRACT_ARB, glow != 0 ? GL_PREVIOUS_ARB : GL_TEXTURE, GL_CONSTANT_ARB);
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, b.color);
     glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2.0f);
     selectTextureUnit(0);
+    if (glow == 0) {
+        drawScreenTexture(s, t);
+        return;
+    }
     const float unshifted[2][2] = {};
     drawScreenTextureUnits(2, unshifted);
 }
@@ -94,8 +92,7 @@ bool readyBlurTexture(Engine& e, cBloom& b) {
 
 // Whether the screen texture is a shrunk frame: as large as the blur texture.
 bool shrinkTargetsReady(const Engine& e, const cBloom& b) {
-    auto used = [&](int32_t slot) { return slot > 0 && slot < textureSlotCapacity && e.textures[slot].used; };
-    if (!used(b.screenTexture) || !used(b.blurTexture)) return false;
+    if (elementTexture(e, b.screenTexture) == 0 || elementTexture(e, b.blurTexture) == 0) return false;
     const TextureSlot &screen = e.textures[b.screenTexture], &blur = e.textures[b.blurTexture];
     return screen.width == blur.width && screen.height == blur.height;
 }
@@ -191,8 +188,8 @@ void bloomEndPass(Engine& e) {
     if (!activeBloom(e)) return;
     cBloom& b = *e.bloom;
     b.capture = cBloom::CAPTURE_NONE;
-    // The glow's picture, when its end pass left it to this one.
-    const int32_t glow = e.glow && e.glow->active && e.glow->addedByBloom ? e.glow->texture : 0;
+    // The glow's picture, when its end pass (just before) left it to this one.
+    const int32_t glow = bloomAddsGlow(e) ? glowPicture(e) : 0;
     if (!b.fullscreen) {
         // Without a pre-pass yet there is nothing to add: texture 0 would
         // add plain white.
@@ -201,12 +198,9 @@ void bloomEndPass(Engine& e) {
         addTextureOverFrame(e, b.blurTexture, glow);
         return;
     }
-    const bool ready = readyFullScreenTextures(e, b);
+    // Where the glow was left to this pass, the textures are ready already.
+    if (!readyFullScreenTextures(e, b)) return;
     PassScope scope(effectPass(e, true));
-    if (!ready) {
-        if (glow != 0) addTextureOverFrame(e, glow);
-        return;
-    }
     const TextureSlot& screen = e.textures[b.screenTexture];
     // A window copy can be as large as the blur texture (a square window),
     // so the shrink is asked for by what the window allows.
@@ -241,15 +235,14 @@ void bloomPostSwap(Engine& e) {
     // The frame the bloom brightens held the glow: it is added in the
     // bright pass where a third unit can take the threshold, else drawn
     // over the shrunk frame first.
-    const GLuint glow = capture == cBloom::CAPTURE_SHRUNK_WITHOUT_GLOW && e.glow && e.glow->texture != 0
-                            ? elementTexture(e, e.glow->texture)
-                            : 0;
+    const int32_t glowSlot = capture == cBloom::CAPTURE_SHRUNK_WITHOUT_GLOW ? glowPicture(e) : 0;
+    const GLuint glow = elementTexture(e, glowSlot);
     const bool glowInBrightPass = glow != 0 && e.textureUnits >= 3;
     TextureDraw d;
     if (glow != 0 && !glowInBrightPass &&
         beginTextureDraw(e, GL_TEXTURE_2D, screen.glId, screen.width, screen.height, d)) {
         glViewport(0, 0, screen.width, screen.height);
-        addTextureOverFrame(e, e.glow->texture);
+        addTextureOverFrame(e, glowSlot);
         endTextureDraw(e, d);
     }
     if (beginEffectDraw(e, t.glId, t.width, t.height, d)) {

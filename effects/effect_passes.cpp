@@ -62,7 +62,7 @@ PassState additiveQuads() {
 void addTextureOverFrame(const Engine& e, int32_t slot, int32_t secondSlot) {
     PassState s = additiveQuads();
     s.cullFace = Switch::on;
-    const bool both = secondSlot != 0 && e.textureCombine && glEntry.glActiveTextureARB;
+    const bool both = secondSlot != 0 && e.textureCombine;
     if (both) s.groups = SAVE_TEXTURE_UNITS;
     PassScope scope(s);
     glColor4f(1, 1, 1, 1);
@@ -76,12 +76,12 @@ void addTextureOverFrame(const Engine& e, int32_t slot, int32_t secondSlot) {
         return;
     }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEntry.glActiveTextureARB(GL_TEXTURE1_ARB);
+    selectTextureUnit(1);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, elementTexture(e, secondSlot));
     combineRgb(GL_ADD, GL_PREVIOUS_ARB, GL_TEXTURE);
     replaceAlpha(GL_PREVIOUS_ARB);
-    glEntry.glActiveTextureARB(GL_TEXTURE0_ARB);
+    selectTextureUnit(0);
     const float unshifted[2][2] = {};
     drawScreenTextureUnits(2, unshifted);
 }
@@ -110,7 +110,7 @@ void drawCopiesOnUnits(Engine& e, GLuint source, const BlurCopies& blur, float s
         // A quad moved by `shift` device units shows the texel shift / 2 back.
         const float back = -static_cast<float>(first + u - k) * step / 2;
         shifts[u][horizontal ? 0 : 1] = back;
-        glEntry.glActiveTextureARB(GL_TEXTURE0_ARB + u);
+        selectTextureUnit(u);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, source);
         // Modulate: texel * constant; multiply-add: texel * constant + previous.
@@ -121,7 +121,7 @@ void drawCopiesOnUnits(Engine& e, GLuint source, const BlurCopies& blur, float s
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, alpha);
         replaceAlpha(GL_CONSTANT_ARB);
     }
-    glEntry.glActiveTextureARB(GL_TEXTURE0_ARB);
+    selectTextureUnit(0);
     drawScreenTextureUnits(n, shifts);
     ++e.drawCalls;
 }

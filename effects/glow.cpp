@@ -107,15 +107,17 @@ void glowPrePass(Engine& e) {
         blurIntoTexture(e, g.texture, {g.numElems, g.offset, g.color[3]});
 }
 
+int32_t glowPicture(const Engine& e) { return activeGlow(e) ? e.glow->texture : 0; }
+
 void glowEndPass(Engine& e) {
-    if (!activeGlow(e) || e.glow->texture == 0) return;
+    const int32_t picture = glowPicture(e);
+    if (picture == 0) return;
     e.trianglesDrawn += 2;
     // A bloom that adds its own picture this frame adds this one in the
     // same quad: one pass over the whole frame instead of two.
-    e.glow->addedByBloom = bloomAddsGlow(e);
-    if (e.glow->addedByBloom) return;
+    if (bloomAddsGlow(e)) return;
     PassScope scope(effectPass(e, true));
-    addTextureOverFrame(e, e.glow->texture);
+    addTextureOverFrame(e, picture);
 }
 
 KeywordList glowCommandKeywords() { return keywordList(glowKeywords, glowKeywordsValues); }

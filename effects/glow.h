@@ -18,7 +18,6 @@ struct cGlow {
     int32_t textureSize = 512;  // side of the texture when it is made
     int32_t numElems = 4;       // copies per blur direction, 0..64
     int32_t offset = 2;         // copy spacing: offset / 2 texels
-    bool addedByBloom = false;  // this frame's end pass left the adding to the bloom's
 };
 
 // Creates the glow, inactive. 1, or 0 when one exists or memory runs out.
@@ -30,6 +29,10 @@ void deleteGlow(Engine& e);
 int runGlowCommand(Engine& e, cGlow& glow, const Command& c, int32_t& out);
 // The keywords runGlowCommand matches, in test order (for checking scripts).
 KeywordList glowCommandKeywords();
+
+// The glow's picture to add over this frame: the slot of its texture when
+// the glow is active and has one, else 0.
+int32_t glowPicture(const Engine& e);
 
 // Frame hooks; each returns at once without an active glow. The pre-pass
 // runs at frame begin before the bloom's and the clear; the end pass first

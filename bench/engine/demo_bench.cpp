@@ -6,12 +6,6 @@
 // the profiler waits for the GL at the end of every pass.
 //
 //   demo_bench [short frames] [long frames]   (default 60 and 160)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +14,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/support/engine_run.h"
 
 namespace {
 
@@ -49,24 +43,10 @@ bool copyDemo(const std::string& to, bool effects) {
 // Wall-clock seconds of a headless run of `frames` frames with standard
 // output in `output`; -1 on failure.
 double runSeconds(const std::string& folder, int frames, const std::string& output, bool profile) {
-    std::vector<std::string> words = {TESSARK_BINARY, "--data", folder + "/", "--headless",
-                                      "--fixed-step", "20",     "--frames",   std::to_string(frames)};
+    std::vector<std::string> words = {"--data", folder + "/", "--headless",          "--fixed-step",
+                                      "20",     "--frames",   std::to_string(frames)};
     if (profile) words.push_back("--profile");
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, TESSARK_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return timedEngineRun(words, output.c_str());
 }
 
 std::vector<std::string> lines(const std::string& path) {

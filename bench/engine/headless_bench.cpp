@@ -10,12 +10,6 @@
 // so no frame waits for pacing. Needs DISPLAY for the windowed runs.
 //
 //   headless_bench [rounds]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,8 +18,7 @@
 #include <vector>
 
 #include "bench/support/cpu_time.h"
-
-extern char** environ;
+#include "bench/support/engine_run.h"
 
 namespace {
 
@@ -67,23 +60,9 @@ double runSeconds(const std::string& folder, std::vector<std::string> options, b
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
-    std::vector<std::string> words = {TESSARK_BINARY, "--data", folder, "--fixed-step", "20"};
+    std::vector<std::string> words = {"--data", folder, "--fixed-step", "20"};
     words.insert(words.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, TESSARK_BINARY, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return timedEngineRun(words, "/dev/null", envp.data());
 }
 
 // Milliseconds per frame of a run with `options`, from a short and a long run.

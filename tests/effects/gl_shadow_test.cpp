@@ -10,7 +10,20 @@
 
 namespace {
 
-using ShadowCounts = GlObjects;
+class ShadowCounts : public GlObjects {
+protected:
+    // A white quad 20 units ahead (engine space), `boxes` as object 1, light
+    // 0 high above at (0, 100, 10), and a shadow cast by object 1, inactive.
+    void casterUnderLight(const std::vector<Box>& boxes) {
+        addQuad(0, 0, 0, -20);
+        e().objects[1] = boxObject(e(), boxes);
+        e().objectCount = 2;
+        ASSERT_EQ(createLight(e(), -1), 0);
+        runHandled(e(), CATEGORY_LIGHT, "position", 0, {0, 100, 10});
+        runHandled(e(), CATEGORY_LIGHT, "active", 0, {1});
+        ASSERT_EQ(createShadow(e(), 1, -1), 0);
+    }
+};
 
 // A white quad 20 units ahead (engine space), a light high above at
 // (0, 100, -10), and one caster of 301 boxes: a large one at (0, 50, -15)
@@ -22,15 +35,9 @@ using ShadowCounts = GlObjects;
 // draw with separate front and back operations or in two, the counts are
 // the same.
 TEST_F(ShadowCounts, ManyVolumesInFrontOfAShadowKeepItsCount) {
-    addQuad(0, 0, 0, -20);
     std::vector<Box> boxes{{{0, 50, -15}, {1, 1, 1}}};
     for (int k = 0; k < 300; ++k) boxes.push_back({{0, 0.5f, -2 - 0.05f * k}, {1, 0.01f, 0.01f}});
-    e().objects[1] = boxObject(e(), boxes);
-    e().objectCount = 2;
-    ASSERT_EQ(createLight(e(), -1), 0);
-    runHandled(e(), CATEGORY_LIGHT, "position", 0, {0, 100, 10});
-    runHandled(e(), CATEGORY_LIGHT, "active", 0, {1});
-    ASSERT_EQ(createShadow(e(), 1, -1), 0);
+    ASSERT_NO_FATAL_FAILURE(casterUnderLight(boxes));
     runHandled(e(), CATEGORY_SHADOW, "active", 0, {1});
     ASSERT_TRUE(e().shadows[0]->active);
     const int levels[] = {102, 255};  // darkened with wrapping counts; lost with saturating ones
@@ -54,13 +61,7 @@ TEST_F(ShadowCounts, ManyVolumesInFrontOfAShadowKeepItsCount) {
 // A volume is built again only when its caster or a light moved: a still
 // frame traces nothing, a moved light traces the volume for its new place.
 TEST_F(ShadowCounts, VolumesAreRebuiltOnlyWhenTheCasterOrALightMoves) {
-    addQuad(0, 0, 0, -20);
-    e().objects[1] = boxObject(e(), {{{0, 50, -15}, {1, 1, 1}}});
-    e().objectCount = 2;
-    ASSERT_EQ(createLight(e(), -1), 0);
-    runHandled(e(), CATEGORY_LIGHT, "position", 0, {0, 100, 10});
-    runHandled(e(), CATEGORY_LIGHT, "active", 0, {1});
-    ASSERT_EQ(createShadow(e(), 1, -1), 0);
+    ASSERT_NO_FATAL_FAILURE(casterUnderLight({{{0, 50, -15}, {1, 1, 1}}}));
     runHandled(e(), CATEGORY_SHADOW, "active", 0, {1});
     runHandled(e(), CATEGORY_SHADOW, "defobj", 0, {1, -1});
     auto frameTriangles = [&] {
@@ -85,13 +86,7 @@ TEST_F(ShadowCounts, VolumesAreRebuiltOnlyWhenTheCasterOrALightMoves) {
 // A shadow switched on while nothing changes has no volume until its object
 // changes or "defobj" comes.
 TEST_F(ShadowCounts, AShadowSwitchedOnLaterWaitsForAChange) {
-    addQuad(0, 0, 0, -20);
-    e().objects[1] = boxObject(e(), {{{0, 50, -15}, {1, 1, 1}}});
-    e().objectCount = 2;
-    ASSERT_EQ(createLight(e(), -1), 0);
-    runHandled(e(), CATEGORY_LIGHT, "position", 0, {0, 100, 10});
-    runHandled(e(), CATEGORY_LIGHT, "active", 0, {1});
-    ASSERT_EQ(createShadow(e(), 1, -1), 0);
+    ASSERT_NO_FATAL_FAILURE(casterUnderLight({{{0, 50, -15}, {1, 1, 1}}}));
     render();
     endFrame();  // the objects' update flags are cleared here
     runHandled(e(), CATEGORY_SHADOW, "active", 0, {1});

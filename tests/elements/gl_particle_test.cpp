@@ -44,20 +44,29 @@ protected:
         run(CATEGORY_OBJECT, "active", static_cast<float>(slot), 1);
         return slot;
     }
+    // A new system at (0, 0, 10) sending particles along x that live 1000
+    // ms and are not recycled, stepping every 20 ms, of `total` particles
+    // (0: the default), active; its slot.
+    int32_t emitterAlongX(float total = 0) {
+        const int32_t s = run(CATEGORY_NEW, "cParticle", -1);
+        if (s < 0) return s;
+        const float slot = static_cast<float>(s);
+        if (total > 0) run(CATEGORY_PARTICLE, "total", slot, total);
+        run(CATEGORY_PARTICLE, "position", slot, 0, 0, 10);
+        run(CATEGORY_PARTICLE, "direct", slot, 1, 0, 0);
+        run(CATEGORY_PARTICLE, "life", slot, 1000);
+        run(CATEGORY_PARTICLE, "dead", slot, 0);
+        run(CATEGORY_PARTICLE, "speed", slot, 20);
+        run(CATEGORY_PARTICLE, "active", slot, 1);
+        return s;
+    }
     int32_t clock = 1000;
 };
 
 TEST_F(GlParticle, AFrameDrawnForTwoEyesRunsTheSystemOnce) {
-    const int32_t s = run(CATEGORY_NEW, "cParticle", -1);
-    ASSERT_EQ(s, 0);
-    const float slot = static_cast<float>(s);
-    run(CATEGORY_PARTICLE, "position", slot, 0, 0, 10);
-    run(CATEGORY_PARTICLE, "direct", slot, 1, 0, 0);
-    run(CATEGORY_PARTICLE, "life", slot, 1000);
-    run(CATEGORY_PARTICLE, "dead", slot, 0);
     // One step due a frame (a shorter interval would catch up more).
-    run(CATEGORY_PARTICLE, "speed", slot, 20);
-    run(CATEGORY_PARTICLE, "active", slot, 1);
+    const int32_t s = emitterAlongX();
+    ASSERT_EQ(s, 0);
     const cParticle& p = *e().particleSystems[s];
     for (int n = 1; n <= 4; ++n) {
         frame(true);
@@ -73,22 +82,14 @@ TEST_F(GlParticle, AFrameDrawnForTwoEyesRunsTheSystemOnce) {
 // emitted and the first has moved as far at every frame rate.
 TEST_F(GlParticle, EmissionAndStepsKeepTheClockAtAnyFrameRate) {
     for (int32_t ms : {20, 50, 100}) {
-        const int32_t s = run(CATEGORY_NEW, "cParticle", -1);
+        const int32_t s = emitterAlongX(500);
         ASSERT_GE(s, 0);
-        const float slot = static_cast<float>(s);
-        run(CATEGORY_PARTICLE, "total", slot, 500);
-        run(CATEGORY_PARTICLE, "position", slot, 0, 0, 10);
-        run(CATEGORY_PARTICLE, "direct", slot, 1, 0, 0);
-        run(CATEGORY_PARTICLE, "life", slot, 1000);
-        run(CATEGORY_PARTICLE, "dead", slot, 0);
-        run(CATEGORY_PARTICLE, "speed", slot, 20);
-        run(CATEGORY_PARTICLE, "active", slot, 1);
         const cParticle& p = *e().particleSystems[s];
         for (int k = 0; k < 400 / ms; ++k) frame(false, ms);
         const int32_t steps = 400 / 20;
         EXPECT_NEAR(p.liveCount, 2 * steps, 2) << "emitted at " << ms << " ms a frame";
         EXPECT_NEAR(p.particles[0].position[0], static_cast<float>(steps - 1), 1.0f) << "stepped at " << ms;
-        run(CATEGORY_DELETE, "cParticle", slot);
+        run(CATEGORY_DELETE, "cParticle", static_cast<float>(s));
     }
 }
 
